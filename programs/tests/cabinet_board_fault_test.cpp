@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "programs/tests/ProgramRun.h"
@@ -48,14 +49,25 @@ protected:
     }
 
     // Medals into the left seat of satellite 1, counted into its credit.
+    // Medals inserted while the seat's selector is closed (its game not yet
+    // begun) come back, as the board's answer says: they go in again.
     void medalsTaken() {
         satellite().takeOutput();
-        const size_t before = programtest::count(satellite().text(), "mechanics board: seat 0: 3 medals in");
-        ASSERT_NO_FATAL_FAILURE(command("medal 1 0 3"));
+        const std::string line = "mechanics board: seat 0: 3 medals in, credit ";
+        const size_t before = programtest::count(satellite().text(), line);
+        std::string answer;
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] {
+                answer = mCabinet->boards().command("medal 1 0 3");
+                return answer == "ok: satellite 1 seat 0: 3 medals in";
+            },
+            kBoundMs, std::chrono::milliseconds(1000)))
+            << answer << "\n"
+            << satellite().text();
         EXPECT_TRUE(testing_wait::eventually(
             [&] {
                 satellite().takeOutput();
-                return programtest::count(satellite().text(), "mechanics board: seat 0: 3 medals in") > before;
+                return programtest::count(satellite().text(), line) > before;
             },
             kBoundMs))
             << satellite().text();
@@ -150,7 +162,7 @@ TEST_F(CabinetBoardFault, AMechanicsErrorReleasedAtAStationLeavesTheCabinetPlayi
             center().takeOutput();
             return center().text().find("releases the center mechanics error") != std::string::npos;
         },
-        kBoundMs, std::chrono::milliseconds(500)))
+        kBoundMs, std::chrono::milliseconds(1000)))
         << center().text() << satellite().text();
     EXPECT_TRUE(shows(center(), "sQelErrorSystem: the maintenance is over"));
     EXPECT_TRUE(shows(center(), "sQelErrorSystem: the stop is lifted; the center's game starts again"));
