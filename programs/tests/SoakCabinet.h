@@ -145,6 +145,11 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         mSatellites[n - 1]->injectReply(tools::SatelliteReplyFault::Garbled, times);
     }
+    // A ball drops into a pocket of the playfield now (0-17 main), launched or not.
+    void dropCenterBall(uint8_t pocket) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mCenter->dropBall(pocket);
+    }
     void setCenterSilent(int board, bool silent) {
         std::lock_guard<std::mutex> lock(mLock);
         mCenter->setSilent(board, silent);

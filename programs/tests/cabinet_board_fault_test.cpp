@@ -79,6 +79,36 @@ protected:
         ASSERT_TRUE(shows(satellite(), "sQelSystem: stations 0 and 1 running"));
     }
 
+    // The operator releases the error with the station's cancel button
+    // (taken once the error's count has run out): the n-th release.
+    void released(size_t n) {
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                command("button 1 0 cancel");
+                center().takeOutput();
+                return programtest::count(center().text(), "releases the center mechanics error") >= n;
+            },
+            kBoundMs, std::chrono::milliseconds(1000)))
+            << center().text() << satellite().text();
+    }
+
+    // The maintenance over, the stop goes and the center's game starts
+    // again (a normal game after the forced stop), and the seat takes medals.
+    void playsOn() {
+        const size_t lifted = center().text().rfind("game forced stop");
+        ASSERT_NE(lifted, std::string::npos);
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] {
+                center().takeOutput();
+                return center().text().find("the stop is lifted; the center's game starts again", lifted) !=
+                    std::string::npos &&
+                    center().text().find("cQelGameControlCenter: game normal", lifted) != std::string::npos;
+            },
+            kBoundMs))
+            << center().text();
+        ASSERT_NO_FATAL_FAILURE(medalsTaken());
+    }
+
     void closed() {
         int code = 0;
         EXPECT_EQ(mCabinet->ended(&code), -1) << "a program ended by itself with " << code << "\n" << center().text();
@@ -136,8 +166,10 @@ TEST_F(CabinetBoardFault, ABoardThatFailsAtTheStartHoldsTheBootOnItsCodeUntilItA
 }
 
 // A mechanics error stops the center's game; released at a station once
-// the board reports it no more, the game starts again and the center runs
-// on, its seats taking medals.
+// its cause has gone, the game starts again and the center runs on, its
+// seats taking medals. Twice: a board's error, then a ball that comes where
+// none was launched (a ball of an earlier game held back, as a loaded
+// machine's boards have held one).
 TEST_F(CabinetBoardFault, AMechanicsErrorReleasedAtAStationLeavesTheCabinetPlaying) {
     soak::SoakCabinetOptions options;
     options.seed = 6;
@@ -154,27 +186,38 @@ TEST_F(CabinetBoardFault, AMechanicsErrorReleasedAtAStationLeavesTheCabinetPlayi
     EXPECT_TRUE(shows(center(), "cQelGameControlCenter: game forced stop"));
     EXPECT_TRUE(shows(satellite(), "station ST1: error 2000 shown (TURN TABLE MOVE ERROR)"));
 
-    // The operator mends the turntable and releases the error with the
-    // station's cancel button (taken once the error's count has run out).
+    // The operator mends the turntable and releases the error.
+    ASSERT_NO_FATAL_FAILURE(released(1));
+    ASSERT_NO_FATAL_FAILURE(playsOn());
+
+    // Balls into the main pockets where none was launched, each into the
+    // next pocket (a ball again in the pocket before counts as that one's
+    // repeat), until the playfield check sees one at a time it takes it for
+    // no game's ball.
+    const size_t before = programtest::count(center().text(), "the center's game stops");
+    uint8_t pocket = 0;
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
-            command("button 1 0 cancel");
+            mCabinet->boards().dropCenterBall(pocket);
+            pocket = uint8_t((pocket + 1) % 18);
             center().takeOutput();
-            return center().text().find("releases the center mechanics error") != std::string::npos;
+            return center().text().find("sQelErrorSystem: center mechanics error 21") != std::string::npos;
         },
-        kBoundMs, std::chrono::milliseconds(1000)))
-        << center().text() << satellite().text();
-    EXPECT_TRUE(shows(center(), "sQelErrorSystem: the maintenance is over"));
-    EXPECT_TRUE(shows(center(), "sQelErrorSystem: the stop is lifted; the center's game starts again"));
-    const size_t stopped = center().text().find("game forced stop");
+        kBoundMs, std::chrono::milliseconds(3000)))
+        << center().text();
     EXPECT_TRUE(testing_wait::eventually(
         [&] {
             center().takeOutput();
-            return center().text().find("cQelGameControlCenter: game normal", stopped) != std::string::npos;
+            return programtest::count(center().text(), "the center's game stops (a mechanics error)") > before;
         },
         kBoundMs))
         << center().text();
-    ASSERT_NO_FATAL_FAILURE(medalsTaken());
+    const size_t error = center().text().find("center mechanics error 21");
+    EXPECT_NE(center().text().find(" (MAIN POCKET ", error), std::string::npos) << center().text();
+    const std::string code = center().text().substr(error + std::string("center mechanics error ").size(), 4);
+    EXPECT_TRUE(shows(satellite(), "station ST1: error " + code + " shown (MAIN POCKET "));
+    ASSERT_NO_FATAL_FAILURE(released(2));
+    ASSERT_NO_FATAL_FAILURE(playsOn());
     closed();
 }
 
