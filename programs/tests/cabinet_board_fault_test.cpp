@@ -120,18 +120,16 @@ protected:
 
 // The board faults of the boot: a port that is not there, a board that
 // answers nothing; each shown with its code until the board answers.
-TEST_F(CabinetBoardFault, ABoardThatFailsAtTheStartHoldsTheBootOnItsCodeUntilItAnswers) {
-    struct Case {
-        const char* what;
-        int late;  // the board whose port comes late
-        int silent;  // the board that answers late
-        const char* code;
-        const char* logged;
-    };
-    for (const Case& c :
-         {Case{"COM2 not there", 2, 0, "5103", "sQelSerial: COM2 cannot be opened; it is tried again every second"},
-          Case{"board 1 silent", 0, 1, "5102", "sQelCenterMecha: board 1 (COM1) has never answered"}}) {
-        SCOPED_TRACE(c.what);
+struct BootFault {
+    int late;  // the board whose port comes late
+    int silent;  // the board that answers late
+    const char* code;
+    const char* logged;
+};
+
+class CabinetBootFault : public CabinetBoardFault {
+protected:
+    void heldUntilTheBoardAnswers(const BootFault& c) {
         soak::SoakCabinetOptions options;
         options.seed = 5;
         options.satellites = 1;
@@ -163,6 +161,14 @@ TEST_F(CabinetBoardFault, ABoardThatFailsAtTheStartHoldsTheBootOnItsCodeUntilItA
         ASSERT_NO_FATAL_FAILURE(medalsTaken());
         closed();
     }
+};
+
+TEST_F(CabinetBootFault, APortNotThereAtTheStartHoldsTheBootOnItsCodeUntilItOpens) {
+    heldUntilTheBoardAnswers({2, 0, "5103", "sQelSerial: COM2 cannot be opened; it is tried again every second"});
+}
+
+TEST_F(CabinetBootFault, ABoardSilentAtTheStartHoldsTheBootOnItsCodeUntilItAnswers) {
+    heldUntilTheBoardAnswers({0, 1, "5102", "sQelCenterMecha: board 1 (COM1) has never answered"});
 }
 
 // A mechanics error stops the center's game; released at a station once

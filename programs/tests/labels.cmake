@@ -21,5 +21,5 @@ qel_label(pty "CabinetRoutes\\..*")
 # rasteriser; the center's window alone holds two of those.
 qel_memory(8192 "PlaySession\\..*" "CabinetSession\\..*")
 qel_memory(2048 "ProgramsTest\\.TheCenterWindow.*")
-qel_label(process "CabinetBoardFault\\..*")
-qel_label(pty "CabinetBoardFault\\..*")
+qel_label(process "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
+qel_label(pty "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
