@@ -97,15 +97,19 @@ protected:
     void playsOn() {
         const size_t lifted = center().text().rfind("game forced stop");
         ASSERT_NE(lifted, std::string::npos);
+        bool gone = false;  // a center that ends plays on no more
         EXPECT_TRUE(testing_wait::eventually(
             [&] {
                 center().takeOutput();
-                return center().text().find("the stop is lifted; the center's game starts again", lifted) !=
-                    std::string::npos &&
-                    center().text().find("cQelGameControlCenter: game normal", lifted) != std::string::npos;
+                gone = mCabinet->cpuSeconds(soak::SoakCabinet::kCenter) < 0;
+                return gone ||
+                    (center().text().find("the stop is lifted; the center's game starts again", lifted) !=
+                         std::string::npos &&
+                     center().text().find("cQelGameControlCenter: game normal", lifted) != std::string::npos);
             },
             kBoundMs))
             << center().text();
+        ASSERT_FALSE(gone) << "the center ended after the maintenance:\n" << center().text();
         ASSERT_NO_FATAL_FAILURE(medalsTaken());
     }
 
