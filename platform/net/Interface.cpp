@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace platform::net {
 
@@ -87,8 +88,23 @@ bool listSystemInterfaces(std::vector<Interface>* out) {
 bool loopbackMode() { return platform::ini::platformSettingBool("net", "loopback", false); }
 
 uint16_t discoveryPort() {
+    const std::string text = platform::ini::platformSetting("net", "discovery_port", "");
+    if (text.empty()) return 0;
     const int32_t port = platform::ini::platformSettingInt("net", "discovery_port", 0);
-    return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
+    bool digits = true;
+    for (size_t i = text[0] == '+' ? 1 : 0; i < text.size(); ++i) digits = digits && text[i] >= '0' && text[i] <= '9';
+    if (digits && port > 0 && port < 65536) return static_cast<uint16_t>(port);
+    // Said once for each setting that cannot be used.
+    static std::mutex said;
+    static std::string last;
+    std::lock_guard<std::mutex> lock(said);
+    if (text != last) {
+        last = text;
+        fprintf(stderr,
+                "net: [net] discovery_port=%.32s is not a port from 1 to 65535; the network's own port is used\n",
+                text.c_str());
+    }
+    return 0;
 }
 
 bool listInterfaces(std::vector<Interface>* out) {

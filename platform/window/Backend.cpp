@@ -186,6 +186,9 @@ std::unique_ptr<Backend> createFromSettings() {
         } else if (std::unique_ptr<Backend> windows = sdl()) {
             return windows;  // (else the back end has said why)
         }
+    } else if (strcasecmp(backend.c_str(), "headless") != 0) {
+        fprintf(stderr, "window: [window] backend=%.32s is no window back end (sdl or headless); using headless\n",
+                backend.c_str());
     }
     return createHeadless();
 }

@@ -58,6 +58,13 @@ struct SoakCabinetOptions {
     uint32_t reorder = 0;
     // The center's backup store, from its launch folder.
     std::string backupPath = "backup.bin";
+    // The center's board (1 or 2; 0 none) whose port is not there at the
+    // start: the center's COM names a path in the cabinet's folder that
+    // plugInLateBoard links to the board's terminal.
+    int lateCenterBoard = 0;
+    // The center's board (1 or 2; 0 none) that answers nothing from the
+    // start until SoakBoards::setCenterSilent lets it.
+    int silentCenterBoard = 0;
 };
 
 // The boards, stepped 60 times a second like the simulator program's.
@@ -74,10 +81,11 @@ public:
 
     ~SoakBoards() { stop(); }
 
-    bool open(uint32_t seed, uint32_t satellites) {
+    bool open(uint32_t seed, uint32_t satellites, int silentCenterBoard = 0) {
         mSeed = seed;
         mCenter = std::make_unique<tools::BoardSim>(seed);
         if (!mCenter->open()) return false;
+        if (silentCenterBoard != 0) mCenter->setSilent(silentCenterBoard, true);
         for (uint32_t n = 1; n <= satellites; ++n) {
             std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, 0);
             auto lamps = std::make_unique<tools::LampBoard>();
@@ -143,6 +151,15 @@ public:
     void garble(uint32_t n, uint32_t times) {
         std::lock_guard<std::mutex> lock(mLock);
         mSatellites[n - 1]->injectReply(tools::SatelliteReplyFault::Garbled, times);
+    }
+    // A ball drops into a pocket of the playfield now (0-17 main), launched or not.
+    void dropCenterBall(uint8_t pocket) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mCenter->dropBall(pocket);
+    }
+    void setCenterSilent(int board, bool silent) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mCenter->setSilent(board, silent);
     }
     void centerGarbage(int board, uint32_t times) {
         std::lock_guard<std::mutex> lock(mLock);
@@ -277,11 +294,15 @@ public:
     // Boards, launch folders, then the center and the satellites.
     bool start(std::string* why) {
         mPort = programtest::freePort();
-        if (mPort == 0 || !mBoards.open(mOptions.seed, mOptions.satellites)) return fail(why, "no boards or no port");
+        if (mPort == 0 || !mBoards.open(mOptions.seed, mOptions.satellites, mOptions.silentCenterBoard))
+            return fail(why, "no boards or no port");
         mRuns.resize(mOptions.satellites + 1);
         for (uint32_t p = 0; p <= mOptions.satellites; ++p) mLinks.push_back(std::make_unique<Link>());
-        std::string serial = "[serial]\nCOM1=" + mBoards.centerPath(1) + "\nCOM2=" + mBoards.centerPath(2) +
-            "\n[backup]\npath=" + mOptions.backupPath + "\n";
+        const auto com = [&](int board) {
+            return board == mOptions.lateCenterBoard ? lateBoardPath() : mBoards.centerPath(board);
+        };
+        std::string serial =
+            "[serial]\nCOM1=" + com(1) + "\nCOM2=" + com(2) + "\n[backup]\npath=" + mOptions.backupPath + "\n";
         if (!layOut("center", "QelCenter", "config/ct", serial)) return fail(why, "no launch folder");
         for (uint32_t n = 1; n <= mOptions.satellites; ++n)
             if (!layOut("st" + std::to_string(n), "QelSatellite", "config/st", satelliteSerial(n)))
@@ -289,6 +310,12 @@ public:
         for (uint32_t p = 0; p <= mOptions.satellites; ++p)
             if (!launch(p)) return fail(why, "cannot start " + name(p));
         return true;
+    }
+
+    // The late board's port comes: its path links to the board's terminal.
+    bool plugInLateBoard() {
+        return mOptions.lateCenterBoard != 0 &&
+            symlink(mBoards.centerPath(mOptions.lateCenterBoard).c_str(), lateBoardPath().c_str()) == 0;
     }
 
     // SIGKILL, the end waited for, and a new start.
@@ -459,6 +486,7 @@ private:
         return "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
                "realtime=on\n[net]\nloopback=on\n";
     }
+    std::string lateBoardPath() const { return mDir.path("late-com" + std::to_string(mOptions.lateCenterBoard)); }
     static std::string satelliteIni(uint32_t n) { return "st" + std::to_string(n) + "/config/st/platform.ini"; }
     std::string satelliteSerial(uint32_t n) const {
         return "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\nCOM2=" + mBoards.lampPath(n) + "\n";

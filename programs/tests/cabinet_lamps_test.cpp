@@ -422,6 +422,9 @@ void CabinetLamps::aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain() {
     const unsigned long darkAt = bothSeatsAfter(2, silentFrom, dark);
     if (darkAt == 0) return;
     EXPECT_GE(darkAt, silentFrom + 180) << "the lamp error came before its time";
+    // The operator finds the fault in the satellite's log.
+    EXPECT_TRUE(waitFor([&] { return count(read("st2/output.log"), "lamp board: COM2 does not answer") == 1; }, 90000))
+        << read("st2/output.log");
     // The other satellites go on calling players (unless one of them has
     // latched its mechanics board's error meanwhile).
     if (boardErrorLatched()) return;
@@ -447,6 +450,7 @@ void CabinetLamps::aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain() {
         90000);
     if (!resumed && !latched.empty()) return;
     EXPECT_TRUE(resumed) << read(log);
+    EXPECT_EQ(count(read(log), "lamp board: COM2 answers again"), 1u) << read(log);
 
     // Back from the interrupt, a seat stays dark, as the interrupt left it,
     // while it waits for the center's next game; only that game's start

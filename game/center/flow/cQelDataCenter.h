@@ -151,6 +151,7 @@ public:
     void setCommonFlag3(bool on) { setFlag(1u << 3, on); }
     void raiseCommonFlag5() { setFlag(1u << 5, true); }
     void raiseCommonFlag6() { setFlag(1u << 6, true); }
+    void clearCommonFlag6() { setFlag(1u << 6, false); }
     void stepCommonPhase();
     void finishCommonPhase();
     u16 getFlags() const;

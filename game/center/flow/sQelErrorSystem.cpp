@@ -1,5 +1,7 @@
 #include "game/center/flow/sQelErrorSystem.h"
 
+#include <stdio.h>
+
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
@@ -38,6 +40,15 @@ constexpr u32 kGroupErrorLog = 2;
 constexpr u32 kGroupCenterMechanics = 10;
 
 sQelErrorSystem::cPorts sDefaultPorts;
+
+// One line of the center's log for an error row: its number and its text.
+void logRow(const char* what, s32 row) {
+    static const cQelSatelliteErrorData table;
+    const u32 r = row > 0 ? static_cast<u32>(row) : 0u;
+    const char* text = table.getErrorText(r);
+    printf("sQelErrorSystem: %s %u (%s)\n", what, table.getErrorNumber(r), text ? text : "");
+    fflush(stdout);
+}
 
 cQelDataCenter* dataCenter() {
     sQelSystem* flow = sQelSystem::getInstance();
@@ -118,6 +129,13 @@ bool sQelErrorSystem::cPorts::holdGame(u32 n) {
     control->raiseHold(n);
     return true;
 }
+void sQelErrorSystem::cPorts::releaseGame(u32 n) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    if (cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr) control->clearHold(n);
+}
+void sQelErrorSystem::cPorts::lowerStopFlag() {
+    if (cQelDataCenter* data = dataCenter()) data->clearCommonFlag6();
+}
 void sQelErrorSystem::cPorts::silence() {
     cQelSoundCenter* sound = cQelSoundCenter::getInstance();
     if (!sound) return;
@@ -129,10 +147,7 @@ bool sQelErrorSystem::cPorts::isStationInTestMode(u32 station) {
     cQelDataCenter* data = dataCenter();
     return data && data->testBlockFlags(station, 4);
 }
-void sQelErrorSystem::cPorts::endMaintenance() {
-    if (sQelSystem* flow = sQelSystem::getInstance()) flow->requestExit();
-    sQelCenterMecha::requestRefresh();
-}
+void sQelErrorSystem::cPorts::endMaintenance() { sQelCenterMecha::requestRefresh(); }
 
 // ---- The system ----
 
@@ -182,7 +197,9 @@ void sQelErrorSystem::clearNetworkError(u32 row) {
 }
 
 cQelErrorList::cError* sQelErrorSystem::shown() {
-    return mRunning ? mErrors.selectCurrent() : mErrors.selectBootError();
+    // Before the game runs only board and network errors reach the
+    // stations, the center's board ports among them.
+    return mRunning ? mErrors.selectCurrent() : mErrors.selectBoardError();
 }
 
 u32 sQelErrorSystem::getShownError() const {
@@ -230,7 +247,11 @@ void sQelErrorSystem::answerCancels(cQelErrorList::cError* current) {
             return;
         }
         if (current->mSourceKind == cQelErrorList::SOURCE_CENTER && request == mMechanicsError) {
-            if (mpPorts->clearMechanicsError(request)) mCancelled = request;
+            if (mpPorts->clearMechanicsError(request)) {
+                mCancelled = request;
+                printf("sQelErrorSystem: station %u releases the center mechanics error\n", s);
+                fflush(stdout);
+            }
             return;
         }
         mCancelled = request;
@@ -244,6 +265,10 @@ void sQelErrorSystem::update() {
     // The center mechanics' current error.
     const s32 mechanics = mpPorts->getMechanicsError();
     if (mechanics != mMechanicsError) {
+        if (mechanics > 0)
+            logRow("center mechanics error", mechanics);
+        else
+            logRow("center mechanics error gone:", mMechanicsError);
         if (mMechanicsError != 0) mErrors.remove(mMechanicsError);
         if (mechanics > 0) add(mechanics, cQelErrorList::SOURCE_CENTER);
         mMechanicsError = mechanics;
@@ -261,12 +286,15 @@ void sQelErrorSystem::update() {
     }
     if (current) mErrors.countDown();
 
-    // The dialog: while the display is limited to board and network errors.
-    const cQelErrorList::cError* boot = mErrors.selectBootError();
+    // The dialog: while the display is limited to board and network errors,
+    // the most urgent of them with its code (a board port's too).
+    const cQelErrorList::cError* boot = mErrors.selectBoardError();
     const bool dialog = mDialogEnabled && !mRunning && boot != nullptr;
     if (dialog && (!mDialogShown || mDialogCode != boot->mCode)) {
         if (mDialogShown) mpPorts->killDialog();
         mpPorts->showDialog(static_cast<u32>(boot->mCode));
+        printf("sQelErrorSystem: the center's screen shows ERROR %d\n", boot->mCode);
+        fflush(stdout);
         mDialogShown = 1;
         mDialogCode = boot->mCode;
     } else if (!dialog && mDialogShown) {
@@ -282,17 +310,35 @@ void sQelErrorSystem::update() {
 void sQelErrorSystem::stop(u8* cause, u32 hold) {
     mStopped = 1;
     *cause = 1;
+    mWatchDone = 0;  // the maintenance of this stop is watched for
     if (mpPorts->holdGame(hold)) mpPorts->silence();
+}
+
+void sQelErrorSystem::lift() {
+    if (mStoppedByMecha) mpPorts->releaseGame(0);
+    if (mStoppedBySerial || mStoppedByCommon) mpPorts->releaseGame(2);
+    mStopped = mStoppedByMecha = mStoppedBySerial = mStoppedByCommon = 0;
+    mpPorts->lowerStopFlag();
+    printf("sQelErrorSystem: the stop is lifted; the center's game starts again\n");
+    fflush(stdout);
 }
 
 void sQelErrorSystem::stepStop() {
     if (!mLinked || mStopped) return;
-    if (mMechanicsError != 0)
+    // A board port that fails before the game runs holds the boot on its
+    // error screen, and the boot goes on once the board answers: no stop.
+    const bool portAtBoot = !mRunning && (mMechanicsError == 62 || mMechanicsError == 63);
+    if (mMechanicsError != 0 && !portAtBoot)
         stop(&mStoppedByMecha, 0);
     else if (mpPorts->isMechanicsStopped())
         stop(&mStoppedBySerial, 2);
     if (mpPorts->getCommonFlags() & (1u << 8)) stop(&mStoppedByCommon, 2);
-    if (mStopped) mpPorts->raiseStopFlag();
+    if (!mStopped) return;
+    mpPorts->raiseStopFlag();
+    printf("sQelErrorSystem: the center's game stops (%s)\n",
+           mStoppedByMecha ? "a mechanics error"
+                           : (mStoppedBySerial ? "the mechanics have stopped" : "the common block asks for it"));
+    fflush(stdout);
 }
 
 void sQelErrorSystem::stepWatch() {
@@ -305,6 +351,11 @@ void sQelErrorSystem::stepWatch() {
         mWatching = 1;
         mWatchCount = 0;
         mWatchHolder = holder;
+        if (holder >= 0)
+            printf("sQelErrorSystem: maintenance watch: station %d holds the center mechanics\n", holder);
+        else
+            printf("sQelErrorSystem: maintenance watch: the game stopped on a mechanics error\n");
+        fflush(stdout);
     }
     const bool busy =
         mpPorts->getMechanicsError() != 0 || (holder >= 0 && mpPorts->isStationInTestMode(static_cast<u32>(holder)));
@@ -312,6 +363,9 @@ void sQelErrorSystem::stepWatch() {
     if (mWatchCount > kWatchQuietFrames) {
         mWatchDone = 1;
         mWatching = 0;
+        printf("sQelErrorSystem: the maintenance is over\n");
+        fflush(stdout);
         mpPorts->endMaintenance();
+        if (mStopped) lift();
     }
 }

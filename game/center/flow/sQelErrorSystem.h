@@ -58,14 +58,17 @@ public:
         virtual u16 getCommonFlags();
         virtual void raiseStopFlag();
         // Raises hold n (0-2) of the center's game control; false when no
-        // game control exists.
+        // game control exists. The stop over, the hold is cleared and the
+        // stop bit lowered.
         virtual bool holdGame(u32 n);
+        virtual void releaseGame(u32 n);
+        virtual void lowerStopFlag();
         // Every effect, every voice and the music of the center stopped at once.
         virtual void silence();
         // The station's block says it is in its test mode.
         virtual bool isStationInTestMode(u32 station);
-        // A maintenance is over: the game flow is told, and the mechanics
-        // send their commands to the boards again.
+        // A maintenance is over: the mechanics send their commands to the
+        // boards again.
         virtual void endMaintenance();
     };
 
@@ -124,7 +127,11 @@ public:
 
     // The stop: set once the playfield is faulty, the mechanics have
     // stopped or the common block asks for it; it holds the game control
-    // and silences the center, and is never lifted in this run.
+    // and silences the center, and the stations show the game reset for
+    // the maintenance. Only the end of the maintenance lifts it: the game
+    // control leaves its forced stop for a new game, and the program runs
+    // on (nothing would start it again, and the stations would lose their
+    // center).
     bool isStopped() const { return mStopped != 0; }
     u8 mStopped = 0;
     u8 mStoppedByMecha = 0;
@@ -133,7 +140,8 @@ public:
     // The maintenance watch: once the game runs without board or network
     // errors, a stop by the mechanics or a station holding the
     // center-mechanics right starts it; seven quiet frames in a row (no
-    // mechanics error, the holder out of its test mode) end the maintenance.
+    // mechanics error, the holder out of its test mode) end the maintenance,
+    // and lift the stop. It runs once, and again after each new stop.
     static constexpr u32 kWatchQuietFrames = 6;
     u8 mWatching = 0;
     u8 mWatchDone = 0;
@@ -155,6 +163,7 @@ private:
     cQelErrorList::cError* shown();
     void answerCancels(cQelErrorList::cError* shown);
     void stop(u8* cause, u32 hold);
+    void lift();
     void stepStop();
     void stepWatch();
 

@@ -584,7 +584,17 @@ void sQelSystem::stepTitle(sQelErrorSystem* errors) {
             if (errors) errors->enableDialog();
             mState = errors && errors->hasSystemError() ? State::SystemError : State::StartGame;
             break;
-        case State::SystemError: break;
+        case State::SystemError:
+            // The error screen stays while a board or network error holds;
+            // once it has gone (a board port that opened late, a board that
+            // answers at last) the mechanics get ready and the game starts.
+            if (errors && errors->hasSystemError()) break;
+            printf("sQelSystem: the boot's error has gone; the game starts\n");
+            fflush(stdout);
+            Io::enableWatch();
+            mCountdown = 0;
+            mState = State::WaitMechanics;
+            break;
         default: break;
     }
 }

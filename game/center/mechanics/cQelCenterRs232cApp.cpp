@@ -214,6 +214,7 @@ void cQelCenterRs232cApp::parseFrame() {
     if (m_bRx) {
         mTimeouts = 0;
         mLinkUp = true;
+        mNoLink = false;  // a board that never answered has answered now
         if (!isFrameValid()) {
             mBadFrame = true;
         } else {

@@ -1,5 +1,6 @@
 #include "game/center/mechanics/sQelCenterMecha.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "game/center/mechanics/cQelCenterRs232cApp.h"
@@ -29,6 +30,20 @@ u32 lifterUpper(u32 n) { return 1u << (20 + 3 * n); }
 u32 lifterLower(u32 n) { return 1u << (21 + 3 * n); }
 
 bool isNoCode(u32 code) { return code == 0 || code == sQelCenterMecha::kNoticeCode; }
+
+// A line of the center's log for each new error code of a board or of the
+// playfield checks, and for each board that stops answering.
+void logCode(const char* who, u32 was, u32 now) {
+    if (now == was || isNoCode(now)) return;
+    printf("sQelCenterMecha: %s error %u\n", who, now);
+    fflush(stdout);
+}
+
+void logLink(int board, const App& b) {
+    printf("sQelCenterMecha: board %d (COM%d) %s\n", board, board,
+           b.hasNoLink() ? "has never answered" : "no longer answers");
+    fflush(stdout);
+}
 
 }  // namespace
 
@@ -202,13 +217,23 @@ void sQelCenterMecha::watchBoards() {
         if (b1.isIdentified() && b2.isIdentified()) mIdentified = 1;
     }
 
-    // 7. A failed link, once per board.
+    // 7. A failed link, once per board, until the board answers again.
+    if (mLink1Failed && b1.isLinkUp()) {
+        mLink1Failed = 0;
+        answersAgain(1, b1);
+    }
+    if (mLink2Failed && b2.isLinkUp()) {
+        mLink2Failed = 0;
+        answersAgain(2, b2);
+    }
     if (!mLink1Failed && (b1.hasNoLink() || b1.isLinkLost())) {
         mLink1Failed = 1;
+        logLink(1, b1);
         sendErrorNotice();
     }
     if (!mLink2Failed && (b2.hasNoLink() || b2.isLinkLost())) {
         mLink2Failed = 1;
+        logLink(2, b2);
         sendErrorNotice();
     }
 
@@ -255,6 +280,9 @@ void sQelCenterMecha::watchBoards() {
         mResendRequested = 0;
         sendErrorNotice();
     }
+    logCode("board 1 reports", mBoard1Code, code1);
+    logCode("board 2 reports", mBoard2Code, code2);
+    logCode("the playfield check finds", mLocalCode, local);
     mBoard1Code = code1;
     mBoard2Code = code2;
     mLocalCode = local;
@@ -273,6 +301,16 @@ void sQelCenterMecha::watchBoards() {
         b1.setLinkLost(false);
         b2.setLinkLost(false);
     }
+}
+
+void sQelCenterMecha::answersAgain(int board, App& b) {
+    // The board's codes go to it again and the mechanics settle anew, as
+    // after an error released.
+    b.setLinkLost(false);
+    mResendRequested = 1;
+    mSettleCounter = 0;
+    printf("sQelCenterMecha: board %d (COM%d) answers\n", board, board);
+    fflush(stdout);
 }
 
 void sQelCenterMecha::sendErrorNotice() {

@@ -207,6 +207,7 @@ private:
     void command();
     void sendTurntable(s32 op, s32 arg);
     void sendErrorNotice();
+    void answersAgain(int board, cQelCenterRs232cApp& b);
     void deriveStatus(s32 state, s32 arg);
     void stepStirring();
     void stepSettle();

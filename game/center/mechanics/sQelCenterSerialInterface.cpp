@@ -9,6 +9,7 @@
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 
 #include <math.h>
+#include <stdio.h>
 
 #include "engine/math/VxConstants.h"
 #include "game/center/flow/cQelDataCenter.h"
@@ -64,10 +65,20 @@ sQelCenterSerialInterface::~sQelCenterSerialInterface() {
 
 void sQelCenterSerialInterface::readUpdate() {
     mpKurun->watch();
-    if (mErrorDelay > 0)
+    if (mErrorDelay > 0) {
         --mErrorDelay;
-    else
-        mErrorRow = getErrorRowOf(Mecha::getErrorCode());
+    } else {
+        const u32 code = Mecha::getErrorCode();
+        mErrorRow = getErrorRowOf(code);
+        // A code the error table does not know is no error the stations can
+        // show: the log says so, once for each such code in a row.
+        const u32 unknown = mErrorRow == 0 && code != Mecha::kNoticeCode ? code : 0;
+        if (unknown != mUnknownCode && unknown != 0) {
+            printf("sQelCenterSerialInterface: error %u is no code of the error table; no station shows it\n", unknown);
+            fflush(stdout);
+        }
+        mUnknownCode = unknown;
+    }
     if (!mStopRunning && mpKurun->mStopRequested) {
         mStopRunning = 1;
         mStopStep = StopStep::LaunchRest;

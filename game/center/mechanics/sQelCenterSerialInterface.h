@@ -194,6 +194,7 @@ public:
     u8 mManual = 0;
     u32 mErrorRow = 0;
     u32 mErrorDelay = 0;
+    u32 mUnknownCode = 0;  // the last code outside the error table logged
 
     // Test items: the numbers the stations' test pages send (and get back,
     // plus 100 once done).

@@ -26,12 +26,12 @@ void sQelSerial::open() {
     if (!mpBoard1) {
         mpBoard1 = new cQelCenterRs232cAppCOM1();
         mOpen[1] = mpBoard1->openPort(1);
-        if (!mOpen[1]) fprintf(stderr, "sQelSerial: COM1 cannot be opened\n");
+        if (!mOpen[1]) reportClosed(1);
     }
     if (!mpBoard2) {
         mpBoard2 = new cQelCenterRs232cAppCOM2();
         mOpen[2] = mpBoard2->openPort(2);
-        if (!mOpen[2]) fprintf(stderr, "sQelSerial: COM2 cannot be opened\n");
+        if (!mOpen[2]) reportClosed(2);
     }
     if (!mpMecha) {
         mpMecha = new sQelCenterMecha();
@@ -45,12 +45,30 @@ void sQelSerial::startLinks() {
     if (mpBoard2) mpBoard2->startLink();
 }
 
+void sQelSerial::reportClosed(s32 port) {
+    printf("sQelSerial: COM%d cannot be opened; it is tried again every second\n", port);
+    fflush(stdout);
+}
+
+void sQelSerial::retryClosedPorts() {
+    cQelCenterRs232cApp* boards[3] = {nullptr, mpBoard1, mpBoard2};
+    for (s32 port = 1; port <= 2; ++port) {
+        if (mOpen[port] || ++mRetryFrames[port] < kRetryFrames) continue;
+        mRetryFrames[port] = 0;
+        mOpen[port] = boards[port]->openPort(port);
+        if (!mOpen[port]) continue;
+        printf("sQelSerial: COM%d opened\n", port);
+        fflush(stdout);
+    }
+}
+
 bool sQelSerial::isBoardOpen(s32 port) const { return port >= 1 && port <= 2 && mOpen[port]; }
 
 bool sQelSerial::isBoardIdentified(s32 port) const { return port >= 1 && port <= 2 && mIdentified[port]; }
 
 void sQelSerial::readPhase() {
     if (!mpBoard1 || !mpBoard2) return;
+    retryClosedPorts();
     mpBoard2->update();
     mpBoard1->update();
     cQelCenterRs232cApp* boards[3] = {nullptr, mpBoard1, mpBoard2};

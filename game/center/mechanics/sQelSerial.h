@@ -26,8 +26,9 @@ public:
 
     // Makes, once each, both board objects (and opens their ports at
     // 115200 baud, 8N1), the mechanics state and the facade. A port that
-    // cannot be opened is reported once and stays closed; its link then
-    // never comes up.
+    // cannot be opened is reported once and tried again every second (60
+    // frames) by readPhase; its link comes up once it opens and the board
+    // answers.
     void open();
     // Gives both boards their first turn.
     void startLinks();
@@ -48,7 +49,12 @@ public:
     sQelCenterMecha* getMecha() const { return mpMecha; }
     sQelCenterSerialInterface* getInterface() const { return mpInterface; }
 
+    static constexpr u32 kRetryFrames = 60;
+
 private:
+    static void reportClosed(s32 port);
+    void retryClosedPorts();
+
     static sQelSerial* sInstance;
     cQelCenterRs232cAppCOM1* mpBoard1 = nullptr;
     cQelCenterRs232cAppCOM2* mpBoard2 = nullptr;
@@ -56,6 +62,7 @@ private:
     sQelCenterSerialInterface* mpInterface = nullptr;
     bool mOpen[3] = {};
     bool mIdentified[3] = {};
+    u32 mRetryFrames[3] = {};
 };
 
 }  // namespace nQelCenter

@@ -50,6 +50,8 @@ struct Ports : sQelErrorSystem::cPorts {
     u32 stopFlags = 0;
     bool inTest[6] = {};
     u32 maintenanceEnds = 0;
+    std::vector<u32> releases;
+    u32 stopFlagsLowered = 0;
     bool isMechanicsStopped() override { return halted; }
     u16 getCommonFlags() override { return flags; }
     void raiseStopFlag() override { ++stopFlags; }
@@ -60,6 +62,8 @@ struct Ports : sQelErrorSystem::cPorts {
     void silence() override { ++silenced; }
     bool isStationInTestMode(u32 s) override { return s < 6 && inTest[s]; }
     void endMaintenance() override { ++maintenanceEnds; }
+    void releaseGame(u32 n) override { releases.push_back(n); }
+    void lowerStopFlag() override { ++stopFlagsLowered; }
 };
 
 class CenterErrors : public ::testing::Test {
@@ -324,11 +328,44 @@ TEST_F(CenterErrors, TheWatchNeedsSevenQuietFramesInARow) {
     frames(1);
     EXPECT_EQ(ports.maintenanceEnds, 1u);
     EXPECT_TRUE(errors.mWatchDone);
+    // The maintenance over, the stop is lifted: the hold cleared, the stop
+    // bit lowered, and the program runs on.
+    EXPECT_FALSE(errors.isStopped());
+    EXPECT_EQ(ports.releases, std::vector<u32>{0});
+    EXPECT_EQ(ports.stopFlagsLowered, 1u);
+    frames(20);
+    EXPECT_EQ(ports.maintenanceEnds, 1u) << "once for the stop";
+    // A new mechanics error stops the game again, and its maintenance is
+    // watched for as the first.
     ports.mechanics = 11;
     frames(1);
+    EXPECT_TRUE(errors.isStopped());
+    EXPECT_EQ(ports.holds, (std::vector<u32>{0, 0}));
     ports.mechanics = 0;
-    frames(20);
-    EXPECT_EQ(ports.maintenanceEnds, 1u) << "once per run";
+    frames(7);
+    EXPECT_EQ(ports.maintenanceEnds, 2u);
+    EXPECT_FALSE(errors.isStopped());
+}
+
+// A board port that fails before the game runs holds the boot on its error
+// screen and stops nothing, so that the boot goes on once the board answers;
+// while the game runs it stops the game as any mechanics error.
+TEST_F(CenterErrors, ABoardPortAtTheBootStopsNothing) {
+    errors.mRunning = 0;
+    for (s32 row : {62, 63}) {
+        ports.mechanics = row;
+        frames(2);
+        EXPECT_FALSE(errors.isStopped()) << row;
+        EXPECT_TRUE(errors.hasSystemError()) << row;
+    }
+    ports.mechanics = 0;
+    frames(1);
+    EXPECT_FALSE(errors.hasSystemError());
+    errors.mRunning = 1;
+    ports.mechanics = 62;
+    frames(1);
+    EXPECT_TRUE(errors.isStopped());
+    EXPECT_TRUE(errors.mStoppedByMecha);
 }
 
 TEST_F(CenterErrors, TheRightsHolderInTestModeKeepsTheWatchWaiting) {

@@ -158,12 +158,13 @@ void sQelErrorSystem::cPorts::createErrorScreen(const cScreenDesc& desc) {
     screen->setup(s);
     screens(desc.mStation).mError = join(screen, desc.mGroupBit);
 }
-void sQelErrorSystem::cPorts::createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text) {
+void sQelErrorSystem::cPorts::createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text, u32 code) {
     auto* dialog = new uQelGuiNoticeDialog();
     uQelGuiNoticeDialog::Setup s;
     s.mLayerMask = drawView;
     s.mStation = static_cast<s32>(station);
     s.mpText = text;
+    s.mCode = code;
     dialog->setup(s);
     screens(station).mNotice = join(dialog, groupBit);
 }
@@ -246,6 +247,8 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
     cPorts& ports = system.ports();
     ports.killScreens(station());
     bool shown = false;
+    u32 code = 0;  // the error number on the station's screen
+    const char* text = nullptr;
     if (!mTestModeFlag && !mFlag64) {
         const cQelSatelliteErrorData table;
         if (!mpCurrent) {
@@ -259,7 +262,9 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
                 ports.createErrorScreen(d);
             } else if (mClockReset || mMaintenanceReset) {
                 const u32 row = rowOf(mClockReset ? kRowClockReset : kRowMaintenanceReset);
-                ports.createNoticeDialog(station(), drawView(), groupBit(), table.getErrorText(row));
+                code = table.getErrorNumber(row);
+                text = table.getErrorText(row);
+                ports.createNoticeDialog(station(), drawView(), groupBit(), text, code);
             }
         } else {
             const u32 row = rowOf(mpCurrent->mIndex);
@@ -278,8 +283,19 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
             d.mTextNumber = table.getTextNumber(row);
             d.mPhoto = table.getPhoto(row);
             ports.createErrorScreen(d);
+            code = d.mCode;
+            text = d.mpText;
         }
         if (!mAdjust) shown = mpCurrent != nullptr;
+    }
+    // Each error a station's screen shows leaves a line in the log.
+    if (code != mLoggedCode) {
+        if (code != 0)
+            printf("station ST%u: error %u shown (%s)\n", station() + 1, code, text ? text : "");
+        else
+            printf("station ST%u: error %u no longer shown\n", station() + 1, mLoggedCode);
+        fflush(stdout);
+        mLoggedCode = code;
     }
     ports.setAreaRow2(station(), ports.hasErrorScreen(station()) || ports.hasNoticeDialog(station()));
     if (shown) {
@@ -332,9 +348,11 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
         return cQelErrorList::isNetworkRow(index) && index != mLastNetworkError && index != stillReported;
     };
 
-    // 2. The station word.
+    // 2. The station word. A board port of the center's (5102, 5103) goes
+    // with the center's report: the center goes on once the board answers.
     if (wordIndex != mWordError) {
-        if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || reportedGone(mWordError, commonIndex))
+        if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || cQelErrorList::isCenterRow(mWordError) ||
+            reportedGone(mWordError, commonIndex))
             removeError(mWordError);
         if (wordIndex != mCancelIndex) {
             mCancelIndex = 0;
@@ -464,7 +482,13 @@ void sQelErrorSystem::cSate::notifyListener(sQelErrorSystem& system, cQelGameCon
         ports.stopSeatSounds(station());
     };
 
-    // 1. The center's game reset: the holds that are never released.
+    // 1. The center's game reset: its holds last until the center's
+    // maintenance is over (its stop bit lowered, no clock change).
+    if (mResetSeen && common && !common->getCenterStateBitB() && !common->getCenterStateBitA()) {
+        if (mHeldForError && !mHeldForBusy && !mHeldForBattery) listener->releaseError();
+        if (mHeldForRight || mHeldForClock) listener->releaseReset();
+        mResetSeen = mHeldForError = mHeldForRight = mHeldForClock = 0;
+    }
     if (!mResetSeen) {
         if (common && common->getCenterStateBitB()) mResetSeen = 1;
     } else if (!mHeldForError && !mHeldForRight && !mHeldForClock) {

@@ -85,7 +85,7 @@ public:
         // The seat's screens. A create replaces nothing: the caller kills
         // first. The default has no screens yet.
         virtual void createErrorScreen(const cScreenDesc& desc);
-        virtual void createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text);
+        virtual void createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text, u32 code);
         virtual void killScreens(u32 station);
         virtual bool hasErrorScreen(u32 station);
         virtual bool hasNoticeDialog(u32 station);
@@ -154,6 +154,7 @@ public:
         u8 mHeldForClock = 0;
         u8 mHeldForBattery = 0;
         u8 mAlarm = 0;
+        u32 mLoggedCode = 0;  // the error number last logged as shown
         s32 mAlarmFrames = 0;
         u8 mTestModeFlag = 0;
         u8 mFlag64 = 0;

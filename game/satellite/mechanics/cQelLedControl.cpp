@@ -93,6 +93,17 @@ void cQelLedControl::setSeatData(cQelDataSatellite* seat0, cQelDataSatellite* se
 }
 
 void cQelLedControl::writeLampError() {
+    // Each change of the lamp error leaves a line in the program's log.
+    const bool latched = mErrorLatched.load();
+    if (latched != mErrorLogged) {
+        mErrorLogged = latched;
+        if (latched)
+            std::printf("lamp board: %s does not answer: error 5101 (SATELLITE SERIAL I/O PORT (COM2) ERROR)\n",
+                        mPortName);
+        else
+            std::printf("lamp board: %s answers again\n", mPortName);
+        std::fflush(stdout);
+    }
     if (!mErrorToWrite.exchange(false)) return;
     platform::ScopedLock lock(mSeatLock);
     for (cQelDataSatellite* data : mpSeat)

@@ -178,6 +178,7 @@ private:
     cQelDataSatellite* mpSeat[2] = {};  // under mSeatLock
     platform::RecursiveMutex mSeatLock;
     char mPortName[32] = "COM2";
+    bool mErrorLogged = false;  // the lamp error last logged (frame thread)
     u8 mLastByte = 0;
     u8 mRaw[kTextSize] = {};
     char mText[kTextSize + 1] = {};

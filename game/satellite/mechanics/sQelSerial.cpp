@@ -1,5 +1,7 @@
 #include "game/satellite/mechanics/sQelSerial.h"
 
+#include <stdio.h>
+
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 
@@ -21,7 +23,10 @@ void sQelSerial::openBoards() {
     mpMecha = new sQelSatelliteMechaInterface();
     mpMecha->openBoard("COM1");
     mpLed = new cQelLedControl();
-    mpLed->open("COM2");
+    if (!mpLed->open("COM2")) {
+        printf("lamp board: COM2 cannot be opened\n");
+        fflush(stdout);
+    }
     mpMecha->setLedControl(mpLed);
 }
 

@@ -214,7 +214,7 @@ void uQelGuiNoticeDialog::startup() {
     for (u32 p : {uQelGuiError::TAB_DOOR, uQelGuiError::TAB_CODE, uQelGuiError::CATEGORY, uQelGuiError::WORD,
                   uQelGuiError::TEXT})
         show(mpParts[p], false);
-    qelErrorScreen::setCodeDigits(mpParts[uQelGuiError::CODE], 0);
+    qelErrorScreen::setCodeDigits(mpParts[uQelGuiError::CODE], mSetup.mCode);
     qelErrorScreen::setTimeDigits(mpParts[uQelGuiError::TIME], 0);
     mpMessage = qelErrorScreen::showMessage(*this, mErrorText.c_str());
     startPlayback(true);

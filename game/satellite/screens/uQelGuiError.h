@@ -137,6 +137,7 @@ public:
         s32 mStation = 0;
         f32 mPos[3] = {};
         const char* mpText = nullptr;  // at most 63 characters are kept
+        u32 mCode = 0;  // the error number, shown by the code's label
     };
 
     uQelGuiNoticeDialog() = default;

@@ -118,8 +118,9 @@ public:
     virtual bool isReady() const { return isFirstChangeDone(); }
     virtual void stop() { mStarted = false; }
     // The error system's holds: errors are reason 2, the test mode reason
-    // 1, the adjustment reason 4, the center's reset reason 5 (never
-    // released); the mechanics' attendant call is reason 3.
+    // 1, the adjustment reason 4, the center's reset reason 5 (released
+    // once the center's maintenance is over); the mechanics' attendant call
+    // is reason 3.
     virtual void holdForError() { raiseSuspendReason2(); }
     virtual void holdForTestMode() { raiseSuspendReason1(); }
     virtual void holdForAdjust() { raiseSuspendReason4(); }
@@ -138,6 +139,7 @@ public:
     virtual void releaseError() { clearSuspendReason2(); }
     virtual void releaseTestMode() { clearSuspendReason1(); }
     virtual void releaseAdjust() { clearSuspendReason4(); }
+    virtual void releaseReset() { clearSuspendReason5(); }
     virtual void releaseAttendant() {
         mAttendant = false;
         if (!mPayoutHold) clearSuspendReason3();

@@ -111,7 +111,7 @@ TEST_F(ErrorScreenPorts, KillingASeatsScreensEndsBothAndLeavesTheOtherSeat) {
     d.mGroupBit = 18;
     d.mDoor = true;  // the door tab alone, with the switch picture
     mPorts.createErrorScreen(d);
-    mPorts.createNoticeDialog(3, 2048, 19, "GAME RESET BY THE CENTER");
+    mPorts.createNoticeDialog(3, 2048, 19, "GAME RESET BY THE CENTER", 9001);
     EXPECT_TRUE(mPorts.hasErrorScreen(2));
     EXPECT_TRUE(mPorts.hasNoticeDialog(3));
     frame();

@@ -203,6 +203,7 @@ TEST_F(ErrorScreens, TheNoticeDialogShowsOneLineOnTheErrorLayout) {
     uQelGuiNoticeDialog::Setup s;
     s.mLayerMask = kQelSeatViewOdd;
     s.mpText = "GAME RESET";
+    s.mCode = 9001;
     d.setup(s);
     d.startup();
     EXPECT_EQ(d.getDrawView(), 2048u);
@@ -211,7 +212,13 @@ TEST_F(ErrorScreens, TheNoticeDialogShowsOneLineOnTheErrorLayout) {
     for (const char* hidden : {"tab0", "tab1", "category", "word", "text"})
         EXPECT_FALSE(visible(d.findAnimationPart(hidden))) << hidden;
     EXPECT_TRUE(visible(d.findAnimationPart("base")));
-    EXPECT_EQ(uExtGUI::findItem(d.findAnimationPart("code"), "setnum_code_1")->getChildSequenceId(), u32(B));
+    // The code beside its label: 9001, ones first.
+    const char* const items[4] = {"setnum_code_1", "setnum_code_2", "setnum_code_3", "setnum_code_4"};
+    const s32 digits[4] = {1, 0, 0, 9};
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(uExtGUI::findItem(d.findAnimationPart("code"), items[i])->getChildSequenceId(),
+                  u32(uExtGUI::kSeqDigit + digits[i]))
+            << items[i];
     EXPECT_STREQ(message(d)->getText(), "GAME RESET");
 }
 

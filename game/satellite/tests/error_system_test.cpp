@@ -27,6 +27,7 @@ struct Ports : sQelErrorSystem::cPorts {
     std::vector<std::pair<u32, s32>> logs;
     std::vector<sQelErrorSystem::cScreenDesc> screens;
     std::vector<std::string> notices;
+    std::vector<u32> noticeCodes;
     bool screen[2] = {}, notice[2] = {}, row2[2] = {};
     std::vector<u32> counts;
     u32 alarms[2] = {}, stops[2] = {};
@@ -54,8 +55,9 @@ struct Ports : sQelErrorSystem::cPorts {
         screens.push_back(d);
         screen[d.mStation & 1] = true;
     }
-    void createNoticeDialog(u32 s, u32, u32, const char* text) override {
+    void createNoticeDialog(u32 s, u32, u32, const char* text, u32 code) override {
         notices.push_back(text);
+        noticeCodes.push_back(code);
         notice[s & 1] = true;
     }
     void killScreens(u32 s) override { screen[s & 1] = notice[s & 1] = false; }
@@ -80,6 +82,7 @@ struct Listener : cQelGameControlSatellite {
     void holdForAdjust() override { calls.push_back("holdAdjust"); }
     void releaseAdjust() override { calls.push_back("releaseAdjust"); }
     void holdForReset() override { calls.push_back("holdReset"); }
+    void releaseReset() override { calls.push_back("releaseReset"); }
 };
 
 // A system of its own on its own ports, enabled, with seats for stations 0
@@ -207,6 +210,7 @@ TEST_F(ErrorSystemTest, WhatTheStationWordAndTheCommonBlockLeaveBehind) {
     const Case cases[] = {
         {"center-side error goes with the word", 11, false, cQelErrorList::SOURCE_CENTER},
         {"board error stays", 60, true, cQelErrorList::SOURCE_PLAIN},
+        {"the center's board port goes with the word", 63, false, cQelErrorList::SOURCE_CENTER},
         {"network error goes when the common block has none", 55, false, cQelErrorList::SOURCE_PLAIN},
         {"clock battery goes", 64, false, cQelErrorList::SOURCE_PLAIN},
     };
@@ -437,20 +441,48 @@ TEST_F(ErrorSystemTest, TheSeatsTestModeHidesTheScreenWhileErrorsKeepComing) {
     EXPECT_EQ(listener[0].calls, (std::vector<std::string>{"holdError", "holdTest", "releaseTest"}));
 }
 
-TEST_F(ErrorSystemTest, TheCentersGameResetShowsItsNoticeAndHoldsTheGameForGood) {
+TEST_F(ErrorSystemTest, TheCentersGameResetShowsItsNoticeAndHoldsTheGameUntilTheMaintenanceIsOver) {
     ports.setCenterFlags(1u << 6);  // maintenance reset
     frames(1);
     ASSERT_EQ(ports.notices.size(), 2u);  // one per seat
     EXPECT_EQ(ports.notices[0], "GAME RESET FOR MACHINE MAINTENANCE");
+    EXPECT_EQ(ports.noticeCodes[0], 9001u);  // the notice shows its code
     frames(1);
     EXPECT_TRUE(listener[0].calls.empty());  // nobody holds the right, no clock reset
     ports.setCenterFlags((1u << 6) | (1u << 8));
     frames(1);
     EXPECT_EQ(ports.notices.back(), "GAME RESET FOR CLOCK ADJUSTING");
+    EXPECT_EQ(ports.noticeCodes.back(), 9000u);
     EXPECT_EQ(listener[0].calls, std::vector<std::string>{"holdReset"});
     frames(5);
     EXPECT_EQ(listener[0].calls, std::vector<std::string>{"holdReset"});
     EXPECT_GE(ports.stops[0], 1u);
+    // The clock change ends the program; only the maintenance's end lets
+    // the stations go on.
+    ports.setCenterFlags(1u << 8);
+    frames(3);
+    EXPECT_EQ(listener[0].calls, std::vector<std::string>{"holdReset"});
+}
+
+// A center error held through the center's game reset: its hold lasts
+// until the center's maintenance is over and the reset's bit goes, then
+// the station plays on; a later reset holds it again.
+TEST_F(ErrorSystemTest, TheGameResetsHoldsGoWhenTheCentersMaintenanceIsOver) {
+    ports.setWordError(0, 7);  // TURN TABLE MOVE ERROR at the center
+    ports.setCenterFlags(1u << 6);
+    frames(2);
+    EXPECT_EQ(listener[0].calls, std::vector<std::string>{"holdError"});
+    ports.setWordError(0, 0);
+    frames(3);
+    EXPECT_EQ(listener[0].calls, std::vector<std::string>{"holdError"}) << "held while the reset lasts";
+    ports.setCenterFlags(0);
+    frames(2);
+    EXPECT_EQ(listener[0].calls, (std::vector<std::string>{"holdError", "releaseError"}));
+    EXPECT_FALSE(ports.notice[0]);
+    ports.setCenterFlags(1u << 6);
+    frames(1);
+    EXPECT_TRUE(ports.notice[0]);
+    EXPECT_EQ(ports.notices.back(), "GAME RESET FOR MACHINE MAINTENANCE");
 }
 
 TEST_F(ErrorSystemTest, MechanicsErrorsHoldTheGameAndAdjustHasItsOwnHold) {

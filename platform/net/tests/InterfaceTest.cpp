@@ -129,10 +129,22 @@ TEST(NetSettings, TheDiscoveryPortTakesOnlyAPortNumber) {
         const char* text;
         uint16_t port;
     };
-    const Case cases[] = {{"7000", 7000}, {"65535", 65535}, {"0", 0}, {"65536", 0}, {"-5", 0}, {"port", 0}, {"", 0}};
+    const Case cases[] = {{"7000", 7000}, {"65535", 65535}, {"0", 0},   {"65536", 0},
+                          {"-5", 0},      {"port", 0},      {"70x", 0}, {"", 0}};
     for (const Case& c : cases) {
         setenv("QEL_NET_DISCOVERY_PORT", c.text, 1);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(discoveryPort(), c.port) << c.text;
+        // A setting that cannot be used says so, once; a port or none says nothing.
+        EXPECT_EQ(discoveryPort(), c.port) << c.text;
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.port != 0 || c.text[0] == 0) {
+            EXPECT_EQ(said, "") << c.text;
+        } else {
+            EXPECT_EQ(said,
+                      std::string("net: [net] discovery_port=") + c.text +
+                          " is not a port from 1 to 65535; the network's own port is used\n");
+        }
     }
     unsetenv("QEL_NET_DISCOVERY_PORT");
 }

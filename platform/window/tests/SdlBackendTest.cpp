@@ -78,7 +78,7 @@ TEST(SdlBackend, NoDisplayMeansNoBackendAndSettingsFallBack) {
         const char* setting;
         bool warns;
     };
-    for (const Case& c : {Case{"sdl", true}, Case{"SDL", true}, Case{"headless", false}, Case{"something", false},
+    for (const Case& c : {Case{"sdl", true}, Case{"SDL", true}, Case{"headless", false}, Case{"something", true},
                           Case{nullptr, false}}) {
         env.set("QEL_WINDOW_BACKEND", c.setting);
         testing::internal::CaptureStderr();
