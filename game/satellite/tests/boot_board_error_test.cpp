@@ -32,7 +32,7 @@ struct Ports : sQelErrorSystem::cPorts {
     void setError(u32, bool) override {}
     void addErrorLog(u32, s32) override {}
     void createErrorScreen(const sQelErrorSystem::cScreenDesc&) override {}
-    void createNoticeDialog(u32, u32, u32, const char*) override {}
+    void createNoticeDialog(u32, u32, u32, const char*, u32) override {}
     void killScreens(u32) override {}
     bool hasErrorScreen(u32) override { return false; }
     bool hasNoticeDialog(u32) override { return false; }
