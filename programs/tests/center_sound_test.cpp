@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/VxMemoryStream.h"
-#include "engine/sound/rSoundSourceMSADPCM.h"
-#include "platform/audio/MsAdpcm.h"
+#include "programs/tests/ContentSound.h"
 #include "programs/tests/ProgramRun.h"
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
@@ -61,26 +59,6 @@ Wav readWav(const std::string& b) {
         at += 8 + size + (size & 1u);
     }
     return w;
-}
-
-// The content's tone source (MS-ADPCM) decoded to samples of -1..1.
-std::vector<float> decodeSource(std::string bytes) {
-    std::vector<float> out;
-    auto* source = new rSoundSourceMSADPCM;
-    VxMemoryStream stream(reinterpret_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()),
-                          VxMemoryStream::FLAG_READ);
-    const u8* data = nullptr;
-    if (source->load(&stream) && source->getData(&data, nullptr) && data && source->getAdpcmFormat().channels == 1) {
-        const platform::audio::AdpcmFormat& format = source->getAdpcmFormat();
-        const size_t blocks = (source->getDataSize() - source->getDataOffset()) / format.blockAlign;
-        std::vector<int16_t> pcm(blocks * format.samplesPerBlock);
-        if (platform::audio::decodeMsAdpcm(format, data, blocks * format.blockAlign, pcm.data())) {
-            pcm.resize(std::min<size_t>(pcm.size(), source->getFrames()));
-            for (int16_t s : pcm) out.push_back(static_cast<float>(s) / 32768.0f);
-        }
-    }
-    source->release();
-    return out;
 }
 
 // The source's own frequency: the one whose component over the source is
@@ -218,7 +196,7 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolumeAndNoMixReachesFul
     ASSERT_TRUE(run.signal(SIGINT));
     ASSERT_EQ(run.wait(90000), 0) << run.text();
 
-    const std::vector<float> tone = decodeSource(testing_fs::TempTree::readAbsolute(
+    const std::vector<float> tone = programtest::decodeContentSound(testing_fs::TempTree::readAbsolute(
         std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_center/common_ct/n0.xsew"));
     ASSERT_GE(tone.size(), 480u) << "the common effect bank's tone source";
     const double hertz = toneOf(tone);

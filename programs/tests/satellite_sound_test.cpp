@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/VxMemoryStream.h"
-#include "engine/sound/rSoundSourceMSADPCM.h"
-#include "platform/audio/MsAdpcm.h"
+#include "programs/tests/ContentSound.h"
 #include "programs/tests/ProgramRun.h"
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
@@ -73,26 +71,6 @@ std::vector<double> spectrum(const std::vector<float>& s, size_t at, size_t leng
     }
     for (double& b : bands) b /= std::sqrt(norm > 0.0 ? norm : 1.0);
     return bands;
-}
-
-// The content's sound (MS-ADPCM) decoded to samples of -1..1.
-std::vector<float> decodeSource(std::string bytes) {
-    std::vector<float> out;
-    auto* source = new rSoundSourceMSADPCM;
-    VxMemoryStream stream(reinterpret_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()),
-                          VxMemoryStream::FLAG_READ);
-    const u8* data = nullptr;
-    if (source->load(&stream) && source->getData(&data, nullptr) && data && source->getAdpcmFormat().channels == 1) {
-        const platform::audio::AdpcmFormat& format = source->getAdpcmFormat();
-        const size_t blocks = (source->getDataSize() - source->getDataOffset()) / format.blockAlign;
-        std::vector<int16_t> pcm(blocks * format.samplesPerBlock);
-        if (platform::audio::decodeMsAdpcm(format, data, blocks * format.blockAlign, pcm.data())) {
-            pcm.resize(std::min<size_t>(pcm.size(), source->getFrames()));
-            for (int16_t v : pcm) out.push_back(static_cast<float>(v) / 32768.0f);
-        }
-    }
-    source->release();
-    return out;
 }
 
 double likeness(const std::vector<double>& a, const std::vector<double>& b) {
@@ -186,7 +164,7 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
     // round's bet time may sound meanwhile.
     const size_t length = static_cast<size_t>(0.3 * kRate);
     auto ownSpectrum = [&](int number) {
-        const std::vector<float> source = decodeSource(testing_fs::TempTree::readAbsolute(
+        const std::vector<float> source = programtest::decodeContentSound(testing_fs::TempTree::readAbsolute(
             std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_satellite/common_st/n" + std::to_string(number) +
             ".xsew"));
         EXPECT_GT(source.size(), 480u) << "request " << number;
