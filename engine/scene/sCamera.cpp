@@ -120,8 +120,13 @@ nDraw::Scene* sCamera::Viewport::takeTextureScene(const nDraw::Scene* like, u32 
         if (w == 0 || h == 0 || w > rRenderTargetTexture::kMaxSize || h > rRenderTargetTexture::kMaxSize)
             return nullptr;
         // The renderer's modes at the texture's fixed size, without
-        // multisampling.
-        const u32 flags = like ? like->getFlags() & ~nDraw::Scene::FLAG_SCREEN_RELATIVE : 0u;
+        // multisampling. Its targets hold plain colour: the screen's scene
+        // samples the texture as any texture and encodes it once for the
+        // window, as it does what it draws itself (sRGB-encoded texels read
+        // as they are stored would be encoded twice).
+        const u32 flags = like
+            ? (like->getFlags() & ~nDraw::Scene::FLAG_SCREEN_RELATIVE) | nDraw::Scene::FLAG_LINEAR_TARGETS
+            : nDraw::Scene::FLAG_LINEAR_TARGETS;
         auto* made =
             new nDraw::Scene(w, h, like ? like->getHDRMode() : 0, 0, flags, like ? like->mHDREmphasis : 0.0f,
                              clearColor, like ? like->getLightAccumulationCount() : 1,

@@ -145,11 +145,16 @@ constexpr Rect kSlots = {1024, 380, 256, 340};
 constexpr Rect kFrameTop = {380, 222, 630, 56};
 constexpr Rect kFrameInside = {270, 278, 740, 428};
 constexpr Rect kBetBand = {0, 620, 1280, 100};
+// The column right of the frame above the slots, where a seat taken into
+// the round shows the round's bet notices (its bet information and the
+// call to bet) once the round has come that far: a slow cabinet (the
+// thread sanitizer's) is there by the time the touch is seen.
+constexpr Rect kRoundNotices = {1024, 208, 256, 172};
 // A seat's screen before it plays, and after a touch on its announcement:
 // all but what follows the round.
 const std::vector<Rect> kIdleLook = {kGaugeLamps, kBallDigits, kMiddlePanel, kLeftColumn, kFrameSlot, kSlots};
 const std::vector<Rect> kArrivedLook = {kGaugeLamps, kBallDigits,  kLeftColumn, kSlots,
-                                        kFrameTop,   kFrameInside, kBetBand};
+                                        kFrameTop,   kFrameInside, kBetBand,    kRoundNotices};
 
 using testing_image::maskOut;
 

@@ -180,7 +180,7 @@ u32 Scene::chooseAccumulationFormat(s32 hdrMode, s32 count, s32* mode, u32 caps,
 void Scene::createTargets(u32 w, u32 h) {
     const sRender* render = sRender::getInstance();
     const u32 flags = mFlags;
-    const u32 C = render && render->mSRGBEnable ? 9 : kRGBA8;
+    const u32 C = render && render->mSRGBEnable && !(flags & FLAG_LINEAR_TARGETS) ? 9 : kRGBA8;
     const u32 F = (flags & FLAG_SCREEN_RELATIVE) ? Texture::MISC_SCREEN_RELATIVE : 0;
     u32 L = C, P = C, G = 0, X = 0;
     if (mHDRMode == 1) {

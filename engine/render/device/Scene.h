@@ -51,6 +51,10 @@ public:
     static constexpr u32 FLAG_BACK_FACE_DEPTH = 0x10000;
     static constexpr u32 FLAG_AMBIENT_MASK = 0x20000;
     static constexpr u32 FLAG_TANGENT = 0x100000;
+    // Eight-bit targets that hold plain (linear) colour even with the
+    // renderer's sRGB output on: a scene whose output another scene samples
+    // as a texture, and encodes once as it writes its own targets.
+    static constexpr u32 FLAG_LINEAR_TARGETS = 0x40000000;
 
     // The capability bits of sRender::Caps::mFormat that
     // chooseAccumulationFormat reads.

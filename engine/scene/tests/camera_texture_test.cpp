@@ -126,9 +126,11 @@ TEST_F(CameraTextureTest, TextureViewportDrawsIntoASceneOfItsOwnThatTheTextureSh
     EXPECT_EQ(inTexture->main, made->mpRTMainTarget);
     EXPECT_EQ(inTexture->width, 64u);
     EXPECT_EQ(inTexture->height, 32u);
-    // It takes the renderer's modes at a fixed size, and the camera's
-    // background as its clear, as the screen's scene does.
-    EXPECT_EQ(made->getFlags(), screen->getFlags() & ~nDraw::Scene::FLAG_SCREEN_RELATIVE);
+    // It takes the renderer's modes at a fixed size, with targets of plain
+    // colour, and the camera's background as its clear, as the screen's
+    // scene does.
+    EXPECT_EQ(made->getFlags(),
+              (screen->getFlags() & ~nDraw::Scene::FLAG_SCREEN_RELATIVE) | nDraw::Scene::FLAG_LINEAR_TARGETS);
     EXPECT_EQ(made->getHDRMode(), screen->getHDRMode());
     EXPECT_EQ(made->mClearColor, 0xFF0000FFu);
     EXPECT_EQ(screen->mClearColor, 0xFF0000FFu);

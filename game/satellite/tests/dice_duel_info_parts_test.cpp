@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/sGUI.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/dice/uQelDiceGuiTower.h"
@@ -127,9 +130,21 @@ TEST_F(DiceDuelInfo, TheScreenMakesItsPartsOnTheirLayoutsAndPlaces) {
     EXPECT_FALSE(marker(info, Part::PART_BOSS_LANE)->isHeld());
     EXPECT_FALSE(display(info, Part::PART_NAVI)->isOpen());
     EXPECT_FALSE(display(info, Part::PART_RESULT)->isOpen());
+    // The screen is gone after its kill: its parts are looked at through
+    // links of their own, which lose a unit that died when the links are
+    // refreshed, as each frame's start does.
+    std::vector<UnitLink> parts;
+    parts.reserve(std::size(cases));
+    for (const auto& c : cases) parts.emplace_back(info->getPartUnit(c.part));
+    UnitLink screen(info);
     info->kill();
-    frame(2);
-    for (const auto& c : cases) EXPECT_EQ(info->getPartUnit(c.part), nullptr) << "killed with the screen";
+    for (int i = 0; i < 3; ++i) {
+        getUnitLinkList().refreshAll();
+        frame();
+    }
+    getUnitLinkList().refreshAll();
+    EXPECT_EQ(screen.get(), nullptr);
+    for (const UnitLink& part : parts) EXPECT_EQ(part.get(), nullptr) << "killed with the screen";
 }
 
 TEST_F(DiceDuelInfo, TheDuelRunsThroughItsParts) {
