@@ -34,6 +34,32 @@ protected:
         draw->mDrawModeAny = 1;
         draw->mView = 0;
     }
+
+    // A model of the built content with its materials, as a unit of the
+    // unit system; the caller releases *materials.
+    void loadContentModel(const char* name, uModel** model, rMaterial** materials) {
+        const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/" + name;
+        const std::string bytes = drawtest::readFile(base + ".mod");
+        const std::string materialBytes = drawtest::readFile(base + ".mrl");
+        ASSERT_FALSE(bytes.empty());
+        std::vector<u8> data(bytes.begin(), bytes.end());
+        auto* m = new rModel();
+        models.push_back(m);
+        VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+        ASSERT_TRUE(m->load(&s));
+        m->postLoad();
+        std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
+        *materials = new rMaterial();
+        VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
+        ASSERT_TRUE((*materials)->load(&ms));
+        ASSERT_TRUE((*materials)->postLoad());
+        auto* u = new uModel();
+        ASSERT_TRUE(units->addUnit(0, u, 0));
+        u->setModel(m);
+        u->setMaterialData(*materials);
+        units->update();
+        *model = u;
+    }
 };
 
 TEST_F(ModelDrawTest, RecordsOneIndexedDrawPerVisiblePrimitive) {
@@ -324,26 +350,9 @@ TEST_P(ModelDrawPassTest, ContentCrateDrawsThroughTheUnitPass) {
 // joint count through the palette (the skinned programs read the other
 // layout, so a palette variant bound over the crate's layout has none).
 TEST_F(ModelDrawTest, ContentCrateWithItsJointDrawsAtEverySkinningBorder) {
-    const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/static_crate";
-    const std::string bytes = drawtest::readFile(base + ".mod");
-    const std::string materialBytes = drawtest::readFile(base + ".mrl");
-    ASSERT_FALSE(bytes.empty());
-    std::vector<u8> data(bytes.begin(), bytes.end());
-    auto* m = new rModel();
-    models.push_back(m);
-    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
-    ASSERT_TRUE(m->load(&s));
-    m->postLoad();
-    std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
-    auto* materials = new rMaterial();
-    VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
-    ASSERT_TRUE(materials->load(&ms));
-    ASSERT_TRUE(materials->postLoad());
-    auto* u = new uModel();
-    ASSERT_TRUE(units->addUnit(0, u, 0));
-    u->setModel(m);
-    u->setMaterialData(materials);
-    units->update();
+    uModel* u = nullptr;
+    rMaterial* materials = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loadContentModel("static_crate", &u, &materials));
     ASSERT_EQ(u->getJointNum(), 1u);
     for (const u32 border : {0u, 1u, 64u}) {
         SCOPED_TRACE(border);
@@ -366,26 +375,9 @@ TEST_F(ModelDrawTest, ContentCrateWithItsJointDrawsAtEverySkinningBorder) {
 // finds its program whether the renderer skins its joints through the
 // palette (border at or above its joint count) or not.
 TEST_F(ModelDrawTest, ContentWalkerWithItsJointsDrawsAtEverySkinningBorder) {
-    const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/skinned_walker";
-    const std::string bytes = drawtest::readFile(base + ".mod");
-    const std::string materialBytes = drawtest::readFile(base + ".mrl");
-    ASSERT_FALSE(bytes.empty());
-    std::vector<u8> data(bytes.begin(), bytes.end());
-    auto* m = new rModel();
-    models.push_back(m);
-    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
-    ASSERT_TRUE(m->load(&s));
-    m->postLoad();
-    std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
-    auto* materials = new rMaterial();
-    VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
-    ASSERT_TRUE(materials->load(&ms));
-    ASSERT_TRUE(materials->postLoad());
-    auto* u = new uModel();
-    ASSERT_TRUE(units->addUnit(0, u, 0));
-    u->setModel(m);
-    u->setMaterialData(materials);
-    units->update();
+    uModel* u = nullptr;
+    rMaterial* materials = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loadContentModel("skinned_walker", &u, &materials));
     ASSERT_EQ(u->getJointNum(), 4u);
     for (const u32 border : {0u, 3u, 4u, 64u}) {
         SCOPED_TRACE(border);
