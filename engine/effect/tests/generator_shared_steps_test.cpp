@@ -223,7 +223,8 @@ TEST(GeneratorSharedSteps, TextureScrollStartFlagsTheSpeedsItDraws) {
         Pool g(1);
         ParticleRecord* p = g.take({0, 0, 0, 0});
         p->mFlags |= cParticleGenerator::UV_SCROLL_U_SPEED;  // left over from an earlier start
-        Bytes block(cParticleGenerator::kScrollBlockBytes, 0);
+        // The whole block, its track fields zero: no tracks.
+        Bytes block(cParticleGenerator::kScrollTrackBlockBytes, 0);
         std::memcpy(block.data() + 0x10, &c.uSpeed, 4);
         std::memcpy(block.data() + 0x18, &c.vSpeed, 4);
         const f32 decay = 1.0f;
