@@ -1,9 +1,9 @@
 #pragma once
 // The one table of the main system's systems. Each row is one system in
 // creation order, and carries its place in every other order: the frame's
-// steps (QelFrameStep), reset, the debug menu, the origin shift, the shut-down steps and
-// deletion. The main system walks the table for each of them, so no order
-// is written twice.
+// steps (QelFrameStep), reset, the debug menu, the origin shift, the
+// shut-down steps and deletion. The main system walks the table for each of
+// them, so no order is written twice.
 //
 // A row whose create function is null is a system this program does not
 // have yet: every walk skips it. Giving a system to the program is
@@ -82,8 +82,8 @@ struct QelSystemRow {
     enum Kind : u8 { SYSTEM, STEP, SELF };
     static constexpr u32 kMaxFrameCalls = 4;
     // The pivot of QelFrameStep::RenderEnd: the render system's end of
-    // frame. The other calls of the step run before it when the frame's list ran on the
-    // calling thread, else after it.
+    // frame. The other calls of the step run before it when the frame's
+    // list ran on the calling thread, else after it.
     static constexpr u8 kPivotOrder = 0xFF;
 
     const char* mName;  // the system's class name, or the step's name
