@@ -43,7 +43,7 @@ inline double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The frame steps 2 to 14 of a main system (step 1 is the pacing), each
+// The frame steps of a main system after QelFrameStep::Pacing, each
 // call of a system timed on its own: the calls of a step gathered and
 // ordered from the table and made as sQelMain::runFrameStep makes them
 // (the render system's end of frame pivoting the last of them), through
@@ -62,7 +62,7 @@ public:
             if ((rows[i].mBuilds & mask) == 0 || rows[i].mKind != QelSystemRow::SYSTEM) continue;
             // Made once, when the main system is: a row without one has
             // none for the program's life.
-            if (cSystem* system = main.getSystem(rows[i].mName)) mRows.push_back(Row{&rows[i], system, 0.0});
+            if (cSystem* system = main.getRowSystem(i)) mRows.push_back(Row{&rows[i], system, 0.0});
         }
     }
 
@@ -74,7 +74,7 @@ public:
         // loop runs it: the render system's start-up reset (its back
         // buffers and scene) and any later one take effect here.
         if (RenderView* view = RenderView::getCurrent()) view->resetDevice();
-        for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) runStep(step);
+        for (u32 number = 2; number <= sQelMain::kFrameSteps; ++number) runStep(qelFrameStep(number));
         if (counted) ++mFrames;
     }
     void clear() {
@@ -143,7 +143,7 @@ private:
         return done;
     }
 
-    void runStep(u32 step) {
+    void runStep(QelFrameStep step) {
         Call calls[sQelMain::kMaxRows * QelSystemRow::kMaxFrameCalls];
         u32 n = 0;
         s32 pivot = -1;

@@ -5,6 +5,7 @@
 
 #include "engine/base/VxTypes.h"
 
+class VxDTI;
 class cSystem;
 class sQelMain;
 enum class QelOp : u8;
@@ -31,9 +32,14 @@ struct QelBuild {
     // The class of the root area the main system asks for at its end.
     const char* mRootArea = "aQelSatellite";
     // The per-frame and start-up operations of the program's own systems,
-    // which the shared table reaches by the row's class name. False when the
-    // class or the operation is not the program's.
-    bool (*mpOperate)(const char* className, cSystem* system, QelOp op, sQelMain* main) = nullptr;
+    // told apart by the system's class record. False when the class or the
+    // operation is not the program's.
+    bool (*mpOperate)(cSystem* system, QelOp op, sQelMain* main) = nullptr;
+    // The classes of the program's game flow and of its boards' system,
+    // which the construction steps GameLink and OpenBoards start
+    // (QelOp::Start), in that order, once both are made. Null: no start.
+    const VxDTI* mpGameFlowClass = nullptr;
+    const VxDTI* mpBoardsClass = nullptr;
 
     // Writes the display defaults into the settings file; under a debugger
     // the full-screen switch and the window places stay as they are. The

@@ -1,6 +1,7 @@
 // The system table of both programs. Rows in creation order; the numbers
 // are each row's places in reset, the debug menu, the origin shift, the
-// shut-down steps and deletion, then its frame calls {step, place, op}.
+// shut-down steps and deletion, then its frame calls {step, place, op}
+// (the steps are listed above the table).
 //
 // A system this program does not have yet has nullptr as its create
 // function; the row stays, so its places are kept for the day it comes.
@@ -55,6 +56,7 @@ constexpr auto STEP = QelSystemRow::STEP;
 constexpr auto SELF = QelSystemRow::SELF;
 constexpr u8 PIVOT = QelSystemRow::kPivotOrder;
 using Op = QelOp;
+using Frame = QelFrameStep;
 
 // ---- Creation ----
 
@@ -235,9 +237,10 @@ bool operateArea(cSystem* system, Op op, sQelMain& main, const QelSystemRow&) {
     return true;
 }
 
-bool operateBuild(cSystem* system, Op op, sQelMain& main, const QelSystemRow& row) {
+// The program's own systems: the build record tells them by their class.
+bool operateBuild(cSystem* system, Op op, sQelMain& main, const QelSystemRow&) {
     const QelBuild* build = main.getBuild();
-    return build && build->mpOperate && build->mpOperate(row.mName, system, op, &main);
+    return build && build->mpOperate && build->mpOperate(system, op, &main);
 }
 
 // ---- Construction steps ----
@@ -259,13 +262,17 @@ cSystem* stepDevLog(sQelMain& main, const QelSystemRow&) {
     return nullptr;
 }
 
+// The start of the build's game flow, then of its boards' system (their
+// classes are the build's own).
 cSystem* stepGameLink(sQelMain& main, const QelSystemRow&) {
-    main.operateByName("sQelSystem", Op::Start);
+    const QelBuild* build = main.getBuild();
+    main.operateSystem(build ? build->mpGameFlowClass : nullptr, Op::Start);
     return nullptr;
 }
 
 cSystem* stepOpenBoards(sQelMain& main, const QelSystemRow&) {
-    main.operateByName("sQelSerial", Op::Start);
+    const QelBuild* build = main.getBuild();
+    main.operateSystem(build ? build->mpBoardsClass : nullptr, Op::Start);
     return nullptr;
 }
 
@@ -277,66 +284,90 @@ cSystem* stepFrameRate(sQelMain& main, const QelSystemRow&) {
 }
 
 cSystem* stepShell(sQelMain& main, const QelSystemRow&) {
-    main.operateByName("sNetwork", Op::Start);  // its log level 0
+    main.operateSystem<sNetwork>(Op::Start);  // its log level 0
     sApp* app = sApp::getInstance();
     if (app) app->setBackgroundMove(true);
     const QelBuild* build = main.getBuild();
     if (build && build->mFullScreenAtStart && !main.isDebuggerAttached()) {
-        if (auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender")))
+        if (auto* render = main.findSystem<sQelRender>())
             render->setScreenSize(true, render->mScreenSize.w, render->mScreenSize.h, false);
     }
     if (app) app->setCursorVisible(false);
-    main.operateByName("sArea", Op::Start);  // the root area
+    main.operateSystem<sArea>(Op::Start);  // the root area
     return nullptr;
 }
 
+// The frame, step by step in the order sQelMain::update takes them, and the
+// calls each step makes in their order (S: the satellite's only, C: the
+// center's only):
+//   Pacing           sQelMain waits for the frame's start
+//   SystemsBegin     sResource early, sQelTool early (its frame), sEffect, sCollision (pre-step),
+//                    sPrimitive, sGpuParticle (maps the buffers) and sExtGUI begin their frames
+//   RenderBegin      sQelRender begins its frame (starts the rendering thread on the last list),
+//                    sQelSerial early (C: the boards' read phase)
+//   FullScreenWatch  sQelRender checkFullScreen
+//   Network          sNetwork, sQelSerial update, sQelSerial late (C: the boards' write phase)
+//   GameFlow         sQelErrorSystem, sQelTestSatellite (S) / sQelTestCenter (C), sQelSystem,
+//                    cQelPayoutSatellite (S) / sQelPayoutCenter (C), sQelClosingSystem (S)
+//   AreasAndInput    sArea, sExtArchiveManager, sMouse, sKeyboard, sQelGesture, sShader2
+//   Units            sQelUnit, sCollision, sExtGUI, sQelUnit pass C, sQelUnit pass B
+//   SceneSystems     sEffect, sGpuParticle, sCamera, sQelSound, sSound, sScene, sShadow, sQelTool,
+//                    sPrimitive
+//   CollisionEnd     sCollision post-step
+//   Record           sQelRender update (records the frame's command list); C: sQelSystem saves the
+//                    center data, sQelBackup pre-save, save, watchdog kick
+//   RenderEnd        sExtGUI ends its frame, sGpuParticle hands its buffers back, and sQelRender ends
+//                    its frame (executes or waits for the list, presents): after the two when this
+//                    frame's list ran on the calling thread, else before them
+//   FrameEnd         sExtGUI pops its finished layouts, sPrimitive ends its frame
+//   Capture          sCapture
 // clang-format off
 const QelSystemRow kTable[] = {
     // name                      builds kind  create               operate           reset dbg shift extra  shutdown        delete frame calls
-    {"sQelMain",                 BOTH, SELF, nullptr,             nullptr,            0,  6,  0, false, 0, Op::None,         0, {{1, 1, Op::WaitFrame}}},
+    {"sQelMain",                 BOTH, SELF, nullptr,             nullptr,            0,  6,  0, false, 0, Op::None,         0, {{Frame::Pacing, 1, Op::WaitFrame}}},
     {"TestUnitHeap",             BOTH, STEP, stepTestUnitHeap,    nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
-    {"sResource",                BOTH, SYS,  makeResource,        operateResource,   13,  4, 12, false, 2, Op::StopThreads, 50, {{2, 1, Op::Early}}},
+    {"sResource",                BOTH, SYS,  makeResource,        operateResource,   13,  4, 12, false, 2, Op::StopThreads, 50, {{Frame::SystemsBegin, 1, Op::Early}}},
     {"DisplayDefaults",          BOTH, STEP, stepDisplayDefaults, nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
-    {"sQelUnit",                 BOTH, SYS,  makeUnit,            operateUnit,       19,  7, 18, true,  0, Op::None,        30, {{8, 1, Op::Update}, {8, 4, Op::PassC}, {8, 5, Op::PassB}}},
-    {"sQelRender",               BOTH, SYS,  makeRender,          operateRender,      4,  5,  4, false, 1, Op::Reset,       47, {{3, 1, Op::BeginFrame}, {4, 1, Op::CheckFullScreen}, {11, 1, Op::Update}, {12, PIVOT, Op::EndFrame}}},
-    {"sNetwork",                 BOTH, SYS,  makeNetwork,         operateNetwork,     5, 17,  0, false, 3, Op::Reset,       48, {{5, 1, Op::Update}}},
-    {"sCamera",                  BOTH, SYS,  make<sCamera>,       nullptr,            7,  8,  6, false, 0, Op::None,        29, {{9, 3, Op::Update}}},
-    {"sShader2",                 BOTH, SYS,  makeShader,          nullptr,           14, 14, 13, false, 0, Op::None,        45, {{7, 6, Op::Update}}},
-    {"sQelTool",                 BOTH, SYS,  makeTool,            operateTool,        6,  2,  5, false, 0, Op::None,        28, {{2, 2, Op::Early}, {9, 8, Op::Update}}},
+    {"sQelUnit",                 BOTH, SYS,  makeUnit,            operateUnit,       19,  7, 18, true,  0, Op::None,        30, {{Frame::Units, 1, Op::Update}, {Frame::Units, 4, Op::PassC}, {Frame::Units, 5, Op::PassB}}},
+    {"sQelRender",               BOTH, SYS,  makeRender,          operateRender,      4,  5,  4, false, 1, Op::Reset,       47, {{Frame::RenderBegin, 1, Op::BeginFrame}, {Frame::FullScreenWatch, 1, Op::CheckFullScreen}, {Frame::Record, 1, Op::Update}, {Frame::RenderEnd, PIVOT, Op::EndFrame}}},
+    {"sNetwork",                 BOTH, SYS,  makeNetwork,         operateNetwork,     5, 17,  0, false, 3, Op::Reset,       48, {{Frame::Network, 1, Op::Update}}},
+    {"sCamera",                  BOTH, SYS,  make<sCamera>,       nullptr,            7,  8,  6, false, 0, Op::None,        29, {{Frame::SceneSystems, 3, Op::Update}}},
+    {"sShader2",                 BOTH, SYS,  makeShader,          nullptr,           14, 14, 13, false, 0, Op::None,        45, {{Frame::AreasAndInput, 6, Op::Update}}},
+    {"sQelTool",                 BOTH, SYS,  makeTool,            operateTool,        6,  2,  5, false, 0, Op::None,        28, {{Frame::SystemsBegin, 2, Op::Early}, {Frame::SceneSystems, 8, Op::Update}}},
     {"sPad",                     BOTH, SYS,  make<sPad>,          nullptr,            0,  0,  0, false, 0, Op::None,        24, {}},
-    {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{7, 3, Op::Update}}},
-    {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{7, 4, Op::Update}}},
-    {"sQelGesture",              BOTH, SYS,  make<sQelGesture>,   nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
-    {"sScene",                   BOTH, SYS,  make<sScene>,        nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
-    {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
-    {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
-    {"sCollision",               BOTH, SYS,  makeCollision,       operateCollision,  12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
-    {"sCapture",                 BOTH, SYS,  make<sCapture>,       nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
-    {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
-    {"sGpuParticle",             BOTH, SYS,  makeGpuParticle,     operateGpuParticle, 1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
-    {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
-    {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
+    {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{Frame::AreasAndInput, 3, Op::Update}}},
+    {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{Frame::AreasAndInput, 4, Op::Update}}},
+    {"sQelGesture",              BOTH, SYS,  make<sQelGesture>,   nullptr,           10, 11,  9, false, 0, Op::None,        27, {{Frame::AreasAndInput, 5, Op::Update}}},
+    {"sScene",                   BOTH, SYS,  make<sScene>,        nullptr,           15,  0, 14, false, 0, Op::None,        46, {{Frame::SceneSystems, 6, Op::Update}}},
+    {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{Frame::SystemsBegin, 7, Op::BeginFrame}, {Frame::Units, 3, Op::Update}, {Frame::RenderEnd, 1, Op::EndFrame}, {Frame::FrameEnd, 1, Op::PopLayout}}},
+    {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{Frame::SystemsBegin, 3, Op::BeginFrame}, {Frame::SceneSystems, 1, Op::Update}}},
+    {"sCollision",               BOTH, SYS,  makeCollision,       operateCollision,  12, 13, 11, false, 0, Op::None,        23, {{Frame::SystemsBegin, 4, Op::BeginFrame}, {Frame::Units, 2, Op::Update}, {Frame::CollisionEnd, 1, Op::EndFrame}}},
+    {"sCapture",                 BOTH, SYS,  make<sCapture>,       nullptr,            3, 16,  3, false, 0, Op::None,        22, {{Frame::Capture, 1, Op::Update}}},
+    {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{Frame::AreasAndInput, 1, Op::Update}}},
+    {"sGpuParticle",             BOTH, SYS,  makeGpuParticle,     operateGpuParticle, 1,  1,  1, false, 0, Op::None,        44, {{Frame::SystemsBegin, 6, Op::BeginFrame}, {Frame::SceneSystems, 2, Op::Update}, {Frame::RenderEnd, 2, Op::ApplyBuffers}}},
+    {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{Frame::SceneSystems, 5, Op::Update}}},
+    {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{Frame::SystemsBegin, 5, Op::BeginFrame}, {Frame::SceneSystems, 9, Op::Update}, {Frame::FrameEnd, 2, Op::EndFrame}}},
     {"sOccluder",                BOTH, SYS,  make<sOccluder>,     nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
     {"sGrass",                   BOTH, SYS,  make<sGrass>,        nullptr,            0,  0,  0, false, 0, Op::None,        31, {}},
     {"sSyncPoint",               BOTH, SYS,  makeSyncPoint,       nullptr,            0, 20,  0, false, 0, Op::None,         1, {}, true},
-    {"sShadow",                  BOTH, SYS,  make<sShadow>,       nullptr,           20, 21,  0, false, 0, Op::None,        41, {{9, 7, Op::Update}}},
-    {"sQelErrorSystem",          SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},
-    {"sQelErrorSystem",          CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},
+    {"sShadow",                  BOTH, SYS,  make<sShadow>,       nullptr,           20, 21,  0, false, 0, Op::None,        41, {{Frame::SceneSystems, 7, Op::Update}}},
+    {"sQelErrorSystem",          SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{Frame::GameFlow, 1, Op::Update}}},
+    {"sQelErrorSystem",          CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{Frame::GameFlow, 1, Op::Update}}},
     {"DevLog",                   BOTH, STEP, stepDevLog,          nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
-    {"sQelSystem",               SAT,  SYS,  makeBuildSystem,     operateBuild,       21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}}},
-    {"sQelSystem",               CEN,  SYS,  makeBuildSystem,     operateBuild,      21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}, {11, 2, Op::PostRecord}}},
-    {"sQelSerial",               SAT,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
-    {"sQelSerial",               CEN,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
+    {"sQelSystem",               SAT,  SYS,  makeBuildSystem,     operateBuild,       21, 22,  0, false, 0, Op::None,         5, {{Frame::GameFlow, 3, Op::Update}}},
+    {"sQelSystem",               CEN,  SYS,  makeBuildSystem,     operateBuild,      21, 22,  0, false, 0, Op::None,         5, {{Frame::GameFlow, 3, Op::Update}, {Frame::Record, 2, Op::PostRecord}}},
+    {"sQelSerial",               SAT,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{Frame::RenderBegin, 2, Op::Early}, {Frame::Network, 2, Op::Update}, {Frame::Network, 3, Op::Late}}},
+    {"sQelSerial",               CEN,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{Frame::RenderBegin, 2, Op::Early}, {Frame::Network, 2, Op::Update}, {Frame::Network, 3, Op::Late}}},
     {"GameLink",                 BOTH, STEP, stepGameLink,        nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"OpenBoards",               BOTH, STEP, stepOpenBoards,      nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
-    {"sQelBackup",               CEN,  SYS,  makeBuildSystem,     operateBuild,       0,  0,  0, false, 0, Op::None,         8, {{11, 3, Op::PreSave}, {11, 4, Op::Save}, {11, 5, Op::KickWatchdog}}},
-    {"sExtArchiveManager",       BOTH, SYS,  make<sExtArchiveManager>, nullptr,  0, 25,  0, false, 0, Op::None,        49, {{7, 2, Op::Update}}},
-    {"cQelPayoutSatellite",      SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
-    {"sQelPayoutCenter",         CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
-    {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
-    {"sQelTestCenter",           CEN,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
-    {"sQelClosingSystem",        SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         3, {{6, 5, Op::Update}}},
-    {"sQelSound",                BOTH, SYS,  make<sQelSound>,     operateBuild,      22, 23,  0, false, 0, Op::None,         6, {{9, 4, Op::Update}}},
+    {"sQelBackup",               CEN,  SYS,  makeBuildSystem,     operateBuild,       0,  0,  0, false, 0, Op::None,         8, {{Frame::Record, 3, Op::PreSave}, {Frame::Record, 4, Op::Save}, {Frame::Record, 5, Op::KickWatchdog}}},
+    {"sExtArchiveManager",       BOTH, SYS,  make<sExtArchiveManager>, nullptr,  0, 25,  0, false, 0, Op::None,        49, {{Frame::AreasAndInput, 2, Op::Update}}},
+    {"cQelPayoutSatellite",      SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{Frame::GameFlow, 4, Op::Update}}},
+    {"sQelPayoutCenter",         CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{Frame::GameFlow, 4, Op::Update}}},
+    {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{Frame::GameFlow, 2, Op::Update}}},
+    {"sQelTestCenter",           CEN,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{Frame::GameFlow, 2, Op::Update}}},
+    {"sQelClosingSystem",        SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         3, {{Frame::GameFlow, 5, Op::Update}}},
+    {"sQelSound",                BOTH, SYS,  make<sQelSound>,     operateBuild,      22, 23,  0, false, 0, Op::None,         6, {{Frame::SceneSystems, 4, Op::Update}}},
     {"FrameRate",                BOTH, STEP, stepFrameRate,       nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"Shell",                    BOTH, STEP, stepShell,           nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
 };

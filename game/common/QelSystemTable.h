@@ -1,9 +1,9 @@
 #pragma once
 // The one table of the main system's systems. Each row is one system in
-// creation order, and carries its place in every other order: the 14 frame
-// steps, reset, the debug menu, the origin shift, the shut-down steps and
-// deletion. The main system walks the table for each of them, so no order
-// is written twice.
+// creation order, and carries its place in every other order: the frame's
+// steps (QelFrameStep), reset, the debug menu, the origin shift, the
+// shut-down steps and deletion. The main system walks the table for each of
+// them, so no order is written twice.
 //
 // A row whose create function is null is a system this program does not
 // have yet: every walk skips it. Giving a system to the program is
@@ -47,8 +47,33 @@ enum class QelOp : u8 {
     Start,  // a start-up step of the main system (STEP rows)
 };
 
+// The steps of a frame, in the order sQelMain::update takes them (each
+// value is the step's number in that order). Which systems a step calls,
+// and in what order, the rows of the table say; QelSystemTable.cpp lists
+// them above the table.
+enum class QelFrameStep : u8 {
+    None = 0,  // ends a row's list of frame calls
+    Pacing = 1,  // the main system waits for the frame's start
+    SystemsBegin,  // the systems' early and begin-frame work
+    RenderBegin,  // the render system opens its frame; the boards' read phase
+    FullScreenWatch,  // the render system keeps the display in full screen
+    Network,  // the network and the boards
+    GameFlow,  // errors, test mode, the game flow, payout, closing
+    AreasAndInput,  // areas, archives, mouse, keyboard, touch, shaders
+    Units,  // the units' passes, collision, GUI
+    SceneSystems,  // effects, particles, camera, sound, scene, shadow, tool, primitives
+    CollisionEnd,  // the collision system's end of step
+    Record,  // the render system records the command list; the center saves
+    RenderEnd,  // the render system's end of frame, with the GUI's and particles'
+    FrameEnd,  // the GUI's layouts popped, the primitives' frame ended
+    Capture,  // the capture system
+};
+constexpr u32 kQelFrameStepCount = 14;
+// The step of a number in frame order (1-14).
+constexpr QelFrameStep qelFrameStep(u32 number) { return static_cast<QelFrameStep>(number); }
+
 struct QelFrameCall {
-    u8 mStep = 0;  // 1-14; 0 ends the list
+    QelFrameStep mStep = QelFrameStep::None;
     u8 mOrder = 0;  // place within the step
     QelOp mOp = QelOp::None;
 };
@@ -56,9 +81,9 @@ struct QelFrameCall {
 struct QelSystemRow {
     enum Kind : u8 { SYSTEM, STEP, SELF };
     static constexpr u32 kMaxFrameCalls = 4;
-    // Frame step 12's pivot: the render system's end of frame. The other
-    // calls of step 12 run before it when the frame's list ran on the
-    // calling thread, else after it.
+    // The pivot of QelFrameStep::RenderEnd: the render system's end of
+    // frame. The other calls of the step run before it when the frame's
+    // list ran on the calling thread, else after it.
     static constexpr u8 kPivotOrder = 0xFF;
 
     const char* mName;  // the system's class name, or the step's name

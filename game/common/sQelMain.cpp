@@ -24,8 +24,8 @@ struct Call {
     QelOp mOp;
 };
 
-// The property labels of the systems, in the order they are listed; the
-// first fifteen carry the extra attribute bits.
+// The property labels of the systems by class, in the order they are
+// listed; the first fifteen carry the extra attribute bits.
 struct Label {
     const char* mClass;
     const char* mLabel;
@@ -172,17 +172,27 @@ bool sQelMain::operate(u32 index, QelOp op) {
     return row.mpOperate && row.mpOperate(system, op, *this, row);
 }
 
-bool sQelMain::operateByName(const char* name, QelOp op) {
-    if (!name) return false;
+s32 sQelMain::rowOfClass(const VxDTI* dti) const {
+    if (!dti) return -1;
     for (u32 i = 0; i < mRowCount; ++i)
-        if (mpSystems[i] && belongs(mpRows[i]) && strcmp(mpRows[i].mName, name) == 0) return operate(i, op);
-    return false;
+        if (mpSystems[i] && belongs(mpRows[i]) && mpSystems[i]->getDTI()->isKindOf(dti)) return static_cast<s32>(i);
+    return -1;
 }
 
-cSystem* sQelMain::getSystem(const char* name) const {
-    if (!name) return nullptr;
+cSystem* sQelMain::findSystem(const VxDTI* dti) const {
+    const s32 row = rowOfClass(dti);
+    return row < 0 ? nullptr : mpSystems[row];
+}
+
+bool sQelMain::operateSystem(const VxDTI* dti, QelOp op) {
+    const s32 row = rowOfClass(dti);
+    return row >= 0 && operate(static_cast<u32>(row), op);
+}
+
+cSystem* sQelMain::getSystem(const char* rowName) const {
+    if (!rowName) return nullptr;
     for (u32 i = 0; i < mRowCount; ++i)
-        if (mpSystems[i] && strcmp(mpRows[i].mName, name) == 0) return mpSystems[i];
+        if (mpSystems[i] && strcmp(mpRows[i].mName, rowName) == 0) return mpSystems[i];
     return nullptr;
 }
 
@@ -196,7 +206,7 @@ void sQelMain::scanSwitches() {
     }
 }
 
-void sQelMain::callFrameStep(u32 step) {
+void sQelMain::callFrameStep(QelFrameStep step) {
     Call calls[kMaxRows * QelSystemRow::kMaxFrameCalls];
     u32 n = 0;
     s32 pivot = -1;
@@ -218,8 +228,9 @@ void sQelMain::callFrameStep(u32 step) {
         for (u32 k = 0; k < n; ++k) operate(calls[k].mRow, calls[k].mOp);
         return;
     }
-    // The render system's end of frame: the other calls of the step come
-    // before it when this frame's list ran on the calling thread.
+    // The render system's end of frame (QelFrameStep::RenderEnd): the other
+    // calls of the step come before it when this frame's list ran on the
+    // calling thread.
     const u32 pivotRow = static_cast<u32>(pivot);
     const bool onCaller = operate(pivotRow, QelOp::ListOnCaller);
     if (!onCaller) operate(pivotRow, QelOp::EndFrame);
@@ -227,12 +238,16 @@ void sQelMain::callFrameStep(u32 step) {
     if (onCaller) operate(pivotRow, QelOp::EndFrame);
 }
 
-void sQelMain::runFrameStep(u32 step) {
-    if (step >= 1 && step <= kFrameSteps) callFrameStep(step);
+void sQelMain::runFrameStep(QelFrameStep step) {
+    if (step != QelFrameStep::None) callFrameStep(step);
+}
+
+void sQelMain::runFrameStep(u32 number) {
+    if (number >= 1 && number <= kFrameSteps) callFrameStep(qelFrameStep(number));
 }
 
 void sQelMain::update() {
-    for (u32 step = 1; step <= kFrameSteps; ++step) callFrameStep(step);
+    for (u32 number = 1; number <= kFrameSteps; ++number) callFrameStep(qelFrameStep(number));
 }
 
 void sQelMain::reset() {
@@ -261,9 +276,16 @@ void sQelMain::shiftOrigin(const VxVector4& offset, u32 extra) {
 void sQelMain::registerProperties(VxPropertyList* list) {
     sMain::registerProperties(list);
     for (const Label& label : kLabels) {
+        // The label's class as the registry knows it (the program's own
+        // classes are known only in their program).
+        const VxDTI* labelClass = VxDTI::findByName(label.mClass);
+        if (!labelClass) continue;
         for (u32 i = 0; i < mRowCount; ++i) {
             if (!belongs(mpRows[i]) || mpRows[i].mKind != QelSystemRow::SYSTEM) continue;
-            if (strcmp(mpRows[i].mName, label.mClass) != 0) continue;
+            // The class of the row's system; for a row left empty, the class
+            // the row is named after.
+            const VxDTI* rowClass = mpSystems[i] ? mpSystems[i]->getDTI() : VxDTI::findByName(mpRows[i].mName);
+            if (rowClass != labelClass) continue;
             list->addMember<VX_TYPE_CLASSREF>(this, label.mLabel, &mpSystems[i], label.mExtra ? kExtraPropertyBits : 0);
             break;
         }

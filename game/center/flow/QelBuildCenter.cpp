@@ -2,8 +2,6 @@
 // 60 frames a second, its display defaults and the operations of its own
 // systems in the shared system table.
 
-#include <string.h>
-
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelSerial.h"
 #include "game/center/records/sQelBackup.h"
@@ -13,9 +11,9 @@
 
 namespace {
 
-bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
-    if (strcmp(name, "sQelSerial") == 0) {
-        auto* serial = static_cast<sQelSerial*>(system);
+// The program's own systems by their class records.
+bool operateCenter(cSystem* system, QelOp op, sQelMain*) {
+    if (auto* serial = system->as<sQelSerial>()) {
         switch (op) {
             case QelOp::Early: serial->readPhase(); return true;
             case QelOp::Late: serial->writePhase(); return true;
@@ -23,8 +21,7 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
             default: return false;
         }
     }
-    if (strcmp(name, "sQelBackup") == 0) {
-        auto* backup = static_cast<sQelBackup*>(system);
+    if (auto* backup = system->as<sQelBackup>()) {
         switch (op) {
             case QelOp::PreSave: backup->preSave(); return true;
             case QelOp::Save: backup->update(); return true;
@@ -32,13 +29,12 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
             default: return false;
         }
     }
-    if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
+    if (auto* sound = system->as<sQelSound>(); sound && op == QelOp::AfterCreate) {
         // The center's sound object, right after the game sound system, which owns it.
-        static_cast<sQelSound*>(system)->createSoundCenter();
+        sound->createSoundCenter();
         return true;
     }
-    if (strcmp(name, "sQelSystem") == 0) {
-        auto* flow = static_cast<sQelSystem*>(system);
+    if (auto* flow = system->as<sQelSystem>()) {
         switch (op) {
             case QelOp::Start: flow->createLink(); return true;
             case QelOp::PostRecord: flow->saveCenterData(); return true;
@@ -61,6 +57,8 @@ QelBuild makeBuild() {
     build.mFullScreenAtStart = true;
     build.mRootArea = "aQelCenter";
     build.mpOperate = &operateCenter;
+    build.mpGameFlowClass = &sQelSystem::DTI;
+    build.mpBoardsClass = &sQelSerial::DTI;
     return build;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxVector.h"
+#include "engine/world/sOccluder.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
 #include "game/common/sQelMain.h"
@@ -369,6 +370,124 @@ TEST(QelMainNullEntries, ASystemThatCannotBeCreatedEndsTheProgramNamingIt) {
         EXPECT_NE(main.getSystem("sShadow"), nullptr);
     }
     gFailing = nullptr;
+    gLog.clear();
+}
+
+}  // namespace
+
+// ---- Systems by their class ----
+
+// Systems of classes of this test's own.
+class TableClassFlow : public cSystem {
+    VX_DTI_DECLARE(TableClassFlow)
+};
+class TableClassBoards : public cSystem {
+    VX_DTI_DECLARE(TableClassBoards)
+};
+class TableClassBoardsKind : public TableClassBoards {
+    VX_DTI_DECLARE(TableClassBoardsKind)
+};
+class TableClassUnmade : public cSystem {
+    VX_DTI_DECLARE(TableClassUnmade)
+};
+VX_DTI_DEFINE(TableClassFlow, cSystem, 0);
+VX_DTI_DEFINE(TableClassBoards, cSystem, 0);
+VX_DTI_DEFINE(TableClassBoardsKind, TableClassBoards, 0);
+VX_DTI_DEFINE(TableClassUnmade, cSystem, 0);
+
+namespace {
+
+template <class T>
+cSystem* makeOfClass(sQelMain&, const QelSystemRow&) {
+    return new T();
+}
+
+cSystem* makeNothing(sQelMain&, const QelSystemRow&) { return nullptr; }
+
+bool logStart(cSystem*, QelOp op, sQelMain&, const QelSystemRow& row) {
+    if (op != QelOp::Start) return false;
+    gLog.push_back(std::string(row.mName) + ".start");
+    return true;
+}
+
+// A row of the program's table, by name.
+const QelSystemRow* tableRow(const char* name) {
+    u32 count = 0;
+    const QelSystemRow* table = getQelSystemTable(&count);
+    for (u32 i = 0; i < count; ++i)
+        if (std::string(table[i].mName) == name) return &table[i];
+    return nullptr;
+}
+
+// A system row of no place in any order but creation.
+QelSystemRow systemRow(const char* name, cSystem* (*create)(sQelMain&, const QelSystemRow&),
+                       bool (*operate)(cSystem*, QelOp, sQelMain&, const QelSystemRow&)) {
+    QelSystemRow row = *tableRow("GameLink");
+    row.mName = name;
+    row.mKind = QelSystemRow::SYSTEM;
+    row.mpCreate = create;
+    row.mpOperate = operate;
+    return row;
+}
+
+TEST(QelMainClasses, TheBuildsGameFlowAndBoardsStartByTheirClassesWhateverTheirRowsAreCalled) {
+    gLog.clear();
+    ASSERT_NE(tableRow("GameLink"), nullptr);
+    ASSERT_NE(tableRow("OpenBoards"), nullptr);
+    const QelSystemRow rows[] = {
+        systemRow("first", &makeOfClass<TableClassBoardsKind>, &logStart),
+        systemRow("second", &makeOfClass<TableClassFlow>, &logStart),
+        *tableRow("GameLink"),
+        *tableRow("OpenBoards"),
+    };
+    QelBuild build;
+    build.mpGameFlowClass = &TableClassFlow::DTI;
+    build.mpBoardsClass = &TableClassBoards::DTI;
+    {
+        sQelMain main(rows, 4, &build);
+        EXPECT_EQ(gLog, (List{"second.start", "first.start"})) << "the game flow, then the boards";
+        EXPECT_EQ(main.findSystem<TableClassBoards>(), main.getRowSystem(0)) << "a derived class answers for its base";
+        EXPECT_EQ(main.findSystem<TableClassBoardsKind>(), main.getRowSystem(0));
+        EXPECT_EQ(main.findSystem<TableClassFlow>(), main.getRowSystem(1));
+        EXPECT_EQ(main.findSystem<TableClassUnmade>(), nullptr);
+        EXPECT_EQ(main.findSystem(nullptr), nullptr);
+
+        gLog.clear();
+        EXPECT_TRUE(main.operateSystem<TableClassFlow>(QelOp::Start));
+        EXPECT_FALSE(main.operateSystem<TableClassFlow>(QelOp::Save)) << "an operation the row does not have";
+        EXPECT_FALSE(main.operateSystem<TableClassUnmade>(QelOp::Start));
+        EXPECT_FALSE(main.operateSystem(nullptr, QelOp::Start));
+        EXPECT_EQ(gLog, (List{"second.start"}));
+    }
+    // A build that names neither class starts nothing.
+    gLog.clear();
+    const QelBuild plain;
+    { sQelMain main(rows, 4, &plain); }
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST(QelMainClasses, PropertyLabelsGoToTheSystemsOfTheirClass) {
+    gLog.clear();
+    QelSystemRow sync = systemRow("sSyncPoint", &makeNothing, nullptr);
+    sync.mMayBeEmpty = true;
+    const QelSystemRow rows[] = {
+        systemRow("occluders", &makeOfClass<sOccluder>, nullptr),
+        systemRow("sShadow", &makeRecorder, &recordOp),
+        sync,
+    };
+    QelBuild build;
+    {
+        sQelMain main(rows, 3, &build);
+        VxPropertyList list;
+        main.registerProperties(&list);
+        const VxProperty* occluders = list.findByName("遮蔽");
+        ASSERT_NE(occluders, nullptr) << "found by its class, whatever its row is called";
+        EXPECT_EQ(occluders->getObject(), main.getRowSystem(0));
+        EXPECT_EQ(list.findByName("シャドウ"), nullptr) << "a stand-in of another class under the row's name";
+        const VxProperty* syncPoints = list.findByName("同期");
+        ASSERT_NE(syncPoints, nullptr) << "a row left empty keeps the label of the class it is named after";
+        EXPECT_EQ(syncPoints->getObject(), nullptr);
+    }
     gLog.clear();
 }
 

@@ -2,8 +2,6 @@
 // switches, 30 frames a second, its display defaults and the operations of
 // its own systems in the shared system table.
 
-#include <string.h>
-
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
 #include "game/common/sQelSound.h"
@@ -13,8 +11,9 @@
 
 namespace {
 
-bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
-    if (strcmp(name, "sQelSerial") == 0) {
+// The program's own systems by their class records.
+bool operateSatellite(cSystem* system, QelOp op, sQelMain*) {
+    if (system->as<sQelSerial>()) {
         switch (op) {
             case QelOp::Early:
             case QelOp::Late:
@@ -25,16 +24,16 @@ bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
             default: return false;
         }
     }
-    if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
+    if (auto* sound = system->as<sQelSound>(); sound && op == QelOp::AfterCreate) {
         // The seat sound the game code asks, owned by the game sound system.
         auto* seat = new cQelSoundSatellite();
         seat->reset();
-        static_cast<sQelSound*>(system)->adoptSeatSound(seat);
+        sound->adoptSeatSound(seat);
         return true;
     }
-    if (strcmp(name, "sQelSystem") == 0 && op == QelOp::Start) {
+    if (auto* flow = system->as<sQelSystem>(); flow && op == QelOp::Start) {
         // Right after the serial system: the view control and the link.
-        static_cast<sQelSystem*>(system)->createViewAndLink();
+        flow->createViewAndLink();
         return true;
     }
     return false;
@@ -43,6 +42,8 @@ bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
 QelBuild makeBuild() {
     QelBuild build;
     build.mpOperate = &operateSatellite;
+    build.mpGameFlowClass = &sQelSystem::DTI;
+    build.mpBoardsClass = &sQelSerial::DTI;
     return build;
 }
 
