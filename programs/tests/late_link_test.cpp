@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "programs/tests/ProgramRun.h"
 #include "testing/TempTree.h"
@@ -42,6 +43,17 @@ std::string gatedSatellite(const std::string& gate, const std::string& cabinet) 
         "fi\n"
         "exec -a \"$0\" '" +
         std::string(QEL_SATELLITE_PROGRAM) + "' \"$@\"\n";
+}
+
+// The center program of the test's build folder: the real one once the
+// gate is open.
+std::string gatedCenter(const std::string& gate) {
+    return "#!/bin/bash\n"
+           "until [ -e '" +
+        gate +
+        "' ]; do sleep 0.1; done\n"
+        "exec -a \"$0\" '" +
+        std::string(QEL_CENTER_PROGRAM) + "' \"$@\"\n";
 }
 
 class LateLink : public testing::Test {
@@ -111,6 +123,60 @@ TEST_F(LateLink, ASatelliteThatComesUpAfterTheCenterWentOnLinksAndItsStationsRun
         },
         600000))
         << logOf("center") << logOf("st1");
+    EXPECT_EQ(count(logOf("center"), " linked\n"), 3u) << logOf("center");
+
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(120000), 0) << run.text();
+}
+
+// A center that starts long after its satellites (switched on last, or slow
+// to start on a busy machine): each satellite's search runs past its
+// time-out, its stations show error 54, and it goes on searching; once the
+// center runs, every PC links and its stations run.
+TEST_F(LateLink, SatellitesThatSearchPastTheirTimeOutLinkWhenTheCenterComes) {
+    ASSERT_EQ(unlink(dir.path("build/programs/QelCenter").c_str()), 0);
+    ASSERT_TRUE(dir.write("build/programs/QelCenter", gatedCenter(dir.path("center-gate"))));
+    ASSERT_EQ(chmod(dir.path("build/programs/QelCenter").c_str(), 0755), 0);
+    // The satellites are the real program, started at once.
+    ASSERT_EQ(unlink(dir.path("build/programs/QelSatellite").c_str()), 0);
+    ASSERT_EQ(symlink(QEL_SATELLITE_PROGRAM, dir.path("build/programs/QelSatellite").c_str()), 0);
+    ProgramRun run;
+    ASSERT_TRUE(
+        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_START_BOUND=1200",
+                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+
+    // Every satellite's search runs past its time-out.
+    const char* timedOut = "go on searching\n";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            for (const char* folder : {"st1", "st2", "st3"})
+                if (logOf(folder).find(timedOut) == std::string::npos) return false;
+            return true;
+        },
+        600000))
+        << logOf("st1") << logOf("st2") << logOf("st3");
+    EXPECT_EQ(logOf("center"), "");
+    ASSERT_TRUE(dir.write("center-gate", ""));
+    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string center = logOf("center");
+            for (const char* pc : {"PC 1 linked\n", "PC 2 linked\n", "PC 3 linked\n"})
+                if (center.find(pc) == std::string::npos) return false;
+            const std::pair<const char*, const char*> stations[] = {{"st1", "stations 0 and 1 running"},
+                                                                    {"st2", "stations 2 and 3 running"},
+                                                                    {"st3", "stations 4 and 5 running"}};
+            for (const auto& [folder, running] : stations)
+                if (logOf(folder).find("found after the time-out") == std::string::npos ||
+                    logOf(folder).find(running) == std::string::npos)
+                    return false;
+            return true;
+        },
+        600000))
+        << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     EXPECT_EQ(count(logOf("center"), " linked\n"), 3u) << logOf("center");
 
     ASSERT_TRUE(run.signal(SIGINT));

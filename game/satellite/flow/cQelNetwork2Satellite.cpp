@@ -128,11 +128,17 @@ void cQelNetwork2Satellite::pollSearch() {
         return;
     }
     // Searching again after a loss has no time-out: the center may be away
-    // for minutes (stalled, or starting again).
-    if (mFrameCounter >= getTimeoutFrames() && !mRelinking) {
-        raiseError(54);
-        mFailed = 1;
-        return;
+    // for minutes (stalled, or starting again). Before the first link the
+    // time-out shows row 54, and the search goes on: the center may still
+    // be starting.
+    if (mFrameCounter >= getTimeoutFrames() && !mRelinking && !mSearchTimedOut) {
+        raiseError(kRowSearchTimeOut);
+        mSearchTimedOut = 1;
+        std::printf("link: no center's session after %u frames: stations %u and %u show error 54 and go on "
+                    "searching\n",
+                    static_cast<unsigned>(getTimeoutFrames()), static_cast<unsigned>(getStationA()),
+                    static_cast<unsigned>(getStationA() + 1));
+        std::fflush(stdout);
     }
     // A search now and then every 90 frames.
     if (mSearchCountdown > 1) {
@@ -182,14 +188,21 @@ void cQelNetwork2Satellite::onDisconnect() {
 
 void cQelNetwork2Satellite::loseSession(const char* why) {
     if (mFailed) return;
-    if (!mLinkedOnce) {
-        // Never linked: the link fails as it always has.
-        mFailed = 1;
-        return;
-    }
+    // Never linked: the stations have no state of the center's to lose, and
+    // the search starts again (the time-out's row 54 says the center is not
+    // found). Once linked, row 55 says the session is lost.
+    const bool linked = mLinkedOnce != 0;
     const bool first = !mRelinking;
-    raiseError(kRowSessionLost);
-    if (first) {
+    if (!linked) {
+        if (mEarlyLosses++ == 0)
+            std::printf("link: the center's session ended before the first link (%s): stations %u and %u search for it "
+                        "again\n",
+                        why, static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1));
+        std::fflush(stdout);
+    } else {
+        raiseError(kRowSessionLost);
+    }
+    if (linked && first) {
         std::printf("link: the center's session is lost (%s): stations %u and %u show error %u and search for "
                     "it again\n",
                     why, static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1),
@@ -216,14 +229,16 @@ void cQelNetwork2Satellite::loseSession(const char* why) {
     mBlocksSent = 0;
     mSessionLost = 0;
     mStep = STEP_PREPARE;
-    mFrameCounter = 0;
+    // Before the first link the time-out keeps counting, so that a session
+    // that keeps ending still shows row 54 in its time.
+    if (linked) mFrameCounter = 0;
     mSearchCountdown = 0;
     mLinkSilence = 0;
     for (u32 seat = 0; seat < 2; ++seat) {
         mWordSilence[seat] = 0;
         mAnsweredAt[seat] = ~0u;
     }
-    mRelinking = 1;
+    mRelinking = linked ? 1 : 0;
 }
 
 void cQelNetwork2Satellite::checkReady() {
@@ -235,6 +250,17 @@ void cQelNetwork2Satellite::checkReady() {
     mReady = 1;
     mLinkedOnce = 1;
     mLinkSilence = 0;
+    if (mSearchTimedOut) {
+        // Found after the time-out: row 54 goes.
+        mSearchTimedOut = 0;
+        if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) {
+            errors->clearNetworkError(getStationA(), kRowSearchTimeOut);
+            errors->clearNetworkError(getStationA() + 1, kRowSearchTimeOut);
+        }
+        std::printf("link: the center's session found after the time-out: stations %u and %u go on\n",
+                    static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1));
+        std::fflush(stdout);
+    }
     if (!mRelinking) return;
     // Back: the seats' own loss is over.
     mRelinking = 0;

@@ -18,7 +18,12 @@
 // join stay; the center takes the seats' blocks as they are). Once back in,
 // row 55 is cleared and the blocks go up again. A link whose session still
 // looks joined but whose center has sent no word for a long time
-// (kLostWordFrames) counts as lost too. Frame thread only.
+// (kLostWordFrames) counts as lost too. Before the first link, a search or
+// join that runs past its time-out raises row 54 on both seats and goes on
+// searching: a center that starts late (a slow start on a busy machine, or
+// an operator who switches it on last) is still found, and row 54 goes once
+// the link is ready. A session that ends before the first link is searched
+// for again in the same way. Frame thread only.
 
 #include "game/common/cQelNetwork2.h"
 #include "platform/time/LocalClock.h"
@@ -42,6 +47,8 @@ public:
     static constexpr u32 kLostWordFrames = 900;
     // The error row of a lost session.
     static constexpr u32 kRowSessionLost = 55;
+    // The error row of a first search or join past its time-out.
+    static constexpr u32 kRowSearchTimeOut = 54;
     // Seconds from 1970-01-01 00:00 UTC to the link's epoch, 2000-01-01 00:00
     // at UTC+9.
     static constexpr s64 kEpoch = 946652400;
@@ -79,6 +86,8 @@ public:
     void loseSession(const char* why);
     // Searching again after a loss, not yet back.
     bool isRelinking() const { return mRelinking != 0; }
+    // The first search or join ran past its time-out (row 54) and goes on.
+    bool hasSearchTimedOut() const { return mSearchTimedOut != 0; }
     // Times the link has been back after a loss.
     u32 getRelinks() const { return mRelinks; }
 
@@ -112,6 +121,8 @@ public:
     u8 mRelinking = 0;
     u8 mSessionLost = 0;  // the session told of its end; the next frame searches again
     u32 mRelinks = 0;
+    u8 mSearchTimedOut = 0;  // row 54 raised before the first link; cleared when it comes
+    u32 mEarlyLosses = 0;  // sessions that ended before the first link
 
 protected:
     s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }

@@ -205,6 +205,16 @@ void sQelSystem::update() {
 
 bool sQelSystem::anyBoardError() const { return hasBoardError(getStationA()) || hasBoardError(getStationB()); }
 
+bool sQelSystem::isWaitingForCenter() const {
+    if (!mpLink || mpLink->hasFailed() || !mpLink->hasSearchTimedOut()) return false;
+    const sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+    if (!errors) return false;
+    for (u32 station : {getStationA(), getStationB()})
+        if (hasBoardError(station) && errors->getBoardErrorIndex(station) != cQelNetwork2Satellite::kRowSearchTimeOut)
+            return false;
+    return true;
+}
+
 void sQelSystem::runSeats() {
     for (u32 seat = 0; seat < 2; ++seat) {
         if (mpGameControl[seat]) mpGameControl[seat]->update();
@@ -347,7 +357,7 @@ void sQelSystem::stepTitle() {
         case eState::TitleWait:
             if (mWait != 0) --mWait;
             if (mWait != 0) return;
-            if (!anyBoardError() && !(getFlags() & kFlagTitleEnd)) return;
+            if (!(anyBoardError() && !isWaitingForCenter()) && !(getFlags() & kFlagTitleEnd)) return;
             mState = eState::WaitTitleArchives;
             break;
         case eState::WaitTitleArchives:

@@ -250,6 +250,11 @@ private:
     bool archivesLoaded() const;
     void requestArchive(const char* name);
     bool anyBoardError() const;
+    // Before the first link, a search past its time-out shows row 54 on both
+    // seats while the link goes on searching: the title waits for the
+    // center then, rather than stopping the stations on their error
+    // screens. True while that is the only boot error.
+    bool isWaitingForCenter() const;
     void runSeats();
     void createSeats();
     void resetBlocks();

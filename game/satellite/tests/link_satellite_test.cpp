@@ -173,10 +173,35 @@ TEST_F(SatelliteLinkTest, TheTimeOutRestartsWithAJoinAndSparesAConnectedSession)
     EXPECT_FALSE(link->hasFailed());
     EXPECT_EQ(link->mFrameCounter, 0u);
     for (int f = 0; f < 1799; ++f) link->update();
-    EXPECT_FALSE(link->hasFailed());
+    EXPECT_FALSE(link->hasSearchTimedOut());
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
     link->update();  // the 1800th frame
-    EXPECT_TRUE(link->hasFailed());
+    EXPECT_TRUE(link->hasSearchTimedOut());
     EXPECT_EQ(errors.getNetworkError(4), 54u);
+    EXPECT_EQ(errors.getNetworkError(5), 54u);
+    // The link does not give up: a center that starts late is still found.
+    EXPECT_FALSE(link->hasFailed());
+    const int before = link->searches;
+    for (int f = 0; f < 2000; ++f) link->update();
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_GT(link->searches, before + 20);
+    EXPECT_EQ(errors.getNetworkError(4), 54u);  // raised once, held
+    // The center found and the link ready: row 54 goes.
+    net.db()->mSelfIndex = kSelf;
+    net.db()->mHostIndex = kHost;
+    net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+    net.db()->mMember[kSelf].mValid = true;
+    net.db()->mMember[kHost].mValid = true;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
+    link->mSettingsReceived = 1;
+    link->mVersionsRead = 1;
+    link->update();  // joined
+    link->update();  // ready
+    EXPECT_TRUE(link->mReady);
+    EXPECT_FALSE(link->hasSearchTimedOut());
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
+    EXPECT_EQ(errors.getNetworkError(5), 0u);
+    EXPECT_FALSE(link->isRelinking());
 
     // Connected but not yet in: no time-out.
     Satellite other;
@@ -414,7 +439,7 @@ TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
 // stations show row 55 meanwhile, the search has no time-out, the first
 // settings stay (a second tag 8 changes no seat), and once back in, row 55
 // is gone and both blocks go up again. Before the first link a lost
-// session fails the link as ever.
+// session is searched for again too.
 TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack) {
     auto joinedAndReady = [&] {
         net.db()->mSelfIndex = kSelf;
@@ -477,12 +502,24 @@ TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack)
     EXPECT_TRUE(link->isRelinking());
     EXPECT_EQ(errors.getNetworkError(4), 55u);
 
-    // Never linked: a lost session fails the link.
+    // Never linked: a lost session is searched for again, without row 55
+    // (nothing of the center's was lost) and without a relink; the time-out
+    // keeps counting and shows row 54 in its time.
+    errors.clearNetworkError(4, 55);
+    errors.clearNetworkError(5, 55);
     Satellite fresh;
     fresh.setSessionKey(3, 278, "M1.23", nullptr, 0);
     fresh.mBooted = 1;
     fresh.mStep = cQelNetwork2::STEP_POLL;
     net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_LEAVING;
     fresh.update();
-    EXPECT_TRUE(fresh.hasFailed());
+    EXPECT_FALSE(fresh.hasFailed());
+    EXPECT_FALSE(fresh.isRelinking());
+    EXPECT_EQ(fresh.mStep, cQelNetwork2::STEP_PREPARE);
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;
+    for (int f = 0; f < static_cast<int>(cQelNetwork2Satellite::kTimeoutFrames) + 2; ++f) fresh.update();
+    EXPECT_FALSE(fresh.hasFailed());
+    EXPECT_TRUE(fresh.hasSearchTimedOut());
+    EXPECT_EQ(errors.getNetworkError(4), 54u);
 }
