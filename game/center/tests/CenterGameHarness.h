@@ -14,7 +14,7 @@
 namespace center_game_test {
 
 struct Blocks {
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
+    alignas(8) u8 center[cQelDataCenter::kCenterDataSize] = {};
     u8 common[44] = {};
     u8 blocks[6 * 152] = {};
     u8 words[6 * 8] = {};

@@ -42,7 +42,7 @@ struct LostPcFixture : ::testing::Test {
     widget_test::Resources resources;
     linktest::HandSession net{0, 0};
     sQelErrorSystem errors;
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
+    alignas(8) u8 center[cQelDataCenter::kCenterDataSize] = {};
     u8 common[44] = {};
     u8 blocks[6 * 152] = {};
     u8 words[6 * 8] = {};

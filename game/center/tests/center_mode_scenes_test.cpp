@@ -248,7 +248,7 @@ void putSeaBattle(ModeScene& t, bool timers = true) {
     t.put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
     if (timers) t.put({cQelEmergencyCenterScene::kTimerLayout});
     t.resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
-    t.b.data.setCenterByte12C(24);
+    t.b.data.setSetupByte(24);
 }
 
 // The sea battle on the scripted shells, from its opening to its countdown.

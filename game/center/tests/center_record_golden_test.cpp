@@ -135,12 +135,12 @@ void runDataClass(Sections* out) {
             d.setUnitCountA(u, 40000 + u);
             d.setUnitCountB(u, 50000 + u);
         }
-        d.setMechaByte2D05(0x5A);
-        d.setMechaByte2D06(0xA5);
-        reads.push_back(d.getCenterByte12C());
-        d.setCenterByte12C(24);
-        reads.push_back(d.getCenterByte12C());
-        reads.push_back(d.getCenterByte293E());
+        d.setBoardStateCom1(0x5A);
+        d.setBoardStateCom2(0xA5);
+        reads.push_back(d.getSetupByte());
+        d.setSetupByte(24);
+        reads.push_back(d.getSetupByte());
+        reads.push_back(d.getEcoMode());
         reads.push_back(d.getTodayBetTime());
         reads.push_back(d.getRightHolderByte());
         for (u32 k = 0; k < 14; ++k) d.logEvent(k % 6);

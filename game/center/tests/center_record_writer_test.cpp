@@ -103,7 +103,7 @@ protected:
     Swallow mSwallow;
     cQelNetworkSharedMemory mNode;
     cQelCenterRecordWriter mWriter;
-    u8 mBlock[sizeof(cQelCenterRecord)] = {};
+    alignas(cQelCenterRecord) u8 mBlock[sizeof(cQelCenterRecord)] = {};
 };
 
 TEST_F(WriterTest, PayoutDifferencesStepTheCenterTotalsBothWays) {
@@ -355,7 +355,7 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
 }
 
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
-    u8 b[sizeof(cQelCenterRecord)] = {};
+    alignas(cQelCenterRecord) u8 b[sizeof(cQelCenterRecord)] = {};
     const u32 s = 2;
     recordWr32(b, 0x854 + 4 * s, 100);
     recordWr32(b, 0x86C + 4 * s, 200);
