@@ -11,8 +11,7 @@
 // must be aligned as the record is (any allocation of its size is).
 
 #include "engine/core/VxObject.h"
-
-class cQelCenterRecord;
+#include "game/center/records/cQelCenterRecord.h"
 
 class cQelDataCenter : public VxObject {
     VX_DTI_DECLARE(cQelDataCenter)

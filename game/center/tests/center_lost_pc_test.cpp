@@ -69,7 +69,7 @@ struct LostPcFixture : ::testing::Test {
         resources.put(cQelGameControlCenter::kCoverLayout, desc);
         resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
         cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
-        center[0x2952] = 3;  // today's bet time
+        reinterpret_cast<cQelCenterRecord*>(center)->mSettingsCopy.mTodayBetTime = 3;  // today's bet time
         for (u32 s = 0; s < 6; ++s) {
             own[s][0] = static_cast<u8>(s);
             own[s][4] = 1;  // in service

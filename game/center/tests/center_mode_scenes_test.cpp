@@ -463,7 +463,7 @@ TEST_F(ModeScene, ALuckyChallengeCountsItsBallsAndCallsItsWinners) {
     put({uQelCenterMainBetTime::kLayout, "ct\\cmn\\ntc\\gui\\startend_start"}, "insmlt");
     CallLog calls;
     VxRandom random{4};
-    for (u32 i = 0; i < 4; ++i) b.center[0x13C + i] = i == 0 ? 1 : 0;  // version 1
+    b.record().mStationModes[0] = 1;  // version 1
     b.common[1] = 0x3F;
     cQelEmergencyCenter mode{nullptr, &b.data};
     mode.mLucky = 1;

@@ -570,9 +570,7 @@ TEST(EmergencyClearParade, UnitsComeAtTheirFramesAndNothingAfterTheFireworks) {
 // ---- Lucky challenge ----
 
 struct LuckyFixture : SeaFixture {
-    void setVersion(u32 v) {
-        for (u32 i = 0; i < 4; ++i) b.center[0x13C + i] = static_cast<u8>(v >> (8 * i));
-    }
+    void setVersion(u32 v) { b.record().mStationModes[0] = static_cast<s32>(v); }
     void SetUp() override {
         SeaFixture::SetUp();
         setVersion(1);
