@@ -14,8 +14,6 @@ VX_DTI_DEFINE_NAMED(cQelDataCenter::cQelDataSatellite, "cQelDataCenter::cQelData
 
 using namespace qelLink;
 
-static_assert(cQelDataCenter::kCenterDataSize == sizeof(cQelCenterRecord));
-
 namespace {
 
 constexpr u32 kEvents = 10;

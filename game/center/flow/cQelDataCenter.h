@@ -18,7 +18,7 @@ class cQelDataCenter : public VxObject {
 
 public:
     static constexpr u32 kStations = 6;
-    static constexpr u32 kCenterDataSize = 11744;
+    static constexpr u32 kCenterDataSize = sizeof(cQelCenterRecord);
     static constexpr u32 kTraces = 25;
     static constexpr u32 kHistoryEntries = 20;
     static constexpr u32 kPockets = 18;

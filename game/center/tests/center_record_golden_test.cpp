@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CenterRecordFields.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
@@ -280,9 +281,6 @@ void runWriter(Sections* out) {
     (*out)["backup.packed"] = packed;
 }
 
-// The field of the block holding offset at, for the report.
-std::string blockFieldAt(u32 at);
-
 TEST(CenterRecordGolden, TheBlockAndWhatIsReadFromItAreByteForByteAsBefore) {
     Sections now;
     runDataClass(&now);
@@ -315,16 +313,10 @@ TEST(CenterRecordGolden, TheBlockAndWhatIsReadFromItAreByteForByteAsBefore) {
             ++wrong;
             const bool block = name.find("block") != std::string::npos || name == "data.center_data";
             ADD_FAILURE() << name << " byte " << i << " (0x" << std::hex << i << std::dec << ")"
-                          << (block ? " in " + blockFieldAt(i) : std::string()) << ": " << u32{bytes[i]} << ", before "
-                          << u32{want[i]};
+                          << (block ? " in " + center_record_fields::fieldAt(i) : std::string()) << ": "
+                          << u32{bytes[i]} << ", before " << u32{want[i]};
         }
     }
-}
-
-std::string blockFieldAt(u32 at) {
-    char text[32];
-    snprintf(text, sizeof text, "the block at 0x%X", at);
-    return text;
 }
 
 }  // namespace center_record_golden_test
