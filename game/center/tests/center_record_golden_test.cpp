@@ -107,7 +107,8 @@ void runDataClass(Sections* out) {
         d.newDay(kClock);
         for (u32 s = 0; s < 6; ++s) d.setStationMark(s, s == 4 ? 1 : 0);
         // Rates written for every station: the marked one waits.
-        for (u32 s = 0; s < 6; ++s) centerData[0x28C0 + s] = 1;
+        auto& stored = reinterpret_cast<cQelCenterRecord*>(centerData.data())->mSettings;
+        for (u32 s = 0; s < 6; ++s) stored.mPayoutFlagA[s] = 1;
         d.applyPayoutRates();
         for (u32 i = 0; i < 7; ++i) d.countRound(i % 3 == 0);
         for (u32 b = 0; b < 23; ++b) d.countBallRound(b, b % 2 == 0);
