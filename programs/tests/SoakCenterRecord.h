@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/VxCrc.h"
+#include "game/center/records/QelBackupLayout.h"
 
 namespace soak {
 
@@ -33,18 +34,18 @@ struct CenterCredits {
 
 class SoakCenterRecord {
 public:
-    static constexpr uint32_t kBanks = 4;
-    static constexpr uint32_t kBankSize = 8192;
-    static constexpr uint32_t kDataOffset = 16;
-    static constexpr uint32_t kCrcOffset = 8184;
-    // The layout "170116", a hexadecimal digit a nibble from the top.
-    static constexpr uint32_t kLayout = 0x17011600u;
+    // The store's layout, as the center writes it.
+    static constexpr uint32_t kBanks = qelBackupLayout::kBanks;
+    static constexpr uint32_t kBankSize = qelBackupLayout::kBankSize;
+    static constexpr uint32_t kDataOffset = qelBackupLayout::kDataOffset;
+    static constexpr uint32_t kCrcOffset = qelBackupLayout::kCrcOffset;
+    static constexpr uint32_t kLayout = qelBackupLayout::kVersion170116;
     // The station words in the data area: six credits, then six pending
     // payouts.
-    static constexpr uint32_t kCreditWords = 6608;
+    static constexpr uint32_t kCreditWords = qelBackupLayout::kAttendantCredits;
     // The income totals: four rows of six words (medals in, paid out, bet,
     // won), one word a station.
-    static constexpr uint32_t kIncomeWords = 76;
+    static constexpr uint32_t kIncomeWords = qelBackupLayout::kIncomeTotals;
 
     // False, with the reason, when the store cannot be read or holds no
     // bank the center would restore.
@@ -62,8 +63,8 @@ public:
             const uint8_t* bank = image.data() + b * kBankSize;
             const uint32_t version = le(bank, 0, 4);
             if (version != kLayout || crc32(bank, kCrcOffset, version) != le(bank, kCrcOffset, 4)) continue;
-            const int64_t stamp = int64_t(le(bank, 8, 8));
-            const uint8_t counter = bank[4];
+            const int64_t stamp = int64_t(le(bank, qelBackupLayout::kStampOffset, 8));
+            const uint8_t counter = bank[qelBackupLayout::kCounterOffset];
             if (stamp <= 0 && counter == 0) continue;
             if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
                 best = int(b);

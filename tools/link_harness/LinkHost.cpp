@@ -56,14 +56,15 @@ int main(int argc, char** argv) {
     sNetwork* net = startNetwork(o);
     sQelErrorSystem errors;
     std::vector<u8> centerData(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0);
+    cQelCenterRecord& record = *reinterpret_cast<cQelCenterRecord*>(centerData.data());
     // The stations' stored values: each station's half of tag 8 differs.
     for (u32 s = 0; s < 6; ++s) {
-        qelLink::wr32(centerData.data(), 0x854 + 4 * s, 1000 + 100 * s);
-        centerData[0x914 + s] = static_cast<u8>(10 + s);
-        qelLink::wr32(centerData.data(), 0x9E0 + 4 * s, 7000 + s);
+        record.mAttendantA[s] = 1000 + 100 * s;  // the credit
+        record.mAttendantFirstBytes[s] = static_cast<u8>(10 + s);
+        record.mAttendantC[s] = 7000 + s;
         words[8 * s] = static_cast<u8>(s);
     }
-    centerData[0x2952] = 4;
+    record.mSettingsCopy.mTodayBetTime = 4;
     cQelDataCenter data(centerData.data(), common.data(), blocks.data(), words.data());
     HostLink link(common.data(), blocks.data(), words.data(), o.timeoutFrames);
     link.setDataCenter(&data);

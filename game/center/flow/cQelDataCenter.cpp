@@ -1,8 +1,10 @@
 #include "game/center/flow/cQelDataCenter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxAssert.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/common/QelLinkCodec.h"
 #include "platform/time/LocalClock.h"
@@ -12,39 +14,17 @@ VX_DTI_DEFINE_NAMED(cQelDataCenter::cQelDataSatellite, "cQelDataCenter::cQelData
 
 using namespace qelLink;
 
-static_assert(cQelDataCenter::kCenterDataSize == sizeof(cQelCenterRecord));
-
 namespace {
-
-// Center data offsets.
-namespace cd {
-constexpr u32 kIncomeDate = 0x000, kDayStamp = 0x010, kPeriodDate = 0x018, kDayDate = 0x048, kFreshStart = 0x098;
-constexpr u32 kPrevPockets = 0x09C, kPockets = 0x0E4, kPending = 0x12D, kPendingKind = 0x13C;
-// Income, payout-period and ten-day tables of the u32 counters at block
-// 0x0C, 0x10, 0x14, 0x18 (k = 0-3).
-constexpr u32 kIncome32 = 0x144, kPeriod32 = 0x1E0, kDays32 = 0x2B4;
-constexpr u32 kIncome16 = 0x1A4, kPeriod16 = 0x240, kDays16 = 0x674;
-constexpr u32 kIncomeGames = 0x1C8, kPeriodGames = 0x264, kDaysGames = 0x7DC, kPeriodSigned = 0x27C;
-constexpr u32 kPeriod24 = 0x294, kPeriod26 = 0x2A0, kActiveRate = 0x2AC;
-constexpr u32 kCredit = 0x854, kCredit2 = 0x86C, kWords48 = 0x884, kByte84 = 0x914, kByte85 = 0x91A;
-constexpr u32 kLongs64 = 0x920, kLongs74 = 0x980, kLong38 = 0x9E0, kByte2E = 0x9F8, kBit2 = 0x9FE;
-constexpr u32 kReserved = 0xA04, kByte86 = 0xA34, kWord62 = 0xA3A, kWord60 = 0xA46, kWords88 = 0xA52;
-constexpr u32 kBit4 = 0xA82, kNibbleLo = 0xA88, kNibbleHi = 0xA8E, kByte92 = 0xA94;
-constexpr u32 kRateSetting = 0x28AD, kRateWritten = 0x28C0, kMoneyCount = 0x29AA;
-constexpr u32 kControl = 0x29AC, kMinigameControl = 0x29DC, kTraceCounts = 0x2AFC;
-constexpr u32 kAllGames = 0x2B44, kTodayGames = 0x2B95, kDayRows = 0x2B98;
-constexpr u32 kPocketInserts = 0x2C58, kPocketWins = 0x2C5C, kJackpotWin = 0x2C60, kJackpotTries = 0x2C64;
-constexpr u32 kJackpotsWon = 0x2C68, kOverrun = 0x2C6C, kEventTimes = 0x2C70, kEventKinds = 0x2CC0;
-constexpr u32 kEventSeq = 0x2CE8, kRightHolder = 0x2CF4, kByte2F = 0x2CF8, kMedalBatch = 0x2DC8;
-}  // namespace cd
 
 constexpr u32 kEvents = 10;
 constexpr u32 kDays = 10;
+using Record = cQelCenterRecord;
 
-u64 rd64(const u8* p, u32 off) { return static_cast<u64>(rd32(p, off)) | static_cast<u64>(rd32(p, off + 4)) << 32; }
-void wr64(u8* p, u32 off, u64 v) {
-    wr32(p, off, static_cast<u32>(v));
-    wr32(p, off + 4, static_cast<u32>(v >> 32));
+// The center data block is a cQelCenterRecord: its fields are reached
+// through the struct, never by offset.
+Record& recordOf(u8* centerData) {
+    VX_ASSERT(reinterpret_cast<uintptr_t>(centerData) % alignof(Record) == 0);
+    return *reinterpret_cast<Record*>(centerData);
 }
 
 u64 nowSeconds() {
@@ -88,12 +68,12 @@ void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
 
 void cQelDataCenter::cQelDataSatellite::refreshWordByte5() {
     const u8 s = mpWord[word::kStation];
-    if (s < kStations) mpWord[word::kMinigamePayout] = mpCenterData[cd::kActiveRate + s];
+    if (s < kStations) mpWord[word::kMinigamePayout] = recordOf(mpCenterData).mIncomeRate[s];
 }
 
 void cQelDataCenter::cQelDataSatellite::onStationBlock() {
     const u8* b = mpBlock;
-    u8* d = mpCenterData;
+    Record& d = recordOf(mpCenterData);
     const u32 s = b[blk::kStation];
     if (s >= kStations) return;
     // u32 counters: medals in, medals out, bet, win.
@@ -103,9 +83,9 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
         const u32 last = rd32(mLast, at);
         if (now == last) continue;
         const u32 add = progress(now, last);
-        for (u32 table :
-             {cd::kIncome32 + 0x18 * k + 4 * s, cd::kPeriod32 + 0x18 * k + 4 * s, cd::kDays32 + 0xF0 * k + 40 * s})
-            wr32(d, table, rd32(d, table) + add);
+        d.mIncomeTotalA[k][s] += add;
+        d.mIncomeMixed[1 + k][s] += add;
+        d.mTenDayIncome[k][s][0] += add;
         wr32(mLast, at, now);
     }
     // u16 counters: money inserted, rental, extra.
@@ -115,24 +95,22 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
         const u16 last = rd16(mLast, at);
         if (now == last) continue;
         const u32 add = progress(now, last) & 0xFFFFu;
-        for (u32 table :
-             {cd::kIncome16 + 12 * k + 2 * s, cd::kPeriod16 + 12 * k + 2 * s, cd::kDays16 + 0x78 * k + 20 * s})
-            wr16(d, table, rd16(d, table) + add);
-        if (k == 0) d[cd::kMoneyCount] = static_cast<u8>(d[cd::kMoneyCount] + add);
+        for (u16* total : {&d.mIncomeTotalB[k][s], &d.mIncomePayoutB[k][s], &d.mTenDayIncomeWord[k][s][0]})
+            *total = static_cast<u16>(*total + add);
+        if (k == 0) d.mPayoutByte = static_cast<u8>(d.mPayoutByte + add);
         wr16(mLast, at, now);
     }
-    // Block 0x20: any change, signed.
-    const u32 v20 = rd32(b, blk::kServiceGauge);
-    wr32(d, cd::kPeriodSigned + 4 * s, rd32(d, cd::kPeriodSigned + 4 * s) + (v20 - rd32(mLast, blk::kServiceGauge)));
-    wr32(mLast, blk::kServiceGauge, v20);
-    // Blocks 0x24 and 0x26.
+    // The service gauge: any change, signed.
+    const u32 gauge = rd32(b, blk::kServiceGauge);
+    d.mIncomePayoutC[1][s] += gauge - rd32(mLast, blk::kServiceGauge);
+    wr32(mLast, blk::kServiceGauge, gauge);
+    // The jackpot and dice services.
     for (u32 k = 0; k < 2; ++k) {
         const u32 at = blk::kServiceJp + 2 * k;
         const u16 now = rd16(b, at);
         const u16 last = rd16(mLast, at);
         if (now == last) continue;
-        const u32 table = (k == 0 ? cd::kPeriod24 : cd::kPeriod26) + 2 * s;
-        wr16(d, table, rd16(d, table) + progress(now, last));
+        d.mIncomePayoutD[k][s] = static_cast<u16>(d.mIncomePayoutD[k][s] + progress(now, last));
         wr16(mLast, at, now);
     }
     // Games.
@@ -140,36 +118,37 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
     const u32 lastGames = rd32(mLast, blk::kGames);
     if (games != lastGames) {
         const u32 add = progress(games, lastGames);
-        wr32(d, cd::kIncomeGames + 4 * s, rd32(d, cd::kIncomeGames + 4 * s) + add);
-        wr32(d, cd::kPeriodGames + 4 * s, rd32(d, cd::kPeriodGames + 4 * s) + add);
-        wr16(d, cd::kDaysGames + 20 * s, rd16(d, cd::kDaysGames + 20 * s) + add);
+        d.mIncomeMixed[0][s] += add;
+        d.mIncomePayoutC[0][s] += add;
+        d.mTenDayGames[s][0] = static_cast<u16>(d.mTenDayGames[s][0] + add);
         wr32(mLast, blk::kGames, games);
     }
     // The mirrored fields; the medal batch number goes with the credit.
-    wr32(d, cd::kMedalBatch + 4 * s, rd32(b, blk::kMedalBatch));
-    wr32(d, cd::kCredit + 4 * s, rd32(b, 0x30));
-    wr32(d, cd::kCredit2 + 4 * s, rd32(b, 0x34));
-    for (u32 i = 0; i < 12; ++i) wr16(d, cd::kWords48 + 0x24 * (i / 3) + 6 * s + 2 * (i % 3), rd16(b, 0x48 + 2 * i));
-    d[cd::kByte84 + s] = b[0x84];
-    d[cd::kByte85 + s] = b[0x85];
+    d.mMedalBatch[s] = rd32(b, blk::kMedalBatch);
+    d.mAttendantA[s] = rd32(b, blk::kCredit);
+    d.mAttendantA[kStations + s] = rd32(b, blk::kPayoutPending);
+    u16* unitRows[4] = {d.mAttendantX, d.mAttendantY, d.mAttendantZ, d.mAttendantW};
+    for (u32 i = 0; i < 12; ++i) unitRows[i / 3][3 * s + i % 3] = rd16(b, blk::kUnitBets + 2 * i);
+    d.mAttendantFirstBytes[s] = b[blk::kDiceStock];
+    d.mAttendantSecondBytes[s] = b[blk::kBoardPosition];
     for (u32 i = 0; i < 4; ++i) {
-        wr32(d, cd::kLongs64 + 16 * s + 4 * i, rd32(b, 0x64 + 4 * i));
-        wr32(d, cd::kLongs74 + 16 * s + 4 * i, rd32(b, 0x74 + 4 * i));
-        wr16(d, cd::kWords88 + 8 * s + 2 * i, rd16(b, 0x88 + 2 * i));
+        d.mAttendantB[4 * s + i] = rd32(b, blk::kBoardBits + 4 * i);
+        d.mAttendantB[4 * kStations + 4 * s + i] = rd32(b, blk::kBoardBits + 16 + 4 * i);
+        d.mAttendantE[4 * s + i] = rd16(b, blk::kLuckyBets + 2 * i);
     }
-    wr32(d, cd::kLong38 + 4 * s, rd32(b, 0x38));
-    d[cd::kByte2E + s] = b[0x2E];
-    d[cd::kBit2 + s] = (b[1] >> 2) & 1;
-    wr32(d, cd::kReserved + 8 * s, rd32(b, 0x3C));
-    wr32(d, cd::kReserved + 8 * s + 4, rd32(b, 0x40));
-    d[cd::kByte86 + s] = b[0x86];
-    wr16(d, cd::kWord62 + 2 * s, rd16(b, 0x62));
-    wr16(d, cd::kWord60 + 2 * s, rd16(b, 0x60));
-    d[cd::kBit4 + s] = (b[1] >> 4) & 1;
-    d[cd::kNibbleLo + s] = b[0x87] & 15;
-    d[cd::kNibbleHi + s] = b[0x87] >> 4;
-    d[cd::kByte92 + s] = b[0x92];
-    d[cd::kByte2F + s] = b[0x2F];
+    d.mAttendantC[s] = rd32(b, blk::kGaugeLevel);
+    d.mAttendantAfterC[s] = b[blk::kCoinsPending];
+    d.mAttendantFlagsFirst[s] = (b[blk::kFlags] >> 2) & 1;
+    d.mAttendantD[2 * s] = rd32(b, blk::kRights);
+    d.mAttendantD[2 * s + 1] = rd32(b, blk::kRights + 4);
+    d.mAttendantAfterD[s] = b[blk::kJpWaitStake];
+    d.mAttendantFirstWords[s] = rd16(b, blk::kPremiereStake);
+    d.mAttendantSecondWords[s] = rd16(b, blk::kBossBet);
+    d.mAttendantFlagsSecond[s] = (b[blk::kFlags] >> 4) & 1;
+    d.mAttendantNibbleA[s] = b[blk::kBonusCounter] & 15;
+    d.mAttendantNibbleB[s] = b[blk::kBonusCounter] >> 4;
+    d.mAttendantLastBytes[s] = b[blk::kFinalBet];
+    d.mWorkArea.mStationCenterTest[s] = b[blk::kCenterTest];
 }
 
 // ---- Construction ----
@@ -181,14 +160,15 @@ cQelDataCenter::cQelDataCenter(u8* centerData, u8* common, u8* blocks, u8* words
 }
 
 cQelDataCenter::cQelDataCenter()
-    : mpCenterData(new u8[kCenterDataSize]()), mpCommon(new u8[kCommonBlockSize]()), mOwnsBlocks(true) {
+    : mpCenterData(reinterpret_cast<u8*>(new cQelCenterRecord())), mpCommon(new u8[kCommonBlockSize]()),
+      mOwnsBlocks(true) {
     freeTraces();
 }
 
 cQelDataCenter::~cQelDataCenter() {
     for (cQelDataSatellite* s : mpStation) delete s;
     if (!mOwnsBlocks) return;
-    delete[] mpCenterData;
+    delete reinterpret_cast<cQelCenterRecord*>(mpCenterData);
     delete[] mpCommon;
 }
 
@@ -549,112 +529,144 @@ void cQelDataCenter::setCount(u32 shift, u32 v) {
 
 // ---- Center data ----
 
-u32 cQelDataCenter::getPendingKind() const { return rd32(mpCenterData, cd::kPendingKind); }
+cQelCenterRecord& cQelDataCenter::record() const { return recordOf(mpCenterData); }
+
+u8 cQelDataCenter::getSetupByte() const { return record().mSetupByte; }
+void cQelDataCenter::setSetupByte(u8 v) { record().mSetupByte = v; }
+u8 cQelDataCenter::getPendingStationFlag(u32 s) const { return s < kStations ? record().mStationSwitches[s] : 0; }
+u8 cQelDataCenter::getTodayBetTime() const { return record().mSettingsCopy.mTodayBetTime; }
+u8 cQelDataCenter::getEcoMode() const { return record().mSettingsCopy.mEcoMode; }
+void cQelDataCenter::setBoardStateCom1(u8 v) { record().mWorkArea.mCom1State = v; }
+void cQelDataCenter::setBoardStateCom2(u8 v) { record().mWorkArea.mCom2State = v; }
+
+void cQelDataCenter::setUnitState(u32 i, u8 v) {
+    if (i < 3) record().mWorkArea.mPocketUnit[i].mMotor = v;
+}
+
+void cQelDataCenter::setUnitFlagA(u32 i, u8 v) {
+    if (i < 3) record().mWorkArea.mPocketUnit[i].mUpperSensor = v;
+}
+
+void cQelDataCenter::setUnitFlagB(u32 i, u8 v) {
+    if (i < 3) record().mWorkArea.mPocketUnit[i].mLowerSensor = v;
+}
+
+u32 cQelDataCenter::getPendingKind() const { return static_cast<u32>(record().mStationModes[0]); }
 
 u32 cQelDataCenter::getPrevPocketValue(u32 i) const {
-    return i < kPockets ? rd32(mpCenterData, cd::kPrevPockets + 4 * i) : 0;
+    return i < kPockets ? static_cast<u32>(record().mPatternTable[Record::kPrevPocketValues + i]) : 0;
 }
 
 void cQelDataCenter::setPrevPocketValue(u32 i, u32 v) {
-    if (i < kPockets) wr32(mpCenterData, cd::kPrevPockets + 4 * i, v);
+    if (i < kPockets) record().mPatternTable[Record::kPrevPocketValues + i] = static_cast<s32>(v);
 }
 
 void cQelDataCenter::setUnitCountA(u32 i, u32 v) {
-    if (i < 3) wr32(mpCenterData, 0x2D0C + 12 * i, v);
+    if (i < 3) record().mWorkArea.mPocketUnit[i].mUpperCount = v;
 }
 
 void cQelDataCenter::setUnitCountB(u32 i, u32 v) {
-    if (i < 3) wr32(mpCenterData, 0x2D10 + 12 * i, v);
+    if (i < 3) record().mWorkArea.mPocketUnit[i].mLowerCount = v;
 }
 
 void cQelDataCenter::pushPendingEvent(u32 kind, const u8 flags[6]) {
+    Record& d = record();
     for (u32 e = 0; e < 2; ++e) {
-        u8* f = mpCenterData + cd::kPending + 6 * e;
+        u8* f = d.mStationSwitches + kStations * e;
         bool used = false;
         for (u32 s = 0; s < kStations; ++s) used = used || f[s] == 1;
         if (used) continue;
         for (u32 s = 0; s < kStations; ++s) f[s] = flags ? flags[s] : 0;
-        wr32(mpCenterData, cd::kPendingKind + 4 * e, kind);
+        d.mStationModes[e] = static_cast<s32>(kind);
         return;
     }
 }
 
 bool cQelDataCenter::isPendingEvent() const {
-    const u32 kind = rd32(mpCenterData, cd::kPendingKind);
-    if (kind != 1 && kind != 2) return false;
+    const Record& d = record();
+    if (d.mStationModes[0] != 1 && d.mStationModes[0] != 2) return false;
     for (u32 s = 0; s < kStations; ++s)
-        if (mpCenterData[cd::kPending + s] == 1) return true;
+        if (d.mStationSwitches[s] == 1) return true;
     return false;
 }
 
 void cQelDataCenter::popPendingEvent() {
     if (!isPendingEvent()) return;
-    std::memcpy(mpCenterData + cd::kPending, mpCenterData + cd::kPending + 6, 6);
-    wr32(mpCenterData, cd::kPendingKind, rd32(mpCenterData, cd::kPendingKind + 4));
-    std::memset(mpCenterData + cd::kPending + 6, 0, 6);
-    wr32(mpCenterData, cd::kPendingKind + 4, 0);
+    Record& d = record();
+    std::memcpy(d.mStationSwitches, d.mStationSwitches + kStations, kStations);
+    d.mStationModes[0] = d.mStationModes[1];
+    std::memset(d.mStationSwitches + kStations, 0, kStations);
+    d.mStationModes[1] = 0;
 }
 
-u32 cQelDataCenter::getPocketValue(u32 i) const { return i < kPockets ? rd32(mpCenterData, cd::kPockets + 4 * i) : 0; }
+u32 cQelDataCenter::getPocketValue(u32 i) const {
+    return i < kPockets ? static_cast<u32>(record().mPatternTable[Record::kPocketValues + i]) : 0;
+}
 
 void cQelDataCenter::setPocketValue(u32 i, u32 v) {
-    if (i < kPockets) wr32(mpCenterData, cd::kPockets + 4 * i, v);
+    if (i < kPockets) record().mPatternTable[Record::kPocketValues + i] = static_cast<s32>(v);
 }
 
 void cQelDataCenter::savePocketValues() {
-    std::memcpy(mpCenterData + cd::kPrevPockets, mpCenterData + cd::kPockets, 4 * kPockets);
+    Record& d = record();
+    std::memcpy(d.mPatternTable + Record::kPrevPocketValues, d.mPatternTable + Record::kPocketValues,
+                sizeof(s32) * kPockets);
 }
 
 void cQelDataCenter::countRound(bool hit) {
-    wr32(mpCenterData, cd::kPocketInserts, rd32(mpCenterData, cd::kPocketInserts) + 1);
-    if (hit) wr32(mpCenterData, cd::kPocketWins, rd32(mpCenterData, cd::kPocketWins) + 1);
+    Record& d = record();
+    ++d.mCenterPocketCounts[0];
+    if (hit) ++d.mCenterPocketCounts[1];
 }
 
 void cQelDataCenter::countBallRound(u32 b, bool hit) {
     // Another ball count would land in the neighbouring counts.
-    if (b < 3 || b > 20) return;
-    wr32(mpCenterData, cd::kAllGames + 4 * b, rd32(mpCenterData, cd::kAllGames + 4 * b) + 1);
-    if (hit) ++mpCenterData[cd::kTodayGames + b];
+    if (b < Record::kFirstBall || b >= Record::kFirstBall + Record::kBalls) return;
+    Record& d = record();
+    ++d.mAllGamesBall[b - Record::kFirstBall];
+    if (hit) ++d.mBetGamesBall[0][b - Record::kFirstBall];
 }
 
 void cQelDataCenter::addResult(bool win, u32 amount) {
-    wr32(mpCenterData, cd::kJackpotTries, rd32(mpCenterData, cd::kJackpotTries) + 1);
+    Record& d = record();
+    ++d.mJackpotWin[1];
     if (!win) return;
-    wr16(mpCenterData, cd::kJackpotsWon, rd16(mpCenterData, cd::kJackpotsWon) + 1u);
-    wr32(mpCenterData, cd::kJackpotWin, rd32(mpCenterData, cd::kJackpotWin) + amount);
+    ++d.mJackpotWinCount;
+    d.mJackpotWin[0] += amount;
 }
 
 void cQelDataCenter::applyPayoutRates() {
-    u8* d = mpCenterData;
+    Record& d = record();
     for (u32 s = 0; s < kStations; ++s) {
-        if (!d[cd::kRateWritten + s] || mStationMark[s]) continue;
-        d[cd::kActiveRate + s] = d[cd::kRateSetting + s];
-        d[cd::kRateWritten + s] = 0;
-        wr64(d, cd::kPeriodDate + 8 * s, nowSeconds());
-        for (u32 k = 0; k < 4; ++k) wr32(d, cd::kPeriod32 + 0x18 * k + 4 * s, 0);
-        for (u32 k = 0; k < 3; ++k) wr16(d, cd::kPeriod16 + 12 * k + 2 * s, 0);
-        wr32(d, cd::kPeriodGames + 4 * s, 0);
-        wr32(d, cd::kPeriodSigned + 4 * s, 0);
-        wr16(d, cd::kPeriod24 + 2 * s, 0);
-        wr16(d, cd::kPeriod26 + 2 * s, 0);
-        std::memset(d + cd::kControl + 8 * s, 0, 8);
-        std::memset(d + cd::kMinigameControl + 48 * s, 0, 48);
-        if (d[cd::kFreshStart])
-            for (u32 m = 0; m < 6; ++m) wr32(d, cd::kMinigameControl + 48 * s + 8 * m, 200);
-        if (mpWords) word(s)[word::kMinigamePayout] = d[cd::kActiveRate + s];
+        if (!d.mSettings.mPayoutFlagA[s] || mStationMark[s]) continue;
+        d.mIncomeRate[s] = d.mSettings.mPayoutRate[s];
+        d.mSettings.mPayoutFlagA[s] = 0;
+        d.mStamps[Record::kPeriodDate + s] = static_cast<s64>(nowSeconds());
+        for (u32 k = 0; k < 4; ++k) d.mIncomeMixed[1 + k][s] = 0;
+        for (u32 k = 0; k < 3; ++k) d.mIncomePayoutB[k][s] = 0;
+        d.mIncomePayoutC[0][s] = 0;
+        d.mIncomePayoutC[1][s] = 0;
+        d.mIncomePayoutD[0][s] = 0;
+        d.mIncomePayoutD[1][s] = 0;
+        std::memset(d.mStationTotals[s], 0, sizeof d.mStationTotals[s]);
+        std::memset(d.mStationTable[s], 0, sizeof d.mStationTable[s]);
+        // Fresh from the start: the six minigames' bet totals begin at 200.
+        if (d.mSystemFlag)
+            for (u32 m = 0; m < 6; ++m) d.mStationTable[s][2 * m] = 200;
+        if (mpWords) word(s)[word::kMinigamePayout] = d.mIncomeRate[s];
     }
 }
 
 s32 cQelDataCenter::newestEvent() const {
-    const u8* d = mpCenterData;
+    const Record& d = record();
     bool wraps = false;
     for (u32 j = 0; j < kEvents; ++j)
-        if (static_cast<s64>(rd64(d, cd::kEventTimes + 8 * j)) > 0 && d[cd::kEventSeq + j] == 255) wraps = true;
+        if (d.mEventTime[j] > 0 && d.mEventSequence[j] == 255) wraps = true;
     s32 newest = -1;
     u32 best = 0;
     for (u32 j = 0; j < kEvents; ++j) {
-        if (static_cast<s64>(rd64(d, cd::kEventTimes + 8 * j)) <= 0) continue;
-        u32 seq = d[cd::kEventSeq + j];
+        if (d.mEventTime[j] <= 0) continue;
+        u32 seq = d.mEventSequence[j];
         if (wraps && seq < 246) seq += 256;
         if (newest < 0 || seq > best) {
             newest = static_cast<s32>(j);
@@ -665,30 +677,31 @@ s32 cQelDataCenter::newestEvent() const {
 }
 
 void cQelDataCenter::logEvent(u32 kind) {
-    u8* d = mpCenterData;
-    const u64 now = nowSeconds();
+    Record& d = record();
+    const s64 now = static_cast<s64>(nowSeconds());
     const s32 newest = newestEvent();
     if (newest < 0) {
-        wr64(d, cd::kEventTimes, now);
-        wr32(d, cd::kEventKinds, kind);
-        d[cd::kEventSeq] = 0;
+        d.mEventTime[0] = now;
+        d.mEventCode[0] = static_cast<s32>(kind);
+        d.mEventSequence[0] = 0;
         return;
     }
     const u32 n = static_cast<u32>(newest);
-    if (rd32(d, cd::kEventKinds + 4 * n) == 5 && kind != 1) {
-        wr64(d, cd::kEventTimes + 8 * n, now);
-        wr32(d, cd::kEventKinds + 4 * n, kind);
+    if (d.mEventCode[n] == 5 && kind != 1) {
+        d.mEventTime[n] = now;
+        d.mEventCode[n] = static_cast<s32>(kind);
         return;
     }
     const u32 next = (n + 1) % kEvents;
-    wr64(d, cd::kEventTimes + 8 * next, now);
-    wr32(d, cd::kEventKinds + 4 * next, kind);
-    d[cd::kEventSeq + next] = static_cast<u8>(d[cd::kEventSeq + n] + 1);
+    d.mEventTime[next] = now;
+    d.mEventCode[next] = static_cast<s32>(kind);
+    d.mEventSequence[next] = static_cast<u8>(d.mEventSequence[n] + 1);
 }
 
 u8 cQelDataCenter::getRightHolderByte() const {
-    const s32 s = static_cast<s32>(rd32(mpCenterData, cd::kRightHolder));
-    return s >= 0 && s < static_cast<s32>(kStations) ? mpCenterData[cd::kByte2F + static_cast<u32>(s)] : 0;
+    const Record& d = record();
+    const s32 s = d.mMechaRightHolder;
+    return s >= 0 && s < static_cast<s32>(kStations) ? d.mWorkArea.mStationCenterTest[s] : 0;
 }
 
 void cQelDataCenter::traceStart(s32 key, f32 value) {
@@ -712,95 +725,93 @@ void cQelDataCenter::traceEnd(s32 key, f32 value) {
         t.mTimeB = nowSeconds();
         t.mFrames = frameNow() - mTraceFrame;
         // Only the pockets' counts: another key would count past them.
-        if (key >= 0 && key < static_cast<s32>(kTraceKeys)) {
-            const u32 at = cd::kTraceCounts + 4 * static_cast<u32>(key);
-            wr32(mpCenterData, at, rd32(mpCenterData, at) + 1);
-        }
+        if (key >= 0 && key < static_cast<s32>(kTraceKeys)) ++record().mLotPocketCounts[key];
         return;
     }
 }
 
 void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     if (s >= kStations || !out) return;
-    const u8* d = mpCenterData;
-    static const u32 kFlagBytes[8] = {0x293E, 0x2944, 0x294C, 0x2950, 0x2954, 0x2960, 0x2961, 0x2951};
+    const Record& d = record();
+    // The station settings as the game flow last copied them.
+    const cQelCenterSettingsTail& c = d.mSettingsCopy;
+    const u8 flagBytes[8] = {c.mEcoMode,          c.mGameFlagA,    c.mPayoutInterrupt, c.mPayoutAttendant,
+                             c.mWeekdayBetTimeOn, c.mBonusEnabled, c.mClosingAnnounce, c.mGameFlagC};
     u8 flags = 0;
     for (u32 i = 0; i < 8; ++i)
-        if (d[kFlagBytes[i]]) flags = static_cast<u8>(flags | 1u << i);
+        if (flagBytes[i]) flags = static_cast<u8>(flags | 1u << i);
     out[0] = flags;
-    for (u32 i = 0; i < 3; ++i) out[1 + i] = d[0x2962 + i];
-    wr16(out, 4, rd16(d, 0x294E));
-    wr16(out, 6, rd16(d, 0x2948));
-    wr32(out, 8, rd32(d, 0x2940));
-    out[12] = d[0x2953];
-    for (u32 i = 0; i < 7; ++i) out[13 + i] = d[0x2955 + i];
-    out[20] = d[0x295C];
-    out[21] = d[0x295D];
-    wr16(out, 22, rd16(d, 0x295E));
-    out[24] = d[0x2952];
+    out[1] = c.mClosingHour;
+    out[2] = c.mClosingMinute;
+    out[3] = c.mClosingLead;
+    wr16(out, 4, c.mMaxBet);
+    wr16(out, 6, static_cast<u16>(c.mMaxPayout));
+    wr32(out, 8, static_cast<u32>(c.mMaxCredits));
+    out[12] = c.mBetTimeSetting;
+    for (u32 i = 0; i < 7; ++i) out[13 + i] = c.mWeekdayBetTimes[i];
+    out[20] = c.mExchangeCredits;
+    out[21] = c.mBonusMedals;
+    wr16(out, 22, c.mBonusCredits);
+    out[24] = c.mTodayBetTime;
     u8 games = 0;
     for (u32 i = 0; i < 3; ++i)
-        if (d[0x28F9 + i]) games = static_cast<u8>(games | 1u << i);
+        if (d.mSettings.mGameFlags3[i]) games = static_cast<u8>(games | 1u << i);
     out[25] = games;
     for (u32 m = 0; m < kStations; ++m) {
-        const u32 w = (d[0x2968 + m] ? 1u : 0u) | encodeStakeCode(rd16(d, 0x296E + 2 * m)) << 1 |
-            (d[0x297A + m] ? 1u : 0u) << 3 | encodeCapCode(rd32(d, 0x2980 + 4 * m)) << 4 |
-            encodeTimeCode(rd16(d, 0x2998 + 2 * m)) << 8 | (d[0x29A4 + m] ? 1u : 0u) << 10;
+        const u32 w = (c.mStationFlagA[m] ? 1u : 0u) | encodeStakeCode(c.mStationValueA[m]) << 1 |
+            (c.mStationFlagB[m] ? 1u : 0u) << 3 | encodeCapCode(static_cast<u32>(c.mStationValueC[m])) << 4 |
+            encodeTimeCode(c.mStationValueB[m]) << 8 | (c.mStationFlagC[m] ? 1u : 0u) << 10;
         wr16(out, 26 + 2 * m, w);
     }
     u8* h = out + kSeatRecordOffset + kSeatRecordSize * (s & 1);
-    wr32(h, 0, rd32(d, cd::kCredit + 4 * s) + rd32(d, cd::kCredit2 + 4 * s));
+    wr32(h, 0, d.mAttendantA[s] + d.mAttendantA[kStations + s]);
     // The medal batch the credit includes, as its code.
-    out[kSeatBatchOffset + (s & 1)] = static_cast<u8>(encodeBatchCode(rd32(d, cd::kMedalBatch + 4 * s)));
-    h[4] = static_cast<u8>((h[4] & ~3u) | (d[cd::kBit2 + s] & 1u) | (d[cd::kBit4 + s] & 1u) << 1);
-    h[5] = d[cd::kByte2E + s];
-    h[6] = d[cd::kNibbleLo + s];
-    h[7] = d[cd::kNibbleHi + s];
-    h[8] = d[cd::kByte84 + s];
-    h[9] = d[cd::kByte85 + s];
-    h[10] = d[cd::kByte86 + s];
-    wr16(h, 12, rd16(d, cd::kWord60 + 2 * s));
-    h[14] = d[cd::kByte92 + s];
-    wr16(h, 16, rd16(d, cd::kWord62 + 2 * s));
+    out[kSeatBatchOffset + (s & 1)] = static_cast<u8>(encodeBatchCode(d.mMedalBatch[s]));
+    h[4] = static_cast<u8>((h[4] & ~3u) | (d.mAttendantFlagsFirst[s] & 1u) | (d.mAttendantFlagsSecond[s] & 1u) << 1);
+    h[5] = d.mAttendantAfterC[s];
+    h[6] = d.mAttendantNibbleA[s];
+    h[7] = d.mAttendantNibbleB[s];
+    h[8] = d.mAttendantFirstBytes[s];
+    h[9] = d.mAttendantSecondBytes[s];
+    h[10] = d.mAttendantAfterD[s];
+    wr16(h, 12, d.mAttendantSecondWords[s]);
+    h[14] = d.mAttendantLastBytes[s];
+    wr16(h, 16, d.mAttendantFirstWords[s]);
+    const u16* unitRows[4] = {d.mAttendantX, d.mAttendantY, d.mAttendantZ, d.mAttendantW};
     for (u32 i = 0; i < 4; ++i) {
-        wr32(h, 20 + 4 * i, rd32(d, cd::kLongs64 + 16 * s + 4 * i));
-        wr32(h, 36 + 4 * i, rd32(d, cd::kLongs74 + 16 * s + 4 * i));
-        wr16(h, 88 + 2 * i, rd16(d, cd::kWords88 + 8 * s + 2 * i));
+        wr32(h, 20 + 4 * i, d.mAttendantB[4 * s + i]);
+        wr32(h, 36 + 4 * i, d.mAttendantB[4 * kStations + 4 * s + i]);
+        wr16(h, 88 + 2 * i, d.mAttendantE[4 * s + i]);
     }
-    wr32(h, 52, rd32(d, cd::kLong38 + 4 * s));
-    for (u32 i = 0; i < 12; ++i) wr16(h, 56 + 2 * i, rd16(d, cd::kWords48 + 0x24 * (i / 3) + 6 * s + 2 * (i % 3)));
-    wr32(h, 80, rd32(d, cd::kReserved + 8 * s));
-    wr32(h, 84, rd32(d, cd::kReserved + 8 * s + 4));
-    wr32(out, 232, rd32(d, cd::kOverrun));
+    wr32(h, 52, d.mAttendantC[s]);
+    for (u32 i = 0; i < 12; ++i) wr16(h, 56 + 2 * i, unitRows[i / 3][3 * s + i % 3]);
+    wr32(h, 80, d.mAttendantD[2 * s]);
+    wr32(h, 84, d.mAttendantD[2 * s + 1]);
+    wr32(out, 232, d.mInspectionValue);
     if (mpStation[s]) mpStation[s]->refreshWordByte5();
 }
 
 void cQelDataCenter::newDay(s64 now) {
-    u8* d = mpCenterData;
-    wr64(d, cd::kDayStamp, static_cast<u64>(now));
-    if (d[cd::kFreshStart]) {
-        const s64 start = static_cast<s64>(rd64(d, cd::kIncomeDate));
-        if (dayOf(now) < dayOf(start) || dayOf(now) >= dayOf(start) + 2) d[cd::kFreshStart] = 0;
+    Record& d = record();
+    d.mStamps[Record::kDayStamp] = now;
+    if (d.mSystemFlag) {
+        const s64 start = d.mStamps[Record::kIncomeDate];
+        if (dayOf(now) < dayOf(start) || dayOf(now) >= dayOf(start) + 2) d.mSystemFlag = 0;
     }
     for (u32 day = kDays - 1; day > 0; --day) {
         for (u32 s = 0; s < kStations; ++s) {
-            for (u32 k = 0; k < 4; ++k) {
-                const u32 row = cd::kDays32 + 0xF0 * k + 40 * s;
-                wr32(d, row + 4 * day, rd32(d, row + 4 * (day - 1)));
-                const u32 row16 = cd::kDays16 + 0x78 * k + 20 * s;
-                wr16(d, row16 + 2 * day, rd16(d, row16 + 2 * (day - 1)));
-            }
+            for (u32 k = 0; k < 4; ++k) d.mTenDayIncome[k][s][day] = d.mTenDayIncome[k][s][day - 1];
+            for (u32 k = 0; k < 3; ++k) d.mTenDayIncomeWord[k][s][day] = d.mTenDayIncomeWord[k][s][day - 1];
+            d.mTenDayGames[s][day] = d.mTenDayGames[s][day - 1];
         }
-        wr64(d, cd::kDayDate + 8 * day, rd64(d, cd::kDayDate + 8 * (day - 1)));
-        std::memcpy(d + cd::kDayRows + 18 * day, d + cd::kDayRows + 18 * (day - 1), 18);
+        d.mStamps[Record::kDayDate + day] = d.mStamps[Record::kDayDate + day - 1];
+        std::memcpy(d.mBetGamesBall[day], d.mBetGamesBall[day - 1], sizeof d.mBetGamesBall[day]);
     }
-    wr64(d, cd::kDayDate, static_cast<u64>(now));
+    d.mStamps[Record::kDayDate] = now;
     for (u32 s = 0; s < kStations; ++s) {
-        for (u32 k = 0; k < 4; ++k) {
-            wr32(d, cd::kDays32 + 0xF0 * k + 40 * s, 0);
-            wr16(d, cd::kDays16 + 0x78 * k + 20 * s, 0);
-        }
+        for (u32 k = 0; k < 4; ++k) d.mTenDayIncome[k][s][0] = 0;
+        for (u32 k = 0; k < 3; ++k) d.mTenDayIncomeWord[k][s][0] = 0;
+        d.mTenDayGames[s][0] = 0;
     }
-    std::memset(d + cd::kDayRows, 0, 18);
-    for (u32 at : {0x2DCu, 0x50Cu, 0x534u, 0x55Cu, 0x5ACu, 0x5D4u, 0x5FCu}) wr32(d, at, 0);
+    std::memset(d.mBetGamesBall[0], 0, sizeof d.mBetGamesBall[0]);
 }

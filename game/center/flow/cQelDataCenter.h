@@ -2,18 +2,23 @@
 // The center's typed access to what it exchanges with the stations: the
 // common block (sent to every satellite), the six station blocks (from the
 // satellites) with the six station words (the answers), and the center data
-// block (11,720 bytes), the center's own record of every station's counters
-// and state, from which the initial settings are built. Holds the command
-// and answer protocol's center half. Frame thread only; no lock is taken.
+// block (a cQelCenterRecord), the center's own record of every station's
+// counters and state, from which the initial settings are built. Holds the
+// command and answer protocol's center half. Frame thread only; no lock is
+// taken.
+//
+// The center data block is reached through cQelCenterRecord's fields; it
+// must be aligned as the record is (any allocation of its size is).
 
 #include "engine/core/VxObject.h"
+#include "game/center/records/cQelCenterRecord.h"
 
 class cQelDataCenter : public VxObject {
     VX_DTI_DECLARE(cQelDataCenter)
 
 public:
     static constexpr u32 kStations = 6;
-    static constexpr u32 kCenterDataSize = 11744;
+    static constexpr u32 kCenterDataSize = sizeof(cQelCenterRecord);
     static constexpr u32 kTraces = 25;
     static constexpr u32 kHistoryEntries = 20;
     static constexpr u32 kPockets = 18;
@@ -180,23 +185,27 @@ public:
     void pushPendingEvent(u32 kind, const u8 flags[6]);
     void popPendingEvent();
     bool isPendingEvent() const;
-    u8 getCenterByte12C() const { return mpCenterData[0x12C]; }
-    void setCenterByte12C(u8 v) { mpCenterData[0x12C] = v; }
+    // The emergency's life (the record's setup byte).
+    u8 getSetupByte() const;
+    void setSetupByte(u8 v);
     u32 getPendingKind() const;
-    u8 getPendingStationFlag(u32 s) const { return s < kStations ? mpCenterData[0x12D + s] : 0; }
+    u8 getPendingStationFlag(u32 s) const;
     u32 getPocketValue(u32 i) const;
     void setPocketValue(u32 i, u32 v);
     u32 getPrevPocketValue(u32 i) const;
     void setPrevPocketValue(u32 i, u32 v);
     void savePocketValues();
-    u8 getTodayBetTime() const { return mpCenterData[0x2952]; }
-    u8 getCenterByte293E() const { return mpCenterData[0x293E]; }
-    void setMechaByte2D05(u8 v) { mpCenterData[0x2D05] = v; }
-    void setMechaByte2D06(u8 v) { mpCenterData[0x2D06] = v; }
-    // The three units' records (i = 0-2; others are ignored).
-    void setUnitState(u32 i, u8 v) { setUnitByte(i, 0, v); }
-    void setUnitFlagA(u32 i, u8 v) { setUnitByte(i, 1, v); }
-    void setUnitFlagB(u32 i, u8 v) { setUnitByte(i, 2, v); }
+    u8 getTodayBetTime() const;
+    // The eco mode of the settings the game flow copied last.
+    u8 getEcoMode() const;
+    // The communication state of the center boards on COM1 and COM2.
+    void setBoardStateCom1(u8 v);
+    void setBoardStateCom2(u8 v);
+    // The three center pocket units' records (i = 0-2; others are ignored):
+    // motor output, upper and lower sensor, upper and lower count.
+    void setUnitState(u32 i, u8 v);
+    void setUnitFlagA(u32 i, u8 v);
+    void setUnitFlagB(u32 i, u8 v);
     void setUnitCountA(u32 i, u32 v);
     void setUnitCountB(u32 i, u32 v);
     // Ball counts outside 3-20 count nothing.
@@ -208,8 +217,8 @@ public:
     void logRunning() { logEvent(5); }
     // The newest event slot, -1 for none.
     s32 newestEvent() const;
-    // The station byte 0x2F of the station holding the right; 0 when none
-    // or no station 0-5 is named.
+    // The center test byte (block byte 0x2F) of the station holding the
+    // lottery machine's right; 0 when none or no station 0-5 is named.
     u8 getRightHolderByte() const;
     void raiseMaxValue(u32 v) {
         if (v > mMaxValue) mMaxValue = v;
@@ -241,9 +250,7 @@ private:
     void setFlag(u32 mask, bool on);
     void setCount(u32 shift, u32 v);
     u32 getCount(u32 shift) const;
-    void setUnitByte(u32 i, u32 at, u8 v) {
-        if (i < 3) mpCenterData[0x2D08 + 12 * i + at] = v;
-    }
+    cQelCenterRecord& record() const;
     // The station's word and block, null for a station outside 0-5 or
     // without blocks.
     u8* wordOf(u32 s) const { return s < kStations && mpWords ? word(s) : nullptr; }

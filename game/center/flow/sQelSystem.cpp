@@ -287,8 +287,9 @@ void sQelSystem::drawDailyDiceMaps(const QelDiceMap::Table& table) {
     for (u32 s = 0; s < kStations; ++s) {
         if (d[kDiceMaps + s] == QelDiceMap::kKeepMap) continue;
         d[kDiceMaps + s] = 0;
-        memset(d + 0x920 + 16 * s, 0, 16);
-        memset(d + 0x980 + 16 * s, 0, 16);
+        // The station's board words go with its map.
+        memset(&mCenterData.mAttendantB[4 * s], 0, 16);
+        memset(&mCenterData.mAttendantB[4 * kStations + 4 * s], 0, 16);
         drawStation(s, table, QelDiceMap::kDailyFallback);
     }
 }
@@ -663,7 +664,7 @@ void sQelSystem::bootLinkData() {
         const s64 now = platform::wallClockSeconds();
         const u8* d = centerBytes();
         s64 last = 0;
-        memcpy(&last, d + 0x10, sizeof last);
+        memcpy(&last, d + offsetof(cQelCenterRecord, mStamps[cQelCenterRecord::kDayStamp]), sizeof last);
         if (cQelDataCenter::dayOf(last) != cQelDataCenter::dayOf(now)) {
             mpDataCenter->newDay(now);
             mDayChanged = 1;

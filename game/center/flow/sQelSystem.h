@@ -98,14 +98,16 @@ public:
     static constexpr u16 kFlagBooted = 1u << 7;
     static constexpr u16 kFlagClockChange = 1u << 8;
     static constexpr u16 kFlagClosing = 1u << 9;
-    // Center data offsets the flow reads and writes.
-    static constexpr u32 kVolumeOffset = 0x2874;
-    static constexpr u32 kTodayBetTime = 0x2952;
-    static constexpr u32 kDefaultBetTime = 0x2953;
-    static constexpr u32 kWeekdaySwitch = 0x2954;
-    static constexpr u32 kWeekdayBetTimes = 0x2955;
-    static constexpr u32 kDiceMaps = 0x91A;
-    static constexpr u32 kOverrunCount = 0x2C6C;
+    // Center data offsets the flow reads and writes (the fields of
+    // cQelCenterRecord): the center's volumes, the bet times of the settings
+    // copy, the stations' dice maps, the frame overrun count.
+    static constexpr u32 kVolumeOffset = offsetof(cQelCenterRecord, mSettings.mCenterVolumes);
+    static constexpr u32 kTodayBetTime = offsetof(cQelCenterRecord, mSettingsCopy.mTodayBetTime);
+    static constexpr u32 kDefaultBetTime = offsetof(cQelCenterRecord, mSettingsCopy.mBetTimeSetting);
+    static constexpr u32 kWeekdaySwitch = offsetof(cQelCenterRecord, mSettingsCopy.mWeekdayBetTimeOn);
+    static constexpr u32 kWeekdayBetTimes = offsetof(cQelCenterRecord, mSettingsCopy.mWeekdayBetTimes);
+    static constexpr u32 kDiceMaps = offsetof(cQelCenterRecord, mAttendantSecondBytes);
+    static constexpr u32 kOverrunCount = offsetof(cQelCenterRecord, mInspectionValue);
     static constexpr u32 kCommonOverrun = 40;
     // The boot screens.
     static constexpr const char* kLogoLayout = "ct\\adv\\ntc\\gui\\boot_kestro";

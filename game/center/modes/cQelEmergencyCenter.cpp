@@ -257,10 +257,10 @@ cQelSoundCenter* cQelEmergencyCenter::sound() const { return mpSound ? mpSound :
 
 VxRandom& cQelEmergencyCenter::random() const { return mpRandom ? *mpRandom : gRandom; }
 
-s32 cQelEmergencyCenter::life() const { return mpData ? mpData->getCenterByte12C() : 0; }
+s32 cQelEmergencyCenter::life() const { return mpData ? mpData->getSetupByte() : 0; }
 
 void cQelEmergencyCenter::setLife(s32 v) {
-    if (mpData) mpData->setCenterByte12C(static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v));
+    if (mpData) mpData->setSetupByte(static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v));
 }
 
 bool cQelEmergencyCenter::isDefeated() const { return mpData && mpData->getCenterStateFlagB(); }

@@ -49,7 +49,7 @@ void cQelCenterRecord::reset(s64 now) {
     for (u32 st = 0; st < kStations; ++st)
         for (u32 i = 0; i < 12; i += 2) mStationTable[st][i] = 200;
     mCenterPocketStamp = now;
-    mEventIndex = -1;
+    mMechaRightHolder = -1;
 }
 
 void cQelCenterRecord::copySettings() {

@@ -1,12 +1,15 @@
 #include "game/center/records/cQelCenterRecordWriter.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "engine/base/VxAssert.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/records/cQelCenterRecord.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
@@ -19,47 +22,40 @@
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 
 namespace {
-// ---- Block offsets ----
-constexpr u32 kErrTime = 0x0E10, kErrCode = 0x0C30, kErrSeq = 0x1590;
-constexpr u32 kCtErrTime = 0x0AF0, kCtErrCode = 0x0A9A, kCtErrSeq = 0x1680;
-constexpr u32 kJpTime = 0x16A8, kJpStation = 0x16F8, kJpRank = 0x1720, kJpResult = 0x1748, kJpWin = 0x1754,
-              kJpSeq = 0x17B8;
-constexpr u32 kCenterVolumes = 0x2874, kStationVolumes = 0x287D;
-constexpr u32 kPoRate = 0x28AD, kPoPeriod = 0x28B4, kPoWritten = 0x28C0, kPoTendency = 0x28C6, kPoBalance = 0x28CC;
-constexpr u32 kCtrlBet = 0x29AC, kCtrlWin = 0x29B0, kCtrlMini = 0x29DC;
-constexpr u32 kLotPockets = 0x2AFC, kCenterPocket = 0x2C50, kJpTotals = 0x2C60;
-constexpr u32 kEventTime = 0x2C70, kEventKind = 0x2CC0, kEventSeq = 0x2CE8, kAllBalls = 0x2B50, kBetBalls = 0x2B98;
-constexpr u32 kMechaHolder = 0x2CF4, kMechaStatus = 0x2CFE, kMechaCtPocket = 0x2D08, kMechaPocketSensor = 0x2D38,
-              kMechaLifter = 0x2D4D, kMechaRoulette = 0x2D51, kMechaPocketHits = 0x2D58, kMechaLifterCounts = 0x2DAC,
-              kMechaRouletteCounts = 0x2DB8, kMechaStirCount = 0x2DC4;
+using Record = cQelCenterRecord;
 
-u16 rd16(const u8* p, u32 at) { return static_cast<u16>(p[at] | p[at + 1] << 8); }
-u32 rd16u(const u8* p, u32 at) { return rd16(p, at); }
-u32 rd32(const u8* p, u32 at) {
-    return static_cast<u32>(p[at]) | static_cast<u32>(p[at + 1]) << 8 | static_cast<u32>(p[at + 2]) << 16 |
-        static_cast<u32>(p[at + 3]) << 24;
+// The block's bytes of a field, little-endian (the settings' fields are
+// packed: they are reached by address, never bound to a reference).
+u32 rd16(const u8* p) { return static_cast<u32>(p[0] | p[1] << 8); }
+u32 rd32(const u8* p) {
+    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+        static_cast<u32>(p[3]) << 24;
 }
-s64 rd64(const u8* p, u32 at) {
-    return static_cast<s64>(static_cast<u64>(rd32(p, at)) | static_cast<u64>(rd32(p, at + 4)) << 32);
+void wr16(u8* p, u32 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
 }
-void wr16(u8* p, u32 at, u32 v) {
-    p[at] = static_cast<u8>(v);
-    p[at + 1] = static_cast<u8>(v >> 8);
-}
-void wr32(u8* p, u32 at, u32 v) {
-    wr16(p, at, v);
-    wr16(p, at + 2, v >> 16);
-}
-void wr64(u8* p, u32 at, s64 v) {
-    wr32(p, at, static_cast<u32>(static_cast<u64>(v)));
-    wr32(p, at + 4, static_cast<u32>(static_cast<u64>(v) >> 32));
+void wr32(u8* p, u32 v) {
+    wr16(p, v);
+    wr16(p + 2, v >> 16);
 }
 
-// A record field mirrored at a block offset, 1, 2 or 4 bytes wide.
+// Element i of a settings field, as bytes.
+#define QEL_SETTING(record, field, i)                                                                                  \
+    (reinterpret_cast<u8*>(&(record).mSettings) + offsetof(cQelCenterSettings, field) +                                \
+     sizeof((record).mSettings.field[0]) * (i))
+#define QEL_SETTING1(record, field) (reinterpret_cast<u8*>(&(record).mSettings) + offsetof(cQelCenterSettings, field))
+
+Record& recordOf(u8* centerData) {
+    VX_ASSERT(reinterpret_cast<uintptr_t>(centerData) % alignof(Record) == 0);
+    return *reinterpret_cast<Record*>(centerData);
+}
+
+// A record field mirrored in a field of the block, 1, 2 or 4 bytes wide.
 struct Mirror {
     void* field;
     u32 width;
-    u32 at;
+    void* block;
     u32 blockWidth = 0;  // 0: the field's width
 };
 
@@ -89,9 +85,10 @@ u32 fieldValue(const Mirror& m) {
     if (m.width == 2) return *static_cast<const u16*>(m.field);
     return *static_cast<const u32*>(m.field);
 }
-u32 blockValue(const u8* cd, const Mirror& m) {
+u32 blockValue(const Mirror& m) {
     const u32 w = m.blockWidth ? m.blockWidth : m.width;
-    return w == 1 ? cd[m.at] : w == 2 ? u32{rd16(cd, m.at)} : rd32(cd, m.at);
+    const u8* at = static_cast<const u8*>(m.block);
+    return w == 1 ? *at : w == 2 ? rd16(at) : rd32(at);
 }
 void setField(const Mirror& m, u32 v) {
     if (m.width == 1)
@@ -101,65 +98,83 @@ void setField(const Mirror& m, u32 v) {
     else
         *static_cast<u32*>(m.field) = v;
 }
-void setBlock(u8* cd, const Mirror& m, u32 v) {
+void setBlock(const Mirror& m, u32 v) {
     const u32 w = m.blockWidth ? m.blockWidth : m.width;
+    u8* at = static_cast<u8*>(m.block);
     if (w == 1)
-        cd[m.at] = static_cast<u8>(v);
+        *at = static_cast<u8>(v);
     else if (w == 2)
-        wr16(cd, m.at, v);
+        wr16(at, v);
     else
-        wr32(cd, m.at, v);
+        wr32(at, v);
 }
 
 // The settings' mirrors (the game settings list 51) and an income record's (11).
 using SettingMirrors = Mirrors<64>;
 using IncomeMirrors = Mirrors<11>;
 
-SettingMirrors mirrorsOf(cQelRecordConfigSystem* r) {
-    return {{&r->mMaxCredit, 4, 0x28D4},       {&r->mMaxPayout, 4, 0x28DC},     {&r->mPayoutByAttendant, 1, 0x28E4},
-            {&r->mPayoutInterrupt, 1, 0x28E0}, {&r->mEcoMode, 1, 0x28D2},       {&r->mClosingAnnounce, 1, 0x28F5},
-            {&r->mClosingHour, 1, 0x28F6},     {&r->mClosingMinute, 1, 0x28F7}, {&r->mClosingLead, 1, 0x28F8}};
+SettingMirrors mirrorsOf(cQelRecordConfigSystem* r, Record& cd) {
+    return {{&r->mMaxCredit, 4, QEL_SETTING1(cd, mMaxCredits)},
+            {&r->mMaxPayout, 4, QEL_SETTING1(cd, mMaxPayout)},
+            {&r->mPayoutByAttendant, 1, QEL_SETTING1(cd, mPayoutAttendant)},
+            {&r->mPayoutInterrupt, 1, QEL_SETTING1(cd, mPayoutInterrupt)},
+            {&r->mEcoMode, 1, QEL_SETTING1(cd, mEcoMode)},
+            {&r->mClosingAnnounce, 1, QEL_SETTING1(cd, mClosingAnnounce)},
+            {&r->mClosingHour, 1, QEL_SETTING1(cd, mClosingHour)},
+            {&r->mClosingMinute, 1, QEL_SETTING1(cd, mClosingMinute)},
+            {&r->mClosingLead, 1, QEL_SETTING1(cd, mClosingLead)}};
 }
-SettingMirrors mirrorsOf(cQelRecordConfigExchange* r) {
-    return {{&r->mCredits, 1, 0x28EF},
-            {&r->mBonusCount, 1, 0x28F0},
-            {&r->mBonusCredits, 2, 0x28F2},
-            {&r->mBonusEnabled, 1, 0x28F4}};
+// The bet-time and exchange settings are mirrored one byte before the
+// fields the store keeps for them, from today's bet time on (the bet time
+// in today's bet time, the weekday switch in the default bet time, the
+// seven weekday bet times from the weekday switch on, the exchange credits
+// in Saturday's bet time, the bonus count in the exchange credits; the
+// bonus medals have no mirror). The cabinets' blocks hold them so; the
+// places stay until that is set right on both sides.
+SettingMirrors mirrorsOf(cQelRecordConfigExchange* r, Record& cd) {
+    return {{&r->mCredits, 1, QEL_SETTING(cd, mWeekdayBetTimes, 6)},
+            {&r->mBonusCount, 1, QEL_SETTING1(cd, mExchangeCredits)},
+            {&r->mBonusCredits, 2, QEL_SETTING1(cd, mBonusCredits)},
+            {&r->mBonusEnabled, 1, QEL_SETTING1(cd, mBonusEnabled)}};
 }
-SettingMirrors mirrorsOf(cQelRecordConfigGame* r) {
-    SettingMirrors m = {{&r->mMaxBet, 2, 0x28E2},
-                        {&r->mBetTime, 1, 0x28E6},
-                        {&r->mWeekdayBetTime, 1, 0x28E7},
-                        {&r->mMaxPayoutLimit, 1, 0x28D8},
-                        {&r->mEmergencyDisabled, 1, 0x28E5}};
-    for (u32 d = 0; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, 0x28E8 + d});
-    for (u32 pc = 0; pc < 3; ++pc) m.push_back({&r->mTouchSwap[pc], 1, 0x28F9 + pc});
+SettingMirrors mirrorsOf(cQelRecordConfigGame* r, Record& cd) {
+    SettingMirrors m = {{&r->mMaxBet, 2, QEL_SETTING1(cd, mMaxBet)},
+                        {&r->mBetTime, 1, QEL_SETTING1(cd, mTodayBetTime)},
+                        {&r->mWeekdayBetTime, 1, QEL_SETTING1(cd, mBetTimeSetting)},
+                        {&r->mMaxPayoutLimit, 1, QEL_SETTING1(cd, mGameFlagA)},
+                        {&r->mEmergencyDisabled, 1, QEL_SETTING1(cd, mGameFlagC)}};
+    m.push_back({&r->mBetTimeDay[0], 1, QEL_SETTING1(cd, mWeekdayBetTimeOn)});
+    for (u32 d = 1; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, QEL_SETTING(cd, mWeekdayBetTimes, d - 1)});
+    for (u32 pc = 0; pc < 3; ++pc) m.push_back({&r->mTouchSwap[pc], 1, QEL_SETTING(cd, mGameFlags3, pc)});
     for (u32 s = 0; s < 6; ++s) {
-        m.push_back({&r->mSmallBet[s], 1, 0x28FC + s});
-        m.push_back({&r->mMinBet[s], 2, 0x2902 + 2 * s});
-        m.push_back({&r->mBeginner[s], 1, 0x290E + s});
-        m.push_back({&r->mJackpotMax[s], 4, 0x2914 + 4 * s});
-        m.push_back({&r->mWinMinBet[s], 2, 0x292C + 2 * s});
-        m.push_back({&r->mPlayMode[s], 1, 0x2938 + s});
+        m.push_back({&r->mSmallBet[s], 1, QEL_SETTING(cd, mStationFlagA, s)});
+        m.push_back({&r->mMinBet[s], 2, QEL_SETTING(cd, mStationValueA, s)});
+        m.push_back({&r->mBeginner[s], 1, QEL_SETTING(cd, mStationFlagB, s)});
+        m.push_back({&r->mJackpotMax[s], 4, QEL_SETTING(cd, mStationValueC, s)});
+        m.push_back({&r->mWinMinBet[s], 2, QEL_SETTING(cd, mStationValueB, s)});
+        m.push_back({&r->mPlayMode[s], 1, QEL_SETTING(cd, mStationFlagC, s)});
     }
     return m;
 }
-SettingMirrors mirrorsOf(cQelRecordSatelliteVolume* r, u32 s) {
+SettingMirrors mirrorsOf(cQelRecordSatelliteVolume* r, Record& cd, u32 s) {
     SettingMirrors m;
-    for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x287D + 6 * k + s});
+    for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k)
+        m.push_back({&r->mLevel[k], 1, &cd.mSettings.mStationVolumes[k][s]});
     return m;
 }
-// An income record's eight counts at their block places: four 32-bit
-// counts, three 16-bit money fields, the game count (16-bit in the day rows).
-IncomeMirrors incomeMirrors(cQelRecordIncome* r, const u32 counts[4], const u32 money[3], u32 games, u32 gamesWidth) {
+// An income record's eight counts in the block: four 32-bit counts, three
+// 16-bit money fields, the game count (16-bit in the day rows).
+IncomeMirrors incomeMirrors(cQelRecordIncome* r, u32* const counts[4], u16* const money[3], void* games,
+                            u32 gamesWidth) {
     return {{&r->mMedalsIn, 4, counts[0]},  {&r->mMedalsOut, 4, counts[1]},    {&r->mBet, 4, counts[2]},
             {&r->mWin, 4, counts[3]},       {&r->mMoneyIn, 2, money[0]},       {&r->mMoneyRental, 2, money[1]},
             {&r->mMoneyExtra, 2, money[2]}, {&r->mGames, 4, games, gamesWidth}};
 }
 
-SettingMirrors mirrorsOf(cQelRecordCenterVolume* r) {
+SettingMirrors mirrorsOf(cQelRecordCenterVolume* r, Record& cd) {
     SettingMirrors m;
-    for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x2874 + k});
+    for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k)
+        m.push_back({&r->mLevel[k], 1, &cd.mSettings.mCenterVolumes[k]});
     return m;
 }
 
@@ -237,10 +252,9 @@ const Keys& keys() {
     return k;
 }
 
-// The fourteen payout-control totals of a station in the block.
-u32 ctrlAt(u32 s, u32 k) {
-    return k == 0 ? kCtrlBet + 8 * s : k == 1 ? kCtrlWin + 8 * s : kCtrlMini + 48 * s + 4 * (k - 2);
-}
+// The fourteen payout-control totals of a station in the block: bet, win,
+// then the six minigames' bet and win.
+u32& ctrlOf(Record& cd, u32 s, u32 k) { return k < 2 ? cd.mStationTotals[s][k] : cd.mStationTable[s][k - 2]; }
 }  // namespace
 
 template <class T, class Key>
@@ -290,13 +304,14 @@ void cQelCenterRecordWriter::releaseFinished() {
     }
 }
 
-u32 cQelCenterRecordWriter::getAttendantTotal(const u8* cd, u32 s) {
-    if (!cd || s >= kStations) return 0;
-    u32 sum = rd32(cd, 0x854 + 4 * s) + rd32(cd, 0x86C + 4 * s);
-    sum += rd16u(cd, 0xA3A + 2 * s) + rd16u(cd, 0xA46 + 2 * s) + u32{cd[0xA34 + s]};
-    for (u32 i = 0; i < 3; ++i) sum += rd16u(cd, 0x884 + 6 * s + 2 * i) + rd16u(cd, 0x8A8 + 6 * s + 2 * i);
-    for (u32 i = 0; i < 4; ++i) sum += rd16u(cd, 0xA52 + 8 * s + 2 * i);
-    return sum + u32{cd[0xA94 + s]};
+u32 cQelCenterRecordWriter::getAttendantTotal(const u8* centerData, u32 s) {
+    if (!centerData || s >= kStations) return 0;
+    const Record& cd = recordOf(const_cast<u8*>(centerData));
+    u32 sum = cd.mAttendantA[s] + cd.mAttendantA[kStations + s];
+    sum += u32{cd.mAttendantFirstWords[s]} + cd.mAttendantSecondWords[s] + cd.mAttendantAfterD[s];
+    for (u32 i = 0; i < 3; ++i) sum += u32{cd.mAttendantX[3 * s + i]} + cd.mAttendantY[3 * s + i];
+    for (u32 i = 0; i < 4; ++i) sum += cd.mAttendantE[4 * s + i];
+    return sum + cd.mAttendantLastBytes[s];
 }
 
 // ---- Load ----
@@ -310,9 +325,10 @@ void cQelCenterRecordWriter::useNode(cQelNetworkSharedMemory* node) {
     mpNode = node;
 }
 
-void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
+void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* centerData) {
     useNode(node);
-    if (!node || !cd) return;
+    if (!node || !centerData) return;
+    Record& cd = recordOf(centerData);
     playLog(cd, true);
     loadErrors(cd);
     loadJackpots(cd);
@@ -323,43 +339,43 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
     loadMechanics(cd);
 }
 
-void cQelCenterRecordWriter::loadErrors(u8* cd) {
+void cQelCenterRecordWriter::loadErrors(Record& cd) {
     cQelRecordGroup* g = mpNode->getErrorLog();
-    auto fill = [&](cQelRecordError* r, u32 time, u32 code, u32 seq) {
+    auto fill = [&](cQelRecordError* r, s64 time, u16 code, u8 seq) {
         if (!r) return;
-        r->mDate = rd64(cd, time);
-        r->mErrorNo = rd16(cd, code);
-        r->mSequence = cd[seq];
+        r->mDate = time;
+        r->mErrorNo = code;
+        r->mSequence = seq;
         r->mUpdate = 1;
         publish(r);
         r->mUpdate = 0;
     };
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kErrorRing; ++j)
-            fill(find<cQelRecordError>(g, keys().errors[s][j]), kErrTime + 0x140 * s + 8 * j,
-                 kErrCode + 0x50 * s + 2 * j, kErrSeq + 0x28 * s + j);
+            fill(find<cQelRecordError>(g, keys().errors[s][j]), cd.mStationErrorTimes[s][j],
+                 cd.mStationErrorCodes[s][j], cd.mStationErrorSequence[s][j]);
     for (u32 j = 0; j < kErrorRing; ++j)
-        fill(find<cQelRecordError>(g, keys().centerErrors[j]), kCtErrTime + 8 * j, kCtErrCode + 2 * j, kCtErrSeq + j);
+        fill(find<cQelRecordError>(g, keys().centerErrors[j]), cd.mCenterErrorTimes[j], cd.mCenterErrorCodes[j],
+             cd.mCenterErrorSequence[j]);
 }
 
 namespace {
-// Block offsets of a station's log entry j (s = station 0-5).
+// The block fields of a station's log entry j (s = station 0-5): its time,
+// its three values (the last games' 20 bytes in a) and its sequence number.
 struct StationLogAt {
-    u32 time, a, b, c, seq;
+    s64* time;
+    s32 *a, *b, *c;
+    u8* seq;
 };
-StationLogAt rentalAt(u32 s, u32 j) {
+StationLogAt rentalAt(Record& cd, u32 s, u32 j) {
     VX_ASSERT(s < 6 && j < 10);
-    return {0x17C8 + 0x50 * s + 8 * j, 0x19A8 + 0x28 * s + 4 * j, 0x1A98 + 0x28 * s + 4 * j, 0x1B88 + 0x28 * s + 4 * j,
-            0x1C78 + 10 * s + j};
+    return {&cd.mRentalTime[s][j], &cd.mRentalA[s][j], &cd.mRentalB[s][j], &cd.mRentalC[s][j],
+            &cd.mRentalSequence[s][j]};
 }
-StationLogAt creditAt(u32 s, u32 j) {
+StationLogAt creditAt(Record& cd, u32 s, u32 j) {
     VX_ASSERT(s < 6 && j < 10);
-    return {0x1CB8 + 0x50 * s + 8 * j, 0x1E98 + 0x28 * s + 4 * j, 0x1F88 + 0x28 * s + 4 * j, 0x2078 + 0x28 * s + 4 * j,
-            0x2168 + 10 * s + j};
-}
-StationLogAt lastGameAt(u32 s, u32 j) {
-    VX_ASSERT(s < 6 && j < 10);
-    return {0x21A8 + 0x50 * s + 8 * j, 0x2388 + 200 * s + 20 * j, 0, 0, 0x2838 + 10 * s + j};
+    return {&cd.mCreditTime[s][j], &cd.mCreditOperation[s][j], &cd.mCreditBefore[s][j], &cd.mCreditAfter[s][j],
+            &cd.mCreditSequence[s][j]};
 }
 
 // The three data fields of a rental or credit entry.
@@ -373,48 +389,48 @@ u32* dataOf(cQelRecordCredit* r, u32 i) {
 }
 
 template <class T>
-bool sameEntry(T* r, const u8* cd, const StationLogAt& at) {
-    return r->mDate == rd64(cd, at.time) && *dataOf(r, 0) == rd32(cd, at.a) && *dataOf(r, 1) == rd32(cd, at.b) &&
-        *dataOf(r, 2) == rd32(cd, at.c) && r->mSequence == cd[at.seq];
+bool sameEntry(T* r, const StationLogAt& at) {
+    return r->mDate == *at.time && *dataOf(r, 0) == static_cast<u32>(*at.a) &&
+        *dataOf(r, 1) == static_cast<u32>(*at.b) && *dataOf(r, 2) == static_cast<u32>(*at.c) && r->mSequence == *at.seq;
 }
 template <class T>
-void entryToBlock(T* r, u8* cd, const StationLogAt& at) {
-    wr64(cd, at.time, r->mDate);
-    wr32(cd, at.a, *dataOf(r, 0));
-    wr32(cd, at.b, *dataOf(r, 1));
-    wr32(cd, at.c, *dataOf(r, 2));
-    cd[at.seq] = r->mSequence;
+void entryToBlock(T* r, const StationLogAt& at) {
+    *at.time = r->mDate;
+    *at.a = static_cast<s32>(*dataOf(r, 0));
+    *at.b = static_cast<s32>(*dataOf(r, 1));
+    *at.c = static_cast<s32>(*dataOf(r, 2));
+    *at.seq = r->mSequence;
 }
 template <class T>
-void entryFromBlock(T* r, const u8* cd, const StationLogAt& at) {
-    r->mDate = rd64(cd, at.time);
-    *dataOf(r, 0) = rd32(cd, at.a);
-    *dataOf(r, 1) = rd32(cd, at.b);
-    *dataOf(r, 2) = rd32(cd, at.c);
-    r->mSequence = cd[at.seq];
+void entryFromBlock(T* r, const StationLogAt& at) {
+    r->mDate = *at.time;
+    *dataOf(r, 0) = static_cast<u32>(*at.a);
+    *dataOf(r, 1) = static_cast<u32>(*at.b);
+    *dataOf(r, 2) = static_cast<u32>(*at.c);
+    r->mSequence = *at.seq;
 }
 }  // namespace
 
-void cQelCenterRecordWriter::loadStationLogs(u8* cd) {
+void cQelCenterRecordWriter::loadStationLogs(Record& cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kJackpotRing; ++j) {
             if (auto* r = find<cQelRecordRental>(g, keys().rentals[s][j])) {
-                entryFromBlock(r, cd, rentalAt(s, j));
+                entryFromBlock(r, rentalAt(cd, s, j));
                 r->mUpdate = 0;
                 publish(r);
             }
             if (auto* r = find<cQelRecordCredit>(g, keys().credits[s][j])) {
-                entryFromBlock(r, cd, creditAt(s, j));
+                entryFromBlock(r, creditAt(cd, s, j));
                 r->mUpdate = 0;
                 publish(r);
             }
             if (auto* r = find<cQelRecordSatelliteLastGame>(g, keys().lastGames[s][j])) {
-                const StationLogAt at = lastGameAt(s, j);
                 r->clearResult();
-                r->mDate = rd64(cd, at.time);
-                std::memcpy(r->mResult, cd + at.a, sizeof r->mResult);
-                r->mSequence = cd[at.seq];
+                r->mDate = cd.mLastGameTime[s][j];
+                static_assert(sizeof r->mResult == sizeof cd.mLastGameData[s][j]);
+                std::memcpy(r->mResult, cd.mLastGameData[s][j], sizeof r->mResult);
+                r->mSequence = cd.mLastGameSequence[s][j];
                 r->mUpdate = 1;
                 r->decodeResult();
                 r->mUpdate = 0;
@@ -423,153 +439,159 @@ void cQelCenterRecordWriter::loadStationLogs(u8* cd) {
         }
 }
 
-void cQelCenterRecordWriter::syncStationLogs(u8* cd) {
+void cQelCenterRecordWriter::syncStationLogs(Record& cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kJackpotRing; ++j) {
             if (auto* r = find<cQelRecordRental>(g, keys().rentals[s][j]); r && !isPending(r))
-                if (!sameEntry(r, cd, rentalAt(s, j))) entryToBlock(r, cd, rentalAt(s, j));
+                if (!sameEntry(r, rentalAt(cd, s, j))) entryToBlock(r, rentalAt(cd, s, j));
             if (auto* r = find<cQelRecordCredit>(g, keys().credits[s][j]); r && !isPending(r))
-                if (!sameEntry(r, cd, creditAt(s, j))) entryToBlock(r, cd, creditAt(s, j));
+                if (!sameEntry(r, creditAt(cd, s, j))) entryToBlock(r, creditAt(cd, s, j));
             if (auto* r = find<cQelRecordSatelliteLastGame>(g, keys().lastGames[s][j]); r && !isPending(r)) {
-                const StationLogAt at = lastGameAt(s, j);
-                if (r->mDate == rd64(cd, at.time) && r->mSequence == cd[at.seq] &&
-                    std::memcmp(r->mResult, cd + at.a, sizeof r->mResult) == 0)
+                if (r->mDate == cd.mLastGameTime[s][j] && r->mSequence == cd.mLastGameSequence[s][j] &&
+                    std::memcmp(r->mResult, cd.mLastGameData[s][j], sizeof r->mResult) == 0)
                     continue;
-                wr64(cd, at.time, r->mDate);
-                std::memcpy(cd + at.a, r->mResult, sizeof r->mResult);
-                cd[at.seq] = r->mSequence;
+                cd.mLastGameTime[s][j] = r->mDate;
+                std::memcpy(cd.mLastGameData[s][j], r->mResult, sizeof r->mResult);
+                cd.mLastGameSequence[s][j] = r->mSequence;
             }
         }
 }
 
-void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
+void cQelCenterRecordWriter::playLog(Record& cd, bool load) {
     cQelRecordGroup* g = mpNode->getPlayLog();
     // The record is filled from the block and published: always at the
     // load, when anything differs afterwards.
-    auto carry = [&](cQelRecordIncome* r, const IncomeMirrors& mirrors, u32 dateAt) {
+    auto carry = [&](cQelRecordIncome* r, const IncomeMirrors& mirrors, s64 date) {
         if (!r || isPending(r)) return;
-        bool differs = r->mDate != rd64(cd, dateAt);
-        for (const Mirror& m : mirrors) differs = differs || fieldValue(m) != blockValue(cd, m);
+        bool differs = r->mDate != date;
+        for (const Mirror& m : mirrors) differs = differs || fieldValue(m) != blockValue(m);
         if (!load && !differs) return;
-        for (const Mirror& m : mirrors) setField(m, blockValue(cd, m));
-        r->mDate = rd64(cd, dateAt);
+        for (const Mirror& m : mirrors) setField(m, blockValue(m));
+        r->mDate = date;
         publish(r);
     };
     for (u32 s = 0; s < kStations; ++s) {
-        const u32 totals[4] = {0x144 + 4 * s, 0x15C + 4 * s, 0x174 + 4 * s, 0x18C + 4 * s};
-        const u32 totalMoney[3] = {0x1A4 + 2 * s, 0x1B0 + 2 * s, 0x1BC + 2 * s};
+        u32* const totals[4] = {&cd.mIncomeTotalA[0][s], &cd.mIncomeTotalA[1][s], &cd.mIncomeTotalA[2][s],
+                                &cd.mIncomeTotalA[3][s]};
+        u16* const totalMoney[3] = {&cd.mIncomeTotalB[0][s], &cd.mIncomeTotalB[1][s], &cd.mIncomeTotalB[2][s]};
         if (auto* r = find<cQelRecordIncome>(g, keys().incomeTotals[s]))
-            carry(r, incomeMirrors(r, totals, totalMoney, 0x1C8 + 4 * s, 4), 0x000);
-        const u32 period[4] = {0x1E0 + 4 * s, 0x1F8 + 4 * s, 0x210 + 4 * s, 0x228 + 4 * s};
-        const u32 periodMoney[3] = {0x240 + 2 * s, 0x24C + 2 * s, 0x258 + 2 * s};
+            carry(r, incomeMirrors(r, totals, totalMoney, &cd.mIncomeMixed[0][s], 4), cd.mStamps[Record::kIncomeDate]);
+        u32* const period[4] = {&cd.mIncomeMixed[1][s], &cd.mIncomeMixed[2][s], &cd.mIncomeMixed[3][s],
+                                &cd.mIncomeMixed[4][s]};
+        u16* const periodMoney[3] = {&cd.mIncomePayoutB[0][s], &cd.mIncomePayoutB[1][s], &cd.mIncomePayoutB[2][s]};
         if (auto* r = find<cQelRecordIncome>(g, keys().incomePayouts[s])) {
-            auto m = incomeMirrors(r, period, periodMoney, 0x264 + 4 * s, 4);
-            m.push_back({&r->mServiceJp, 4, 0x27C + 4 * s});
-            m.push_back({&r->mServiceJpc, 2, 0x294 + 2 * s});
-            m.push_back({&r->mServiceDice, 2, 0x2A0 + 2 * s});
-            carry(r, m, 0x018 + 8 * s);
+            auto m = incomeMirrors(r, period, periodMoney, &cd.mIncomePayoutC[0][s], 4);
+            m.push_back({&r->mServiceJp, 4, &cd.mIncomePayoutC[1][s]});
+            m.push_back({&r->mServiceJpc, 2, &cd.mIncomePayoutD[0][s]});
+            m.push_back({&r->mServiceDice, 2, &cd.mIncomePayoutD[1][s]});
+            carry(r, m, cd.mStamps[Record::kPeriodDate + s]);
         }
         for (u32 d = 0; d < 10; ++d) {
-            const u32 day[4] = {0x2B4 + 40 * s + 4 * d, 0x3A4 + 40 * s + 4 * d, 0x494 + 40 * s + 4 * d,
-                                0x584 + 40 * s + 4 * d};
-            const u32 dayMoney[3] = {0x674 + 20 * s + 2 * d, 0x6EC + 20 * s + 2 * d, 0x764 + 20 * s + 2 * d};
+            u32* const day[4] = {&cd.mTenDayIncome[0][s][d], &cd.mTenDayIncome[1][s][d], &cd.mTenDayIncome[2][s][d],
+                                 &cd.mTenDayIncome[3][s][d]};
+            u16* const dayMoney[3] = {&cd.mTenDayIncomeWord[0][s][d], &cd.mTenDayIncomeWord[1][s][d],
+                                      &cd.mTenDayIncomeWord[2][s][d]};
             if (auto* r = find<cQelRecordIncome>(g, keys().incomeDays[s][d]))
-                carry(r, incomeMirrors(r, day, dayMoney, 0x7DC + 20 * s + 2 * d, 2), 0x048 + 8 * d);
+                carry(r, incomeMirrors(r, day, dayMoney, &cd.mTenDayGames[s][d], 2), cd.mStamps[Record::kDayDate + d]);
         }
     }
     if (auto* r = find<cQelRecordAttendant>(g, keys().attendant); r && !isPending(r)) {
+        const u8* block = reinterpret_cast<const u8*>(&cd);
         bool differs = false;
         for (u32 s = 0; s < kStations; ++s)
-            differs = differs || r->mSaved[s] != getAttendantTotal(cd, s) || r->mCoins[s] != cd[0x9F8 + s];
+            differs = differs || r->mSaved[s] != getAttendantTotal(block, s) || r->mCoins[s] != cd.mAttendantAfterC[s];
         if (load || differs) {
             for (u32 s = 0; s < kStations; ++s) {
-                r->mSaved[s] = getAttendantTotal(cd, s);
-                r->mCoins[s] = cd[0x9F8 + s];
+                r->mSaved[s] = getAttendantTotal(block, s);
+                r->mCoins[s] = cd.mAttendantAfterC[s];
             }
             publish(r);
         }
     }
 }
 
-void cQelCenterRecordWriter::loadJackpots(u8* cd) {
+void cQelCenterRecordWriter::loadJackpots(Record& cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 j = 0; j < kJackpotRing; ++j) {
         auto* r = find<cQelRecordJackpot>(g, keys().jackpots[j]);
         if (!r) continue;
-        r->mDate = rd64(cd, kJpTime + 8 * j);
-        r->mStation = static_cast<s32>(rd32(cd, kJpStation + 4 * j));
-        r->mRank = static_cast<s32>(rd32(cd, kJpRank + 4 * j));
-        r->mResult = cd[kJpResult + j];
-        r->mWin = rd32(cd, kJpWin + 4 * j);
-        r->mSequence = cd[kJpSeq + j];
+        r->mDate = cd.mJackpotTime[j];
+        r->mStation = cd.mJackpotStation[j];
+        r->mRank = cd.mJackpotRank[j];
+        r->mResult = cd.mJackpotFlag[j];
+        r->mWin = static_cast<u32>(cd.mJackpotWinValue[j]);
+        r->mSequence = cd.mJackpotSequence[j];
         r->mUpdate = 0;
         publish(r);
     }
 }
 
-void cQelCenterRecordWriter::loadSettings(u8* cd) {
+void cQelCenterRecordWriter::loadSettings(Record& cd) {
     // Written from the block with the update flag set while the write is
     // queued, cleared after.
     auto fill = [&](cQelRecordBase* r, const SettingMirrors& mirrors) {
         if (!r) return;
-        for (const Mirror& m : mirrors) setField(m, blockValue(cd, m));
+        for (const Mirror& m : mirrors) setField(m, blockValue(m));
         r->raiseUpdate();
         publish(r);
         if (u8* f = r->getUpdateFlag()) *f = 0;
     };
     cQelRecordGroup* sound = mpNode->getConfigSound();
     for (u32 s = 0; s < kStations; ++s)
-        if (auto* r = find<cQelRecordSatelliteVolume>(sound, keys().stationVolumes[s])) fill(r, mirrorsOf(r, s));
-    if (auto* r = find<cQelRecordCenterVolume>(sound, keys().centerVolume)) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange)) fill(r, mirrorsOf(r));
+        if (auto* r = find<cQelRecordSatelliteVolume>(sound, keys().stationVolumes[s])) fill(r, mirrorsOf(r, cd, s));
+    if (auto* r = find<cQelRecordCenterVolume>(sound, keys().centerVolume)) fill(r, mirrorsOf(r, cd));
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) fill(r, mirrorsOf(r, cd));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) fill(r, mirrorsOf(r, cd));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange))
+        fill(r, mirrorsOf(r, cd));
 }
 
-void cQelCenterRecordWriter::syncSettings(u8* cd) {
+void cQelCenterRecordWriter::syncSettings(Record& cd) {
     // The record wins: each field that differs goes into the block.
     auto take = [&](cQelRecordBase* r, const SettingMirrors& mirrors) {
         if (!r || isPending(r)) return;
         for (const Mirror& m : mirrors)
-            if (fieldValue(m) != blockValue(cd, m)) setBlock(cd, m, fieldValue(m));
+            if (fieldValue(m) != blockValue(m)) setBlock(m, fieldValue(m));
     };
-    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) take(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) take(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange)) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) take(r, mirrorsOf(r, cd));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) take(r, mirrorsOf(r, cd));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange))
+        take(r, mirrorsOf(r, cd));
 }
 
-void cQelCenterRecordWriter::loadPayout(u8* cd) {
+void cQelCenterRecordWriter::loadPayout(Record& cd) {
     cQelRecordGroup* settings = mpNode->getConfigPayout();
     cQelRecordGroup* control = mpNode->getPayoutControl();
     for (u32 s = 0; s < kStations; ++s) {
         if (auto* r = find<cQelRecordPayout>(settings, keys().payouts[s])) {
             mLastPayoutCounter[s] = ++r->mRateChanges;
-            r->mRate = cd[kPoRate + s];
-            r->mPeriod = rd16(cd, kPoPeriod + 2 * s);
-            r->mTendency = cd[kPoTendency + s];
-            r->mBalance = cd[kPoBalance + s];
+            r->mRate = cd.mSettings.mPayoutRate[s];
+            r->mPeriod = cd.mSettings.mPayoutPeriod[s];
+            r->mTendency = cd.mSettings.mPayoutTendency[s];
+            r->mBalance = cd.mSettings.mPayoutBalance[s];
             r->mUpdate = 1;
             publish(r);
             r->mUpdate = 0;
         }
         if (auto* r = find<cQelRecordPayoutControl>(control, keys().controls[s])) {
-            for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = rd32(cd, ctrlAt(s, k));
+            for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = ctrlOf(cd, s, k);
             publish(r);
             ++r->mSequence;
         }
     }
 }
 
-void cQelCenterRecordWriter::loadInspection(u8* cd) { syncInspection(cd); }
+void cQelCenterRecordWriter::loadInspection(Record& cd) { syncInspection(cd); }
 
-void cQelCenterRecordWriter::loadMechanics(u8* cd) { syncMechanics(cd); }
+void cQelCenterRecordWriter::loadMechanics(Record& cd) { syncMechanics(cd); }
 
 // ---- Sync ----
 
-void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now) {
+void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* centerData, s64 now) {
     useNode(node);
-    if (!node || !cd) return;
+    if (!node || !centerData) return;
+    Record& cd = recordOf(centerData);
     releaseFinished();
     playLog(cd, false);
     syncJackpots(cd);
@@ -590,79 +612,83 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
     syncCenterPocketClear(cd, now);
 }
 
-void cQelCenterRecordWriter::syncJackpots(u8* cd) {
+void cQelCenterRecordWriter::syncJackpots(Record& cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 j = 0; j < kJackpotRing; ++j) {
         auto* r = find<cQelRecordJackpot>(g, keys().jackpots[j]);
         if (!r || isPending(r) || !r->mUpdate) continue;
-        wr64(cd, kJpTime + 8 * j, r->mDate);
-        wr32(cd, kJpStation + 4 * j, static_cast<u32>(r->mStation));
-        wr32(cd, kJpRank + 4 * j, static_cast<u32>(r->mRank));
-        cd[kJpResult + j] = r->mResult;
-        wr32(cd, kJpWin + 4 * j, r->mWin);
-        cd[kJpSeq + j] = r->mSequence;
+        cd.mJackpotTime[j] = r->mDate;
+        cd.mJackpotStation[j] = r->mStation;
+        cd.mJackpotRank[j] = r->mRank;
+        cd.mJackpotFlag[j] = r->mResult;
+        cd.mJackpotWinValue[j] = static_cast<s32>(r->mWin);
+        cd.mJackpotSequence[j] = r->mSequence;
         r->mUpdate = 0;
         publish(r);
     }
 }
 
-void cQelCenterRecordWriter::syncErrors(u8* cd) {
+void cQelCenterRecordWriter::syncErrors(Record& cd) {
     cQelRecordGroup* g = mpNode->getErrorLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kErrorRing; ++j) {
             auto* r = find<cQelRecordError>(g, keys().errors[s][j]);
             if (!r || isPending(r)) continue;
-            const u32 t = kErrTime + 0x140 * s + 8 * j, c = kErrCode + 0x50 * s + 2 * j, q = kErrSeq + 0x28 * s + j;
-            if (rd64(cd, t) == r->mDate && rd16(cd, c) == r->mErrorNo && cd[q] == r->mSequence) continue;
-            wr64(cd, t, r->mDate);
-            wr16(cd, c, r->mErrorNo);
-            cd[q] = r->mSequence;
+            s64& time = cd.mStationErrorTimes[s][j];
+            u16& code = cd.mStationErrorCodes[s][j];
+            u8& seq = cd.mStationErrorSequence[s][j];
+            if (time == r->mDate && code == r->mErrorNo && seq == r->mSequence) continue;
+            time = r->mDate;
+            code = r->mErrorNo;
+            seq = r->mSequence;
         }
     for (u32 j = 0; j < kErrorRing; ++j) {
         auto* r = find<cQelRecordError>(g, keys().centerErrors[j]);
         if (!r || isPending(r) || !r->mUpdate) continue;
-        wr64(cd, kCtErrTime + 8 * j, r->mDate);
-        wr16(cd, kCtErrCode + 2 * j, r->mErrorNo);
-        cd[kCtErrSeq + j] = r->mSequence;
+        cd.mCenterErrorTimes[j] = r->mDate;
+        cd.mCenterErrorCodes[j] = r->mErrorNo;
+        cd.mCenterErrorSequence[j] = r->mSequence;
         r->mUpdate = 0;
         publish(r);
     }
 }
 
-void cQelCenterRecordWriter::syncVolumes(u8* cd) {
+void cQelCenterRecordWriter::syncVolumes(Record& cd) {
     cQelRecordGroup* g = mpNode->getConfigSound();
     for (u32 s = 0; s < kStations; ++s) {
         auto* r = find<cQelRecordSatelliteVolume>(g, keys().stationVolumes[s]);
         if (!r || isPending(r)) continue;
-        for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) cd[kStationVolumes + 6 * k + s] = r->mLevel[k];
+        for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) cd.mSettings.mStationVolumes[k][s] = r->mLevel[k];
     }
     auto* r = find<cQelRecordCenterVolume>(g, keys().centerVolume);
     if (!r || isPending(r)) return;
     cQelSoundCenter* sound = cQelSoundCenter::getInstance();
     for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) {
-        if (cd[kCenterVolumes + k] == r->mLevel[k]) continue;
-        cd[kCenterVolumes + k] = r->mLevel[k];
+        if (cd.mSettings.mCenterVolumes[k] == r->mLevel[k]) continue;
+        cd.mSettings.mCenterVolumes[k] = r->mLevel[k];
         if (sound) sound->setVolume(k / 3, k % 3, static_cast<f32>(r->mLevel[k]) * 0.1f);
     }
 }
 
-void cQelCenterRecordWriter::syncPayoutSettings(u8* cd) {
+void cQelCenterRecordWriter::syncPayoutSettings(Record& cd) {
     cQelRecordGroup* g = mpNode->getConfigPayout();
+    cQelCenterSettings& settings = cd.mSettings;
     for (u32 s = 0; s < kStations; ++s) {
         auto* r = find<cQelRecordPayout>(g, keys().payouts[s]);
         if (!r || isPending(r)) continue;
-        if (r->mRate != cd[kPoRate + s] || r->mRateChanges != mLastPayoutCounter[s]) {
-            cd[kPoRate + s] = r->mRate;
+        if (r->mRate != settings.mPayoutRate[s] || r->mRateChanges != mLastPayoutCounter[s]) {
+            settings.mPayoutRate[s] = r->mRate;
             mLastPayoutCounter[s] = r->mRateChanges;
-            cd[kPoWritten + s] = 1;
+            // The rate written, for the game flow to apply.
+            settings.mPayoutFlagA[s] = 1;
         }
-        wr16(cd, kPoPeriod + 2 * s, r->mPeriod);
-        cd[kPoTendency + s] = r->mTendency;
-        cd[kPoBalance + s] = r->mBalance;
+        settings.mPayoutPeriod[s] = r->mPeriod;
+        settings.mPayoutTendency[s] = r->mTendency;
+        settings.mPayoutBalance[s] = r->mBalance;
     }
 }
 
-void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
+void cQelCenterRecordWriter::syncPayoutControl(Record& cd) {
     cQelRecordGroup* g = mpNode->getPayoutControl();
     for (u32 s = 0; s < kStations; ++s) {
         auto* diff = find<cQelRecordPayoutDifferent>(g, keys().differences[s]);
@@ -671,7 +697,7 @@ void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
             if (diff->mValue[k] == mLastDifference[s][k]) continue;
             // Wrapping 32-bit arithmetic: a falling value subtracts.
             const u32 delta = static_cast<u32>(diff->mValue[k]) - static_cast<u32>(mLastDifference[s][k]);
-            wr32(cd, ctrlAt(s, k), rd32(cd, ctrlAt(s, k)) + delta);
+            ctrlOf(cd, s, k) += delta;
             mLastDifference[s][k] = diff->mValue[k];
         }
     }
@@ -679,24 +705,25 @@ void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
         auto* r = find<cQelRecordPayoutControl>(g, keys().controls[s]);
         if (!r || isPending(r)) continue;
         bool differs = false;
-        for (u32 k = 0; k < kPayoutValues; ++k) differs = differs || r->mValue[k] != rd32(cd, ctrlAt(s, k));
+        for (u32 k = 0; k < kPayoutValues; ++k) differs = differs || r->mValue[k] != ctrlOf(cd, s, k);
         if (!differs) continue;
-        for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = rd32(cd, ctrlAt(s, k));
+        for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = ctrlOf(cd, s, k);
         if (publish(r)) ++r->mSequence;
     }
 }
 
-void cQelCenterRecordWriter::syncInspection(u8* cd) {
+void cQelCenterRecordWriter::syncInspection(Record& cd) {
     cQelRecordGroup* g = mpNode->getInspection();
     // An event entry that changed in the block goes out with its flag set,
-    // and the flag stays set.
+    // and the flag stays set. The record holds the kind's low byte.
     for (u32 j = 0; j < 10; ++j) {
         auto* r = find<cQelRecordInspectionEventLog>(g, keys().events[j]);
         if (!r || isPending(r)) continue;
-        if (r->mKind == cd[kEventKind + 4 * j] && r->mSequence == cd[kEventSeq + j]) continue;
-        r->mDate = rd64(cd, kEventTime + 8 * j);
-        r->mKind = cd[kEventKind + 4 * j];
-        r->mSequence = cd[kEventSeq + j];
+        const u8 kind = static_cast<u8>(cd.mEventCode[j]);
+        if (r->mKind == kind && r->mSequence == cd.mEventSequence[j]) continue;
+        r->mDate = cd.mEventTime[j];
+        r->mKind = kind;
+        r->mSequence = cd.mEventSequence[j];
         r->mUpdate = 1;
         publish(r);
     }
@@ -705,21 +732,21 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
     auto balls = [&](cQelRecordInspectionGamesBall* r, auto valueOf) {
         if (!r || isPending(r)) return;
         bool differs = false;
-        for (u32 b = 0; b < 18; ++b) differs = differs || r->mCount[b] != valueOf(b);
+        for (u32 b = 0; b < Record::kBalls; ++b) differs = differs || r->mCount[b] != valueOf(b);
         if (!differs) return;
-        for (u32 b = 0; b < 18; ++b) r->mCount[b] = valueOf(b);
+        for (u32 b = 0; b < Record::kBalls; ++b) r->mCount[b] = valueOf(b);
         publish(r);
     };
-    balls(find<cQelRecordInspectionGamesBall>(g, keys().allBalls), [&](u32 b) { return rd32(cd, kAllBalls + 4 * b); });
+    balls(find<cQelRecordInspectionGamesBall>(g, keys().allBalls), [&](u32 b) { return cd.mAllGamesBall[b]; });
     for (u32 row = 0; row < 10; ++row)
         balls(find<cQelRecordInspectionGamesBall>(g, keys().betBalls[row]),
-              [&](u32 b) { return u32{cd[kBetBalls + 18 * row + b]}; });
+              [&](u32 b) { return u32{cd.mBetGamesBall[row][b]}; });
     if (auto* r = find<cQelRecordInspectionLotPocketCount>(g, keys().lotPockets); r && !isPending(r)) {
         bool differs = false;
-        for (u32 p = 0; p < 21; ++p) differs = differs || r->mPocket[p] != rd32(cd, kLotPockets + 4 * p);
+        for (u32 p = 0; p < Record::kLotPockets; ++p) differs = differs || r->mPocket[p] != cd.mLotPocketCounts[p];
         if (differs) {
-            for (u32 p = 0; p < 21; ++p) {
-                const u32 v = rd32(cd, kLotPockets + 4 * p);
+            for (u32 p = 0; p < Record::kLotPockets; ++p) {
+                const u32 v = cd.mLotPocketCounts[p];
                 r->mTotal = r->mTotal - r->mPocket[p] + v;
                 r->mPocket[p] = v;
             }
@@ -727,8 +754,8 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
         }
     }
     if (auto* r = find<cQelRecordInspectionJackpot>(g, keys().jackpotWin); r && !isPending(r)) {
-        const u32 win = rd32(cd, kJpTotals), tries = rd32(cd, kJpTotals + 4);
-        const u16 wins = rd16(cd, kJpTotals + 8);
+        const u32 win = cd.mJackpotWin[0], tries = cd.mJackpotWin[1];
+        const u16 wins = cd.mJackpotWinCount;
         if (r->mTotalWin != win || r->mTotalTries != tries || r->mWins != wins) {
             r->mTotalWin = win;
             r->mTotalTries = tries;
@@ -737,8 +764,8 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
         }
     }
     if (auto* r = find<cQelRecordInspectionCenterPocket>(g, keys().centerPocket); r && !isPending(r)) {
-        const s64 t = rd64(cd, kCenterPocket);
-        const u32 tries = rd32(cd, kCenterPocket + 8), entries = rd32(cd, kCenterPocket + 12);
+        const s64 t = cd.mCenterPocketStamp;
+        const u32 tries = cd.mCenterPocketCounts[0], entries = cd.mCenterPocketCounts[1];
         if (r->mDate != t || r->mTries != tries || r->mEntries != entries) {
             r->mDate = t;
             r->mTries = tries;
@@ -748,103 +775,95 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
     }
 }
 
-void cQelCenterRecordWriter::syncMechanics(u8* cd) {
+void cQelCenterRecordWriter::syncMechanics(Record& cd) {
     cQelRecordGroup* g = mpNode->getCenterMechanics();
-    if (auto* right = find<cQelRecordRight>(g, keys().mechaRight))
-        wr32(cd, kMechaHolder, static_cast<u32>(right->mHolder));
+    cQelCenterWorkArea& w = cd.mWorkArea;
+    if (auto* right = find<cQelRecordRight>(g, keys().mechaRight)) cd.mMechaRightHolder = right->mHolder;
     if (auto* r = find<cQelRecordCenterMechanicsStatus>(g, keys().mechaStatus); r && !isPending(r)) {
-        u8 v[9];
-        std::memcpy(v, r->mStationRight, 6);
-        v[6] = r->mCenterRight;
-        v[7] = r->mCom1;
-        v[8] = r->mCom2;
-        if (std::memcmp(v, cd + kMechaStatus, 9) != 0) {
-            std::memcpy(r->mStationRight, cd + kMechaStatus, 6);
-            r->mCenterRight = cd[kMechaStatus + 6];
-            r->mCom1 = cd[kMechaStatus + 7];
-            r->mCom2 = cd[kMechaStatus + 8];
+        if (std::memcmp(r->mStationRight, w.mStationRight, sizeof w.mStationRight) != 0 ||
+            r->mCenterRight != w.mCenterRight || r->mCom1 != w.mCom1State || r->mCom2 != w.mCom2State) {
+            std::memcpy(r->mStationRight, w.mStationRight, sizeof w.mStationRight);
+            r->mCenterRight = w.mCenterRight;
+            r->mCom1 = w.mCom1State;
+            r->mCom2 = w.mCom2State;
             publish(r);
         }
     }
     if (auto* r = find<cQelRecordCenterMechanicsCenterPocket>(g, keys().mechaCenterPocket); r && !isPending(r)) {
         bool differs = false;
         for (u32 u = 0; u < 4; ++u) {
-            const u32 at = kMechaCtPocket + 12 * u;
+            const cQelCenterPocketUnit& unit = w.mPocketUnit[u];
             auto& p = r->mPocket[u];
-            differs = differs || p.mMotor != cd[at] || p.mUpper != cd[at + 1] || p.mLower != cd[at + 2] ||
-                p.mUpperCount != rd32(cd, at + 4) || p.mLowerCount != rd32(cd, at + 8);
+            differs = differs || p.mMotor != unit.mMotor || p.mUpper != unit.mUpperSensor ||
+                p.mLower != unit.mLowerSensor || p.mUpperCount != unit.mUpperCount || p.mLowerCount != unit.mLowerCount;
         }
         if (differs) {
             for (u32 u = 0; u < 4; ++u) {
-                const u32 at = kMechaCtPocket + 12 * u;
+                const cQelCenterPocketUnit& unit = w.mPocketUnit[u];
                 auto& p = r->mPocket[u];
-                p.mMotor = cd[at];
-                p.mUpper = cd[at + 1];
-                p.mLower = cd[at + 2];
-                p.mUpperCount = rd32(cd, at + 4);
-                p.mLowerCount = rd32(cd, at + 8);
+                p.mMotor = unit.mMotor;
+                p.mUpper = unit.mUpperSensor;
+                p.mLower = unit.mLowerSensor;
+                p.mUpperCount = unit.mUpperCount;
+                p.mLowerCount = unit.mLowerCount;
             }
             publish(r);
         }
     }
     if (auto* r = find<cQelRecordCenterMechanicsPocket>(g, keys().mechaPocket); r && !isPending(r)) {
         bool differs = false;
-        for (u32 p = 0; p < 21; ++p)
-            differs = differs || r->mSensor[p] != cd[kMechaPocketSensor + p] ||
-                r->mHits[p] != rd32(cd, kMechaPocketHits + 4 * p);
+        for (u32 p = 0; p < Record::kLotPockets; ++p)
+            differs = differs || r->mSensor[p] != w.mPocketSensor[p] || r->mHits[p] != w.mPocketHits[p];
         if (differs) {
-            for (u32 p = 0; p < 21; ++p) {
-                r->mSensor[p] = cd[kMechaPocketSensor + p];
-                r->mHits[p] = rd32(cd, kMechaPocketHits + 4 * p);
+            for (u32 p = 0; p < Record::kLotPockets; ++p) {
+                r->mSensor[p] = w.mPocketSensor[p];
+                r->mHits[p] = w.mPocketHits[p];
             }
             publish(r);
         }
     }
     if (auto* r = find<cQelRecordCenterMechanicsLifter>(g, keys().mechaLifter); r && !isPending(r)) {
-        const u8* b = cd + kMechaLifter;
-        const u32 c0 = rd32(cd, kMechaLifterCounts), c1 = rd32(cd, kMechaLifterCounts + 4),
-                  c2 = rd32(cd, kMechaLifterCounts + 8);
-        if (r->mMotor != b[0] || r->mRotation != b[1] || r->mStandby != b[2] || r->mDischarge != b[3] ||
-            r->mRotationCount != c0 || r->mStandbyCount != c1 || r->mDischargeCount != c2) {
-            r->mMotor = b[0];
-            r->mRotation = b[1];
-            r->mStandby = b[2];
-            r->mDischarge = b[3];
-            r->mRotationCount = c0;
-            r->mStandbyCount = c1;
-            r->mDischargeCount = c2;
+        if (r->mMotor != w.mLifterMotor || r->mRotation != w.mLifterRotation || r->mStandby != w.mLifterStandby ||
+            r->mDischarge != w.mLifterDischarge || r->mRotationCount != w.mLifterRotationCount ||
+            r->mStandbyCount != w.mLifterStandbyCount || r->mDischargeCount != w.mLifterDischargeCount) {
+            r->mMotor = w.mLifterMotor;
+            r->mRotation = w.mLifterRotation;
+            r->mStandby = w.mLifterStandby;
+            r->mDischarge = w.mLifterDischarge;
+            r->mRotationCount = w.mLifterRotationCount;
+            r->mStandbyCount = w.mLifterStandbyCount;
+            r->mDischargeCount = w.mLifterDischargeCount;
             publish(r);
         }
     }
     if (auto* r = find<cQelRecordCenterMechanicsRoulette>(g, keys().mechaRoulette); r && !isPending(r)) {
-        const u8* b = cd + kMechaRoulette;
-        bool differs = r->mMotor != b[0] || r->mStirMotor != b[4] || r->mStirSensor != b[5] ||
-            r->mStirCount != rd32(cd, kMechaStirCount);
+        bool differs = r->mMotor != w.mRouletteMotor || r->mStirMotor != w.mStirMotor ||
+            r->mStirSensor != w.mStirSensor || r->mStirCount != w.mStirCount;
         for (u32 i = 0; i < 3; ++i)
             differs =
-                differs || r->mSensor[i] != b[1 + i] || r->mSensorCount[i] != rd32(cd, kMechaRouletteCounts + 4 * i);
+                differs || r->mSensor[i] != w.mRouletteSensor[i] || r->mSensorCount[i] != w.mRouletteSensorCount[i];
         if (differs) {
-            r->mMotor = b[0];
+            r->mMotor = w.mRouletteMotor;
             for (u32 i = 0; i < 3; ++i) {
-                r->mSensor[i] = b[1 + i];
-                r->mSensorCount[i] = rd32(cd, kMechaRouletteCounts + 4 * i);
+                r->mSensor[i] = w.mRouletteSensor[i];
+                r->mSensorCount[i] = w.mRouletteSensorCount[i];
             }
-            r->mStirMotor = b[4];
-            r->mStirSensor = b[5];
-            r->mStirCount = rd32(cd, kMechaStirCount);
+            r->mStirMotor = w.mStirMotor;
+            r->mStirSensor = w.mStirSensor;
+            r->mStirCount = w.mStirCount;
             publish(r);
         }
     }
 }
 
-void cQelCenterRecordWriter::syncCenterPocketClear(u8* cd, s64 now) {
+void cQelCenterRecordWriter::syncCenterPocketClear(Record& cd, s64 now) {
     auto* g = mpNode->getTestModeCenterPocketClearRight();
     auto* r = find<cQelRecordTestModeCenterPocketClear>(g, keys().pocketClear);
     if (!r || r->mHolder == -1 || r->mClear == mLastClearRequest) return;
     if (r->mClear) {
-        wr64(cd, kCenterPocket, now);
-        wr32(cd, kCenterPocket + 8, 0);
-        wr32(cd, kCenterPocket + 12, 0);
+        cd.mCenterPocketStamp = now;
+        cd.mCenterPocketCounts[0] = 0;
+        cd.mCenterPocketCounts[1] = 0;
     }
     mLastClearRequest = r->mClear;
 }

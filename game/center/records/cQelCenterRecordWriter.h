@@ -21,6 +21,7 @@
 
 #include "engine/base/VxTypes.h"
 
+class cQelCenterRecord;
 class cQelNetworkSharedMemory;
 class cQelRecordBase;
 class cQelRecordGroup;
@@ -39,7 +40,8 @@ public:
     cQelCenterRecordWriter(const cQelCenterRecordWriter&) = delete;
     cQelCenterRecordWriter& operator=(const cQelCenterRecordWriter&) = delete;
 
-    // Once: the center's records from the block.
+    // Once: the center's records from the block (a cQelCenterRecord, aligned
+    // as one).
     void load(cQelNetworkSharedMemory* node, u8* centerData);
     // One frame of synchronisation; now is the calendar time (seconds
     // since 1970) for the center-pocket clear.
@@ -61,24 +63,24 @@ private:
 
     // The income and attendant records from the block (all at the load,
     // those that differ afterwards).
-    void playLog(u8* cd, bool load);
-    void loadErrors(u8* cd);
-    void loadJackpots(u8* cd);
-    void loadStationLogs(u8* cd);
-    void loadSettings(u8* cd);
-    void loadPayout(u8* cd);
-    void loadMechanics(u8* cd);
-    void loadInspection(u8* cd);
-    void syncErrors(u8* cd);
-    void syncJackpots(u8* cd);
-    void syncStationLogs(u8* cd);
-    void syncVolumes(u8* cd);
-    void syncPayoutSettings(u8* cd);
-    void syncPayoutControl(u8* cd);
-    void syncSettings(u8* cd);
-    void syncMechanics(u8* cd);
-    void syncInspection(u8* cd);
-    void syncCenterPocketClear(u8* cd, s64 now);
+    void playLog(cQelCenterRecord& cd, bool load);
+    void loadErrors(cQelCenterRecord& cd);
+    void loadJackpots(cQelCenterRecord& cd);
+    void loadStationLogs(cQelCenterRecord& cd);
+    void loadSettings(cQelCenterRecord& cd);
+    void loadPayout(cQelCenterRecord& cd);
+    void loadMechanics(cQelCenterRecord& cd);
+    void loadInspection(cQelCenterRecord& cd);
+    void syncErrors(cQelCenterRecord& cd);
+    void syncJackpots(cQelCenterRecord& cd);
+    void syncStationLogs(cQelCenterRecord& cd);
+    void syncVolumes(cQelCenterRecord& cd);
+    void syncPayoutSettings(cQelCenterRecord& cd);
+    void syncPayoutControl(cQelCenterRecord& cd);
+    void syncSettings(cQelCenterRecord& cd);
+    void syncMechanics(cQelCenterRecord& cd);
+    void syncInspection(cQelCenterRecord& cd);
+    void syncCenterPocketClear(cQelCenterRecord& cd, s64 now);
 
     // The record of one of the writer's keys in the group, as its kind
     // (null for another kind or none): looked up by name the first time and

@@ -6,6 +6,7 @@
 
 #include "engine/core/VxCrc.h"
 #include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/records/QelBackupLayout.h"
 #include "game/center/records/QelCenterCodes.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/common/QelLinkCodec.h"
@@ -15,6 +16,12 @@
 VX_DTI_DEFINE(sQelBackup, sBackup, 0);
 
 sQelBackup* sQelBackup::sInstance = nullptr;
+
+static_assert(sBackup::kBankCount == qelBackupLayout::kBanks && sBackup::kBankSize == qelBackupLayout::kBankSize &&
+              sBackup::kCounterOffset == qelBackupLayout::kCounterOffset &&
+              sBackup::kStampOffset == qelBackupLayout::kStampOffset &&
+              sBackup::kDataOffset == qelBackupLayout::kDataOffset &&
+              sBackup::kCrcOffset == qelBackupLayout::kCrcOffset);
 
 using namespace QelCenterCodes;
 
@@ -297,7 +304,7 @@ template <class Io>
 void walkIncome(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(0, &r.mStamps[0], 1);
     io.times(8, &r.mStamps[2], 17);
-    io.copy(76, &r.mIncomeTotalA[0][0], 24);
+    io.copy(qelBackupLayout::kIncomeTotals, &r.mIncomeTotalA[0][0], 24);
     io.copy(172, &r.mIncomeTotalB[0][0], 18);
     io.copy(208, &r.mIncomeMixed[0][0], 30);
     io.copy(328, &r.mIncomePayoutB[0][0], 18);
@@ -391,7 +398,7 @@ void walkGamesAndJackpots(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.copy(l.mid(6596), r.mJackpotSequence, 10);
     io.copy(l.mid(6606), &r.mPayoutByte, 1);
     io.copy(l.mid(6607), &r.mSetupByte, 1);
-    io.copy(l.mid(6608), r.mAttendantA, 12);
+    io.copy(l.mid(qelBackupLayout::kAttendantCredits), r.mAttendantA, 12);
 }
 
 // The backup rows of the attendant rows.

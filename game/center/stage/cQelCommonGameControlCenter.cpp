@@ -152,7 +152,7 @@ void cQelCommonGameControlCenter::init() {
         d->setCommonByte1C(static_cast<u8>(mBossParam));
         d->setCommonFlag3(false);
     }
-    if (d && mKind == kEmergency) d->setCenterByte12C(24);
+    if (d && mKind == kEmergency) d->setSetupByte(24);
     switch (mKind) {
         case kNormal: {
             auto* stage = new cQelCenterMain(mpRoulette);
@@ -549,7 +549,7 @@ void cQelCommonGameControlCenter::decideNextBall(cQelDataCenter* d) {
     if (!mpManager || !mpManager->areAllBallCounts(mBall)) return;
     devices()->calibrateWheel();
     if (d) d->countBallRound(mBall, anyEntry());
-    if (mKind == kEmergency && d && !d->getCenterStateFlagB() && devices()->drawLuckyDevice(d->getCenterByte12C()) &&
+    if (mKind == kEmergency && d && !d->getCenterStateFlagB() && devices()->drawLuckyDevice(d->getSetupByte()) &&
         anyEntry()) {
         mPhase = Phase::LuckyDevice;
         mStep = Step::StartLuckyDevice;

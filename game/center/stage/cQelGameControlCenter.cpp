@@ -439,7 +439,7 @@ void cQelGameControlCenter::stateTitle() {
     cQelSoundCenter* s = sound();
     switch (mStep) {
         case Step::Enter:
-            if (mpData && mpData->getCenterByte293E()) {
+            if (mpData && mpData->getEcoMode()) {
                 createDisplay(mTitleLogo, kTitleLogoLayout, 30, 8000);
                 devices()->startWheelFreeRun();
                 if (s) {
@@ -499,7 +499,7 @@ void cQelGameControlCenter::stateGame() {
         case Step::Enter:
             if (!allIn(kStartAnswer[static_cast<u32>(mState)])) break;
             if (mpControl) mpControl->setEndRequest(true);
-            if (mState == State::Normal && mpData && !mpData->getCenterByte293E() && s) {
+            if (mState == State::Normal && mpData && !mpData->getEcoMode() && s) {
                 bool playing = false;
                 for (u32 st = 0; st < kStations; ++st)
                     playing = playing || (!mpData->testBlockFlags(st, 16) && mpData->testBlockFlags(st, 1));
@@ -676,7 +676,7 @@ void cQelGameControlCenter::decideNextGame() {
     }
     bool playing = false;
     for (u32 s = 0; s < kStations; ++s) playing = playing || (!d->testBlockFlags(s, 16) && d->testBlockFlags(s, 1));
-    if (!playing && d->getCenterByte293E()) {
+    if (!playing && d->getEcoMode()) {
         request(TYPE_TITLE);
         return;
     }

@@ -14,11 +14,13 @@
 namespace center_game_test {
 
 struct Blocks {
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
+    alignas(8) u8 center[cQelDataCenter::kCenterDataSize] = {};
     u8 common[44] = {};
     u8 blocks[6 * 152] = {};
     u8 words[6 * 8] = {};
     cQelDataCenter data{center, common, blocks, words};
+    // The center data block, through the record's fields.
+    cQelCenterRecord& record() { return *reinterpret_cast<cQelCenterRecord*>(center); }
 
     Blocks() {
         for (u32 s = 0; s < 6; ++s) {

@@ -51,7 +51,7 @@ struct ControlFixture : ::testing::Test {
         widget_test::LayoutDesc timer;
         timer.mParts = {"insanm"};
         resources.put(qelCenterTimerSettings().mLayout[uQelCommonTimerBase::LAYOUT_GAME], timer);
-        b.center[0x2952] = 3;
+        b.record().mSettingsCopy.mTodayBetTime = 3;
         b.common[1] = 0x3F;  // all six have entered
     }
     template <class Control, class Pred>

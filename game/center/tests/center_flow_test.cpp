@@ -270,7 +270,8 @@ TEST_F(CenterFlowLink, EachFrameRunsTheTestCommandOfTheRightsHolder) {
     mecha.mSettleCounter = sQelCenterMecha::kSettleDone;
     bootLinkData();
     const u32 holder = 4;
-    memcpy(data() + 0x2CF4, &holder, 4);  // the center right's holder as the records give it
+    memcpy(data() + offsetof(cQelCenterRecord, mMechaRightHolder), &holder,
+           4);  // the center right's holder as the records give it
     u8* block = flow.getDataCenter()->getStation(holder)->mpBlock;
     block[0] = static_cast<u8>(holder);
     block[0x2F] = 47;  // lamp test of lucky pocket 1

@@ -48,7 +48,7 @@ struct DirectorFixture : ::testing::Test {
         resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
         resources.put(qelCenterTimerSettings().mLayout[uQelCommonTimerBase::LAYOUT_GAME], desc);
         cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
-        b.center[0x2952] = 3;  // today's bet time
+        b.record().mSettingsCopy.mTodayBetTime = 3;  // today's bet time
         control.init();
     }
     void TearDown() override {
@@ -214,7 +214,7 @@ TEST_F(DirectorFixture, HoldsSuspendAndOnlyTheLastClearRestartsIntoTheTitle) {
 }
 
 TEST_F(DirectorFixture, TitleQueuesItsIdleVoicesEveryThreeMinutes) {
-    b.center[0x293E] = 1;
+    b.record().mSettingsCopy.mEcoMode = 1;
     for (u32 s = 0; s < 6; ++s) b.setLinkFlags(s, 1 | 16);  // nobody playing
     control.allowStart();
     ASSERT_TRUE(runUntil([&] {

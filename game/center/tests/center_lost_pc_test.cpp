@@ -42,7 +42,7 @@ struct LostPcFixture : ::testing::Test {
     widget_test::Resources resources;
     linktest::HandSession net{0, 0};
     sQelErrorSystem errors;
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
+    alignas(8) u8 center[cQelDataCenter::kCenterDataSize] = {};
     u8 common[44] = {};
     u8 blocks[6 * 152] = {};
     u8 words[6 * 8] = {};
@@ -69,7 +69,7 @@ struct LostPcFixture : ::testing::Test {
         resources.put(cQelGameControlCenter::kCoverLayout, desc);
         resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
         cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
-        center[0x2952] = 3;  // today's bet time
+        reinterpret_cast<cQelCenterRecord*>(center)->mSettingsCopy.mTodayBetTime = 3;  // today's bet time
         for (u32 s = 0; s < 6; ++s) {
             own[s][0] = static_cast<u8>(s);
             own[s][4] = 1;  // in service

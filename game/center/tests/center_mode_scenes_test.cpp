@@ -248,7 +248,7 @@ void putSeaBattle(ModeScene& t, bool timers = true) {
     t.put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
     if (timers) t.put({cQelEmergencyCenterScene::kTimerLayout});
     t.resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
-    t.b.data.setCenterByte12C(24);
+    t.b.data.setSetupByte(24);
 }
 
 // The sea battle on the scripted shells, from its opening to its countdown.
@@ -463,7 +463,7 @@ TEST_F(ModeScene, ALuckyChallengeCountsItsBallsAndCallsItsWinners) {
     put({uQelCenterMainBetTime::kLayout, "ct\\cmn\\ntc\\gui\\startend_start"}, "insmlt");
     CallLog calls;
     VxRandom random{4};
-    for (u32 i = 0; i < 4; ++i) b.center[0x13C + i] = i == 0 ? 1 : 0;  // version 1
+    b.record().mStationModes[0] = 1;  // version 1
     b.common[1] = 0x3F;
     cQelEmergencyCenter mode{nullptr, &b.data};
     mode.mLucky = 1;

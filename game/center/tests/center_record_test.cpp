@@ -124,7 +124,7 @@ TEST_F(CenterRecordTest, ResetHoldsTheDefaults) {
     EXPECT_EQ(r->mStationTable[2][4], 200u);
     EXPECT_EQ(r->mStationTable[2][5], 0u);
     EXPECT_EQ(r->mCenterPocketStamp, kResetTime);
-    EXPECT_EQ(r->mEventIndex, -1);
+    EXPECT_EQ(r->mMechaRightHolder, -1);
     const cQelCenterSettings& s = r->mSettings;
     EXPECT_EQ(s.mCenterVolumes[6], 6);
     EXPECT_EQ(s.mStationVolumes[7][5], 6);

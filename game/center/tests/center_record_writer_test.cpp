@@ -35,14 +35,6 @@ public:
     bool send(const void*, u32, u32, bool) override { return true; }
 };
 
-u32 recordRd32(const u8* p, u32 at) {
-    return static_cast<u32>(p[at]) | static_cast<u32>(p[at + 1]) << 8 | static_cast<u32>(p[at + 2]) << 16 |
-        static_cast<u32>(p[at + 3]) << 24;
-}
-void recordWr32(u8* p, u32 at, u32 v) {
-    for (u32 i = 0; i < 4; ++i) p[at + i] = static_cast<u8>(v >> (8 * i));
-}
-
 class VolumeLog : public cQelSoundCenter {
 public:
     void setVolume(u32 scene, u32 kind, f32 v) override {
@@ -91,6 +83,8 @@ protected:
         return dynamic_cast<T*>(static_cast<cQelRecordBase*>(mMemory->findRecord(key)));
     }
     void sync() { mWriter.sync(&mNode, mBlock, 1000); }
+    // The block, through the record's fields.
+    cQelCenterRecord& cd() { return *reinterpret_cast<cQelCenterRecord*>(mBlock); }
     // Lets the node carry out (or give up) every queued write.
     void settle() {
         for (int f = 0; f < 1000 && mNode.hasEvents(); ++f) mNode.updateEvents();
@@ -103,47 +97,47 @@ protected:
     Swallow mSwallow;
     cQelNetworkSharedMemory mNode;
     cQelCenterRecordWriter mWriter;
-    u8 mBlock[sizeof(cQelCenterRecord)] = {};
+    alignas(cQelCenterRecord) u8 mBlock[sizeof(cQelCenterRecord)] = {};
 };
 
 TEST_F(WriterTest, PayoutDifferencesStepTheCenterTotalsBothWays) {
     auto* diff = rec<cQelRecordPayoutDifferent>("payout_diff_st2");
     ASSERT_NE(diff, nullptr);
-    recordWr32(mBlock, 0x29AC + 8, 1000);  // ST2's overall bet
+    cd().mStationTotals[1][0] = 1000;  // ST2's overall bet
     diff->mValue[0] = 50;  // first sync: the full value
     diff->mValue[3] = 7;  // minigame 1 win
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1050u);
-    EXPECT_EQ(recordRd32(mBlock, 0x29DC + 48 + 4), 7u);
+    EXPECT_EQ(cd().mStationTotals[1][0], 1050u);
+    EXPECT_EQ(cd().mStationTable[1][1], 7u);
     auto* ctrl = rec<cQelRecordPayoutControl>("payout_ctrl_st2");
     ASSERT_NE(ctrl, nullptr);
     EXPECT_EQ(ctrl->mValue[0], 1050u);
     EXPECT_TRUE(mWriter.isPending(ctrl));
     diff->mValue[0] = 30;  // went down: the difference is subtracted
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(cd().mStationTotals[1][0], 1030u);
     EXPECT_EQ(ctrl->mValue[0], 1050u);  // its write is still pending
     settle();
     sync();  // unchanged difference: the total stays; the record follows it
-    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(cd().mStationTotals[1][0], 1030u);
     EXPECT_EQ(ctrl->mValue[0], 1030u);
 }
 
 TEST_F(WriterTest, ARewrittenPayoutRateRaisesTheRateWrittenFlagEvenWhenTheSame) {
     auto* po = rec<cQelRecordPayout>("config_payout_st1");
     ASSERT_NE(po, nullptr);
-    mBlock[0x28AD] = 90;
+    cd().mSettings.mPayoutRate[0] = 90;
     mWriter.load(&mNode, mBlock);
     EXPECT_EQ(po->mRate, 90);
     EXPECT_EQ(mWriter.mLastPayoutCounter[0], po->mRateChanges);
-    mBlock[0x28C0] = 0;
+    cd().mSettings.mPayoutFlagA[0] = 0;
     settle();
     sync();
-    EXPECT_EQ(mBlock[0x28C0], 0);  // nothing new
+    EXPECT_EQ(cd().mSettings.mPayoutFlagA[0], 0);  // nothing new
     po->mRateChanges = static_cast<u8>(po->mRateChanges + 1);  // the same rate written again
     sync();
-    EXPECT_EQ(mBlock[0x28C0], 1);
-    EXPECT_EQ(mBlock[0x28AD], 90);
+    EXPECT_EQ(cd().mSettings.mPayoutFlagA[0], 1);
+    EXPECT_EQ(cd().mSettings.mPayoutRate[0], 90);
 }
 
 TEST_F(WriterTest, CenterVolumesGoIntoTheBlockAndTheSoundAtOnce) {
@@ -152,7 +146,7 @@ TEST_F(WriterTest, CenterVolumesGoIntoTheBlockAndTheSoundAtOnce) {
     ASSERT_NE(vol, nullptr);
     vol->mLevel[4] = 7;  // advertise music
     sync();
-    EXPECT_EQ(mBlock[0x2874 + 4], 7);
+    EXPECT_EQ(cd().mSettings.mCenterVolumes[4], 7);
     ASSERT_EQ(sound.mSet.size(), 1u);
     EXPECT_FLOAT_EQ(sound.getVolume(1, 1), 0.7f);
     sound.mSet.clear();
@@ -175,11 +169,11 @@ TEST_F(WriterTest, FlaggedCenterEntriesGoIntoTheBlockAndArePublishedWithTheFlagC
     jp->mSequence = 9;
     jp->mUpdate = 1;
     sync();
-    EXPECT_EQ(mBlock[0x0A9A + 6], 2001 & 0xFF);
-    EXPECT_EQ(mBlock[0x1680 + 3], 4);
-    EXPECT_EQ(recordRd32(mBlock, 0x0AF0 + 24), 12345u);
-    EXPECT_EQ(recordRd32(mBlock, 0x1754 + 4), 900u);
-    EXPECT_EQ(mBlock[0x17B8 + 1], 9);
+    EXPECT_EQ(cd().mCenterErrorCodes[3] & 0xFF, 2001 & 0xFF);
+    EXPECT_EQ(cd().mCenterErrorSequence[3], 4);
+    EXPECT_EQ(static_cast<u32>(cd().mCenterErrorTimes[3]), 12345u);
+    EXPECT_EQ(static_cast<u32>(cd().mJackpotWinValue[1]), 900u);
+    EXPECT_EQ(cd().mJackpotSequence[1], 9);
     EXPECT_EQ(err->mUpdate, 0);
     EXPECT_EQ(jp->mUpdate, 0);
     EXPECT_TRUE(mWriter.isPending(err));
@@ -189,25 +183,25 @@ TEST_F(WriterTest, FlaggedCenterEntriesGoIntoTheBlockAndArePublishedWithTheFlagC
     ASSERT_NE(st, nullptr);
     st->mErrorNo = 1234;
     sync();
-    EXPECT_EQ(mBlock[0x0C30 + 0x50 * 3 + 20], 1234 & 0xFF);
+    EXPECT_EQ(cd().mStationErrorCodes[3][10] & 0xFF, 1234 & 0xFF);
 }
 
 TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
     mWriter.load(&mNode, mBlock);
     const u32 before = mNode.getEventCount();
-    recordWr32(mBlock, 0x2C60, 5000);  // jackpot total win
+    cd().mJackpotWin[0] = 5000;  // jackpot total win
     sync();
     auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->mTotalWin, 5000u);
     EXPECT_EQ(mNode.getEventCount(), before + 1);
-    recordWr32(mBlock, 0x2C60, 6000);  // changes again while the write is pending
+    cd().mJackpotWin[0] = 6000;  // changes again while the write is pending
     sync();
     EXPECT_EQ(win->mTotalWin, 5000u);
     EXPECT_EQ(mNode.getEventCount(), before + 1);
     // The pocket total follows the counts.
-    recordWr32(mBlock, 0x2AFC, 3);
-    recordWr32(mBlock, 0x2AFC + 80, 4);
+    cd().mLotPocketCounts[0] = 3;
+    cd().mLotPocketCounts[20] = 4;
     sync();
     auto* lot = rec<cQelRecordInspectionLotPocketCount>("inspection_lot_pocket_count");
     ASSERT_NE(lot, nullptr);
@@ -217,18 +211,18 @@ TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
     ASSERT_NE(right, nullptr);
     right->mHolder = 3;
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x2CF4), 3u);
+    EXPECT_EQ(static_cast<u32>(cd().mMechaRightHolder), 3u);
 }
 
 TEST_F(WriterTest, WritesOfAGoneNodeAreDroppedSoTheRecordsPublishAgain) {
-    recordWr32(mBlock, 0x2C60, 5000);
+    cd().mJackpotWin[0] = 5000;
     sync();
     auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(mWriter.isPending(win));
     mWriter.sync(nullptr, mBlock, 1000);  // the link stopped: its node is gone
     EXPECT_FALSE(mWriter.isPending(win));
-    recordWr32(mBlock, 0x2C60, 6000);
+    cd().mJackpotWin[0] = 6000;
     sync();  // a node again
     EXPECT_EQ(win->mTotalWin, 6000u);
     EXPECT_TRUE(mWriter.isPending(win));
@@ -248,12 +242,12 @@ TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
     last->mDate = 55;
     sync();
     const u32 s = 2, j = 4;
-    EXPECT_EQ(recordRd32(mBlock, 0x1CB8 + 0x50 * s + 8 * j), 99u);
-    EXPECT_EQ(recordRd32(mBlock, 0x1E98 + 0x28 * s + 4 * j), 0xFFFFFFFEu);
-    EXPECT_EQ(recordRd32(mBlock, 0x2078 + 0x28 * s + 4 * j), 30u);
-    EXPECT_EQ(mBlock[0x2168 + 10 * s + j], 5);
-    EXPECT_EQ(mBlock[0x2388 + 20 * 9 + 19], 20);
-    EXPECT_EQ(recordRd32(mBlock, 0x21A8 + 8 * 9), 55u);
+    EXPECT_EQ(static_cast<u32>(cd().mCreditTime[s][j]), 99u);
+    EXPECT_EQ(static_cast<u32>(cd().mCreditOperation[s][j]), 0xFFFFFFFEu);
+    EXPECT_EQ(static_cast<u32>(cd().mCreditAfter[s][j]), 30u);
+    EXPECT_EQ(cd().mCreditSequence[s][j], 5);
+    EXPECT_EQ(cd().mLastGameData[0][9][19], 20);
+    EXPECT_EQ(static_cast<u32>(cd().mLastGameTime[0][9]), 55u);
     // A fresh start: the records are filled back from the block.
     credit->mBefore = 0;
     last->mResult[3] = 0;
@@ -266,11 +260,10 @@ TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
 
 TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
     const u32 s = 1, d = 3;
-    recordWr32(mBlock, 0x174 + 4 * s, 4321);  // ST2 total bet
-    mBlock[0x7DC + 20 * s + 2 * d] = 0x34;  // ST2 day 3 games (16-bit)
-    mBlock[0x7DC + 20 * s + 2 * d + 1] = 0x12;
-    recordWr32(mBlock, 0x048 + 8 * d, 777);  // day 3's date
-    recordWr32(mBlock, 0x854 + 4 * s, 50);  // a credit counted in the attendant total
+    cd().mIncomeTotalA[2][s] = 4321;  // ST2 total bet
+    cd().mTenDayGames[s][d] = 0x1234;  // ST2 day 3 games (16-bit)
+    cd().mStamps[cQelCenterRecord::kDayDate + d] = 777;  // day 3's date
+    cd().mAttendantA[s] = 50;  // a credit counted in the attendant total
     sync();
     auto* total = rec<cQelRecordIncome>("income_total_2");
     auto* day = rec<cQelRecordIncome>("income_10days_st2_03");
@@ -289,10 +282,10 @@ TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
 }
 
 TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
-    mBlock[0x2CC0 + 4 * 2] = 5;  // event 2: kind 5
-    mBlock[0x2CE8 + 2] = 17;
-    mBlock[0x2B98 + 18 * 4 + 6] = 200;  // bet row 4, ball 9
-    recordWr32(mBlock, 0x2B50 + 4 * 17, 70000);
+    cd().mEventCode[2] = 5;  // event 2: kind 5
+    cd().mEventSequence[2] = 17;
+    cd().mBetGamesBall[4][6] = 200;  // bet row 4, ball 9
+    cd().mAllGamesBall[17] = 70000;
     sync();
     auto* ev = rec<cQelRecordInspectionEventLog>("event_log_2");
     auto* row = rec<cQelRecordInspectionGamesBall>("bet_games_ball_4");
@@ -310,25 +303,25 @@ TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
-    recordWr32(mBlock, 0x2C58, 40);
-    recordWr32(mBlock, 0x2C5C, 12);
+    cd().mCenterPocketCounts[0] = 40;
+    cd().mCenterPocketCounts[1] = 12;
     clear->mHolder = -1;
     clear->mClear = 1;
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x2C58), 40u);
+    EXPECT_EQ(cd().mCenterPocketCounts[0], 40u);
     EXPECT_EQ(mWriter.mLastClearRequest, 0);
     clear->mHolder = 2;
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x2C58), 0u);
-    EXPECT_EQ(recordRd32(mBlock, 0x2C5C), 0u);
-    EXPECT_EQ(recordRd32(mBlock, 0x2C50), 1000u);
+    EXPECT_EQ(cd().mCenterPocketCounts[0], 0u);
+    EXPECT_EQ(cd().mCenterPocketCounts[1], 0u);
+    EXPECT_EQ(static_cast<u32>(cd().mCenterPocketStamp), 1000u);
 }
 
 TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
-    recordWr32(mBlock, 0x28D4, 5000);  // maximum credits
-    mBlock[0x28F6] = 22;  // closing hour
-    mBlock[0x2874 + 2] = 6;  // center voice volume
-    mBlock[0x287D + 6 * 7 + 5] = 3;  // ST6's eighth volume
+    cd().mSettings.mMaxCredits = 5000;  // maximum credits
+    cd().mSettings.mClosingHour = 22;  // closing hour
+    cd().mSettings.mCenterVolumes[2] = 6;  // center voice volume
+    cd().mSettings.mStationVolumes[7][5] = 3;  // ST6's eighth volume
     mWriter.load(&mNode, mBlock);
     auto* sys = rec<cQelRecordConfigSystem>("config_system");
     auto* game = rec<cQelRecordConfigGame>("config_game");
@@ -348,26 +341,27 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
     game->mMinBet[1] = 300;
     game->mBetTimeDay[6] = 40;
     sync();
-    EXPECT_EQ(recordRd32(mBlock, 0x2914 + 16), 123456u);
-    EXPECT_EQ(mBlock[0x2902 + 2], 300 & 0xFF);
-    EXPECT_EQ(mBlock[0x2902 + 3], 300 >> 8);
-    EXPECT_EQ(mBlock[0x28EE], 40);
+    EXPECT_EQ(static_cast<u32>(cd().mSettings.mStationValueC[4]), 123456u);
+    EXPECT_EQ(static_cast<u32>(cd().mSettings.mStationValueA[1]), 300u);
+    // Saturday's bet time lands on Friday's (the mirrors' places).
+    EXPECT_EQ(cd().mSettings.mWeekdayBetTimes[5], 40);
 }
 
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
-    u8 b[sizeof(cQelCenterRecord)] = {};
+    alignas(cQelCenterRecord) u8 b[sizeof(cQelCenterRecord)] = {};
     const u32 s = 2;
-    recordWr32(b, 0x854 + 4 * s, 100);
-    recordWr32(b, 0x86C + 4 * s, 200);
-    b[0xA3A + 2 * s] = 1;
-    b[0xA46 + 2 * s] = 2;
-    b[0xA34 + s] = 3;
+    cQelCenterRecord& cd = *reinterpret_cast<cQelCenterRecord*>(b);
+    cd.mAttendantA[s] = 100;
+    cd.mAttendantA[6 + s] = 200;
+    cd.mAttendantFirstWords[s] = 1;
+    cd.mAttendantSecondWords[s] = 2;
+    cd.mAttendantAfterD[s] = 3;
     for (u32 i = 0; i < 3; ++i) {
-        b[0x884 + 6 * s + 2 * i] = 4;
-        b[0x8A8 + 6 * s + 2 * i] = 5;
+        cd.mAttendantX[3 * s + i] = 4;
+        cd.mAttendantY[3 * s + i] = 5;
     }
-    for (u32 i = 0; i < 4; ++i) b[0xA52 + 8 * s + 2 * i] = 6;
-    b[0xA94 + s] = 7;
+    for (u32 i = 0; i < 4; ++i) cd.mAttendantE[4 * s + i] = 6;
+    cd.mAttendantLastBytes[s] = 7;
     EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, s), 100u + 200 + 1 + 2 + 3 + 12 + 15 + 24 + 7);
     EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, 1), 0u);
     EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, 6), 0u);
@@ -414,6 +408,6 @@ TEST_F(WriterTest, RecordsBuiltAnewOnTheSameNodeAreTheOnesTaken) {
     st->mErrorNo = 1234;
     volume->mLevel[4] = 7;
     sync();
-    EXPECT_EQ(mBlock[0x0C30 + 0x50 * 3 + 20], 1234 & 0xFF);
-    EXPECT_EQ(mBlock[0x2874 + 4], 7);
+    EXPECT_EQ(cd().mStationErrorCodes[3][10] & 0xFF, 1234 & 0xFF);
+    EXPECT_EQ(cd().mSettings.mCenterVolumes[4], 7);
 }

@@ -136,7 +136,7 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     center_game_test::QuietSound sound;
     center_game_test::Blocks blocks;
     blocks.common[1] = 0x3F;
-    blocks.data.setCenterByte12C(script.life);
+    blocks.data.setSetupByte(script.life);
     center_game_test::BareRoulette roulette{&blocks.data};
     SteadyDevices devices;
     auto mode = std::make_unique<Mode>(&roulette, &blocks.data);

@@ -57,7 +57,8 @@ TEST(CenterStage, CommandsWaitOnTheBallKindTheBetTimeAndTheBossGeneration) {
 }
 
 TEST(CenterStage, Command12WaitsForTheRoulettesBossGeneration) {
-    u8 center[cQelDataCenter::kCenterDataSize] = {}, common[44] = {}, blocks[6 * 152] = {}, words[48] = {};
+    alignas(8) u8 center[cQelDataCenter::kCenterDataSize] = {};
+    u8 common[44] = {}, blocks[6 * 152] = {}, words[48] = {};
     cQelDataCenter data{center, common, blocks, words};
     cQelRoulette roulette{&data};
     cQelCenterMain stage{&roulette};

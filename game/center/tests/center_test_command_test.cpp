@@ -11,7 +11,8 @@ using namespace centertest;
 
 namespace {
 
-constexpr u32 kHolderAt = 0x2CF4;  // where the record writer mirrors the right's holder
+constexpr u32 kHolderAt =
+    offsetof(cQelCenterRecord, mMechaRightHolder);  // where the record writer mirrors the right's holder
 
 class CenterTestCommand : public MechaFixture {
 protected:

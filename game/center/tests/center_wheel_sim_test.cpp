@@ -68,7 +68,7 @@ protected:
         resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
         resources.put(qelCenterTimerSettings().mLayout[uQelCommonTimerBase::LAYOUT_GAME], desc);
         cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
-        b.center[0x2952] = 3;  // today's bet time
+        b.record().mSettingsCopy.mTodayBetTime = 3;  // today's bet time
         control.init();
     }
     void TearDown() override {

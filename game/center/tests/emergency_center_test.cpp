@@ -147,7 +147,7 @@ struct SeaFixture : ::testing::Test {
         mode.setDevices(&lottery);
         mode.setScene(&scene);
         mode.setRandom(&rng);
-        b.data.setCenterByte12C(24);
+        b.data.setSetupByte(24);
     }
     void start() {
         ASSERT_TRUE(mode.init());
@@ -175,7 +175,7 @@ struct SeaFixture : ::testing::Test {
         return false;
     }
     bool voiced(s32 v) const { return std::count(sound.mVoices.begin(), sound.mVoices.end(), v) > 0; }
-    u8 life() const { return b.data.getCenterByte12C(); }
+    u8 life() const { return b.data.getSetupByte(); }
     bool defeated() const { return b.data.getCenterStateFlagB(); }
 };
 
@@ -260,7 +260,7 @@ TEST_F(SeaFixture, EachBallKindCostsTheMurkItsShipsShots) {
         m.setSound(&sound);
         m.setScene(&sc);
         m.setRandom(&rng);
-        fresh.data.setCenterByte12C(24);
+        fresh.data.setSetupByte(24);
         ASSERT_TRUE(m.init());
         ASSERT_TRUE(m.requestStep(55));
         for (int f = 0; f < 2000 && !m.isIdle(); ++f) m.update();
@@ -270,7 +270,7 @@ TEST_F(SeaFixture, EachBallKindCostsTheMurkItsShipsShots) {
         m.setBallKind(c.kind);
         for (int f = 0; f < 2000 && !m.isIdle(); ++f) m.update();
         EXPECT_TRUE(m.isIdle()) << c.kind;
-        EXPECT_EQ(fresh.data.getCenterByte12C(), c.life) << c.kind;
+        EXPECT_EQ(fresh.data.getSetupByte(), c.life) << c.kind;
         EXPECT_EQ(sc.getGaugeLife(), c.life) << c.kind;
         m.end();
     }
@@ -324,7 +324,7 @@ TEST_F(SeaFixture, TheCommentWaitsForTheBallNumberVoiceAndFollowsTheLife) {
     sound.mVoices.clear();
     ASSERT_TRUE(ball(5, 4));
     EXPECT_TRUE(voiced(1022));
-    b.data.setCenterByte12C(2);
+    b.data.setSetupByte(2);
     sound.mVoices.clear();
     ASSERT_TRUE(ball(6, 4));
     EXPECT_TRUE(voiced(1031));
@@ -570,9 +570,7 @@ TEST(EmergencyClearParade, UnitsComeAtTheirFramesAndNothingAfterTheFireworks) {
 // ---- Lucky challenge ----
 
 struct LuckyFixture : SeaFixture {
-    void setVersion(u32 v) {
-        for (u32 i = 0; i < 4; ++i) b.center[0x13C + i] = static_cast<u8>(v >> (8 * i));
-    }
+    void setVersion(u32 v) { b.record().mStationModes[0] = static_cast<s32>(v); }
     void SetUp() override {
         SeaFixture::SetUp();
         setVersion(1);

@@ -164,7 +164,7 @@ TEST_F(HudFixture, NoticesWithoutTheirAnimationOrLayoutGo) {
 TEST_F(HudFixture, TheUnitsSceneCarriesABallOntoTheGaugeUnit) {
     putGauge();
     center_game_test::Blocks b;
-    b.data.setCenterByte12C(24);
+    b.data.setSetupByte(24);
     cQelSoundCenter sound;
     cQelEmergencyCenter mode{nullptr, &b.data};
     mode.setSound(&sound);
@@ -183,7 +183,7 @@ TEST_F(HudFixture, TheUnitsSceneCarriesABallOntoTheGaugeUnit) {
     };
     run(55, -1);
     run(58, 5);
-    EXPECT_EQ(b.data.getCenterByte12C(), 16);
+    EXPECT_EQ(b.data.getSetupByte(), 16);
     uQelEmergencyCenterHpGauge* gauge = nullptr;
     for (cUnit* u = units.getLine(12)->getTop(); u; u = u->getNext())
         if (auto* g = u->as<uQelEmergencyCenterHpGauge>()) gauge = g;

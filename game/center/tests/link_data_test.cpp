@@ -28,7 +28,8 @@ protected:
         data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
     }
     u8* block(u32 s) { return blocks.data() + 152 * s; }
-    u32 d32(u32 at) const { return rd32(center.data(), at); }
+    // The center data block, through the record's fields.
+    cQelCenterRecord& r() { return *reinterpret_cast<cQelCenterRecord*>(center.data()); }
 
     std::vector<u8> center, common, blocks, words;
     std::unique_ptr<cQelDataCenter> data;
@@ -37,8 +38,8 @@ protected:
 }  // namespace
 
 TEST_F(LinkDataTest, CountersAddTheirProgressAndARestartCountsAnew) {
-    // Station 2's medals in (block 0x0C): income total 0x144, period 0x1E0,
-    // today 0x2B4 + 40s.
+    // Station 2's medals in (block 0x0C): its income total, its payout
+    // period's and today's.
     const u32 s = 2;
     struct Step {
         u32 value;
@@ -49,26 +50,26 @@ TEST_F(LinkDataTest, CountersAddTheirProgressAndARestartCountsAnew) {
     for (const Step& st : steps) {
         wr32(block(s), 0x0C, st.value);
         data->onStationBlock(s);
-        EXPECT_EQ(d32(0x144 + 4 * s), st.total) << st.value;
-        EXPECT_EQ(d32(0x1E0 + 4 * s), st.total);
-        EXPECT_EQ(d32(0x2B4 + 40 * s), st.total);
+        EXPECT_EQ(r().mIncomeTotalA[0][s], st.total) << st.value;
+        EXPECT_EQ(r().mIncomeMixed[1][s], st.total);
+        EXPECT_EQ(r().mTenDayIncome[0][s][0], st.total);
     }
     // Money inserted (u16) also feeds the center mechanics' count.
     wr16(block(s), 0x28, 3);
     data->onStationBlock(s);
-    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 3);
-    EXPECT_EQ(center[0x29AA], 3);
+    EXPECT_EQ(r().mIncomeTotalB[0][s], 3);
+    EXPECT_EQ(r().mPayoutByte, 3);
     // Mirrored: credit and byte 0x2F.
     wr32(block(s), 0x30, 77);
     block(s)[0x2F] = 9;
     data->onStationBlock(s);
-    EXPECT_EQ(d32(0x854 + 4 * s), 77u);
-    EXPECT_EQ(center[0x2CF8 + s], 9);
+    EXPECT_EQ(r().mAttendantA[s], 77u);
+    EXPECT_EQ(r().mWorkArea.mStationCenterTest[s], 9);
     // A block naming no station changes nothing.
     block(s)[0] = 6;
     wr32(block(s), 0x0C, 999);
     data->onStationBlock(s);
-    EXPECT_EQ(d32(0x144 + 4 * s), 250u);
+    EXPECT_EQ(r().mIncomeTotalA[0][s], 250u);
 }
 
 // A center started again while its satellites played on: each station's
@@ -85,20 +86,20 @@ TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
     data->takeCounterBase(s, first.data());
     std::memcpy(block(s), first.data(), 152);
     data->onStationBlock(s);
-    EXPECT_EQ(d32(0x144 + 4 * s), 0u);
-    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 0);
+    EXPECT_EQ(r().mIncomeTotalA[0][s], 0u);
+    EXPECT_EQ(r().mIncomeTotalB[0][s], 0);
     wr32(first.data(), 0x0C, 0);
     data->takeCounterBase(s, first.data());
     wr32(block(s), 0x0C, 65);
     wr32(block(s), 0x1C, 8);
     wr16(block(s), 0x28, 3);
     data->onStationBlock(s);
-    EXPECT_EQ(d32(0x144 + 4 * s), 5u);
-    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 1);
+    EXPECT_EQ(r().mIncomeTotalA[0][s], 5u);
+    EXPECT_EQ(r().mIncomeTotalB[0][s], 1);
     // Another station without a base counts from a fresh block's values.
     wr32(block(1), 0x0C, 9);
     data->onStationBlock(1);
-    EXPECT_EQ(d32(0x144 + 4 * 1), 9u);
+    EXPECT_EQ(r().mIncomeTotalA[0][1], 9u);
 }
 
 TEST_F(LinkDataTest, StartCommandsNeedEveryStationReady) {
@@ -140,23 +141,23 @@ TEST_F(LinkDataTest, TheHistoryKeepsItsCountWithinTheListAndRefusesTheEmptyMarke
 TEST_F(LinkDataTest, PayoutRatesStartANewPeriod) {
     linktest::FakeClock clock;
     const u32 s = 4;
-    center[0x28AD + s] = 0x60;
-    center[0x28C0 + s] = 1;
-    center[0x098] = 1;  // fresh start
-    wr32(center.data(), 0x1E0 + 4 * s, 500);
-    wr32(center.data(), 0x29AC + 8 * s, 7);
-    wr32(center.data(), 0x29DC + 48 * s + 4, 9);
+    r().mSettings.mPayoutRate[s] = 0x60;
+    r().mSettings.mPayoutFlagA[s] = 1;  // the rate written
+    r().mSystemFlag = 1;  // fresh start
+    r().mIncomeMixed[1][s] = 500;
+    r().mStationTotals[s][0] = 7;
+    r().mStationTable[s][1] = 9;
     data->setStationMark(s, 1);
     data->applyPayoutRates();
-    EXPECT_EQ(center[0x2AC + s], 0);  // held by its mark
+    EXPECT_EQ(r().mIncomeRate[s], 0);  // held by its mark
     data->setStationMark(s, 0);
     data->applyPayoutRates();
-    EXPECT_EQ(center[0x2AC + s], 0x60);
-    EXPECT_EQ(center[0x28C0 + s], 0);
-    EXPECT_EQ(rd32(center.data(), 0x18 + 8 * s), static_cast<u32>(clock.now));
-    EXPECT_EQ(d32(0x1E0 + 4 * s), 0u);
-    EXPECT_EQ(d32(0x29AC + 8 * s), 0u);
-    for (u32 m = 0; m < 12; ++m) EXPECT_EQ(d32(0x29DC + 48 * s + 4 * m), m % 2 == 0 ? 200u : 0u) << m;
+    EXPECT_EQ(r().mIncomeRate[s], 0x60);
+    EXPECT_EQ(r().mSettings.mPayoutFlagA[s], 0);
+    EXPECT_EQ(static_cast<u32>(r().mStamps[cQelCenterRecord::kPeriodDate + s]), static_cast<u32>(clock.now));
+    EXPECT_EQ(r().mIncomeMixed[1][s], 0u);
+    EXPECT_EQ(r().mStationTotals[s][0], 0u);
+    for (u32 m = 0; m < 12; ++m) EXPECT_EQ(r().mStationTable[s][m], m % 2 == 0 ? 200u : 0u) << m;
     EXPECT_EQ(words[8 * s + 5], 0x60);
 }
 
@@ -168,9 +169,9 @@ TEST_F(LinkDataTest, TheEventRingKeepsTheLastTenAcrossTheWrap) {
     }
     const s32 newest = data->newestEvent();
     ASSERT_GE(newest, 0);
-    EXPECT_EQ(rd32(center.data(), 0x2C70 + 8 * static_cast<u32>(newest)), 1299u);
+    EXPECT_EQ(static_cast<u32>(r().mEventTime[newest]), 1299u);
     std::vector<u32> times;
-    for (u32 j = 0; j < 10; ++j) times.push_back(rd32(center.data(), 0x2C70 + 8 * j));
+    for (u32 j = 0; j < 10; ++j) times.push_back(static_cast<u32>(r().mEventTime[j]));
     std::sort(times.begin(), times.end());
     for (u32 j = 0; j < 10; ++j) EXPECT_EQ(times[j], 1290u + j);
     // A run of kind-5 events keeps one entry with the latest time.
@@ -180,30 +181,29 @@ TEST_F(LinkDataTest, TheEventRingKeepsTheLastTenAcrossTheWrap) {
     clock.now = 5001;
     data->logRunning();
     EXPECT_EQ(data->newestEvent(), running);
-    EXPECT_EQ(rd32(center.data(), 0x2C70 + 8 * static_cast<u32>(running)), 5001u);
+    EXPECT_EQ(static_cast<u32>(r().mEventTime[running]), 5001u);
 }
 
 TEST_F(LinkDataTest, ANewDayShiftsTheHistories) {
     const u32 s = 1;
-    wr32(center.data(), 0x2B4 + 40 * s, 11);  // medals in, today
-    wr16(center.data(), 0x7DC + 20 * s, 5);  // games, today
-    center[0x2B98 + 3] = 2;  // today's games of ball count 6
+    r().mTenDayIncome[0][s][0] = 11;  // medals in, today
+    r().mTenDayGames[s][0] = 5;  // games, today
+    r().mBetGamesBall[0][3] = 2;  // today's games of ball count 6
     // The fresh-start flag lives through the day of the start and the next.
     const s64 start = 86400 * 20000 - 21600;  // the first second of a day
-    wr32(center.data(), 0x000, static_cast<u32>(start));
-    wr32(center.data(), 0x004, static_cast<u32>(static_cast<u64>(start) >> 32));
-    center[0x098] = 1;
+    r().mStamps[cQelCenterRecord::kIncomeDate] = start;
+    r().mSystemFlag = 1;
     data->newDay(start + 86400 + 86399);
-    EXPECT_EQ(center[0x098], 1);
-    EXPECT_EQ(d32(0x2B4 + 40 * s + 4), 11u);
-    EXPECT_EQ(d32(0x2B4 + 40 * s), 0u);
-    EXPECT_EQ(rd16(center.data(), 0x7DC + 20 * s + 2), 5);
-    EXPECT_EQ(center[0x2B98 + 18 + 3], 2);
-    EXPECT_EQ(center[0x2B98 + 3], 0);
-    EXPECT_EQ(d32(0x010), static_cast<u32>(start + 86400 + 86399));
+    EXPECT_EQ(r().mSystemFlag, 1);
+    EXPECT_EQ(r().mTenDayIncome[0][s][1], 11u);
+    EXPECT_EQ(r().mTenDayIncome[0][s][0], 0u);
+    EXPECT_EQ(r().mTenDayGames[s][1], 5);
+    EXPECT_EQ(r().mBetGamesBall[1][3], 2);
+    EXPECT_EQ(r().mBetGamesBall[0][3], 0);
+    EXPECT_EQ(static_cast<u32>(r().mStamps[cQelCenterRecord::kDayStamp]), static_cast<u32>(start + 86400 + 86399));
     data->newDay(start + 2 * 86400);
-    EXPECT_EQ(center[0x098], 0);
-    EXPECT_EQ(d32(0x2B4 + 40 * s + 8), 11u);
+    EXPECT_EQ(r().mSystemFlag, 0);
+    EXPECT_EQ(r().mTenDayIncome[0][s][2], 11u);
     EXPECT_EQ(cQelDataCenter::dayOf(-21600), 0);
     EXPECT_EQ(cQelDataCenter::dayOf(86400 - 21600), 1);
 }
@@ -214,22 +214,22 @@ TEST_F(LinkDataTest, CountsByBallCountStayInTheirPlaces) {
     EXPECT_EQ(center, before);
     data->countBallRound(20, true);
     data->countBallRound(3, false);
-    EXPECT_EQ(d32(0x2B44 + 80), 1u);
-    EXPECT_EQ(center[0x2B95 + 20], 1);
-    EXPECT_EQ(d32(0x2B44 + 12), 1u);
-    EXPECT_EQ(center[0x2B95 + 3], 0);
+    EXPECT_EQ(r().mAllGamesBall[20 - cQelCenterRecord::kFirstBall], 1u);
+    EXPECT_EQ(r().mBetGamesBall[0][20 - cQelCenterRecord::kFirstBall], 1);
+    EXPECT_EQ(r().mAllGamesBall[3 - cQelCenterRecord::kFirstBall], 1u);
+    EXPECT_EQ(r().mBetGamesBall[0][3 - cQelCenterRecord::kFirstBall], 0);
     // Trace keys past the pockets count nothing; the right holder's byte.
     data->startGameAll(0);
     data->traceStart(30, 1.0f);
     data->traceEnd(30, 2.0f);
     data->traceStart(4, 1.0f);
     data->traceEnd(4, 2.0f);
-    EXPECT_EQ(d32(0x2AFC + 16), 1u);
+    EXPECT_EQ(r().mLotPocketCounts[4], 1u);
     EXPECT_EQ(data->getPocketValue(18), 0u);
-    wr32(center.data(), 0x2CF4, 7);
+    r().mMechaRightHolder = 7;
     EXPECT_EQ(data->getRightHolderByte(), 0);
-    wr32(center.data(), 0x2CF4, 1);
-    center[0x2CF8 + 1] = 0x42;
+    r().mMechaRightHolder = 1;
+    r().mWorkArea.mStationCenterTest[1] = 0x42;
     EXPECT_EQ(data->getRightHolderByte(), 0x42);
 }
 
@@ -247,16 +247,16 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
                               {7, 12345, 25, 10, 500000, 20}, {20, 100000, 20, 20, 100000, 20},
                               {10, 0, 0, 10, 500000, 20},     {0, 90000, 31, 10, 90000, 20}};
     for (u32 m = 0; m < 6; ++m) {
-        center[0x2968 + m] = 1;
-        wr16(center.data(), 0x296E + 2 * m, entries[m].stake);
-        wr32(center.data(), 0x2980 + 4 * m, entries[m].cap);
-        wr16(center.data(), 0x2998 + 2 * m, entries[m].time);
+        r().mSettingsCopy.mStationFlagA[m] = 1;
+        r().mSettingsCopy.mStationValueA[m] = entries[m].stake;
+        r().mSettingsCopy.mStationValueC[m] = static_cast<s32>(entries[m].cap);
+        r().mSettingsCopy.mStationValueB[m] = entries[m].time;
     }
-    center[0x2952] = 3;  // today's bet time
-    wr32(center.data(), 0x854 + 4 * 3, 1000);  // station 3's credits
-    wr32(center.data(), 0x86C + 4 * 3, 234);
-    center[0x2AC + 3] = 0x44;
-    wr32(center.data(), offsetof(cQelCenterRecord, mMedalBatch) + 4 * 3, 7);  // station 3's last medal batch
+    r().mSettingsCopy.mTodayBetTime = 3;
+    r().mAttendantA[3] = 1000;  // station 3's credits
+    r().mAttendantA[6 + 3] = 234;  // and its payout still pending
+    r().mIncomeRate[3] = 0x44;
+    r().mMedalBatch[3] = 7;  // station 3's last medal batch
     u8 message[qelLink::kInitialSettingsSize] = {};
     data->packInitialSettings(2, message);
     data->packInitialSettings(3, message);
@@ -340,6 +340,6 @@ TEST_F(LinkDataTest, WordAndCommonSettersWriteTheirFields) {
     EXPECT_EQ(center, before);
     data->setUnitState(2, 9);
     data->setUnitCountB(2, 0x01020304);
-    EXPECT_EQ(center[0x2D08 + 24], 9);
-    EXPECT_EQ(rd32(center.data(), 0x2D10 + 24), 0x01020304u);
+    EXPECT_EQ(r().mWorkArea.mPocketUnit[2].mMotor, 9);
+    EXPECT_EQ(r().mWorkArea.mPocketUnit[2].mLowerCount, 0x01020304u);
 }

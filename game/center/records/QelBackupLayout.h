@@ -1,0 +1,29 @@
+#pragma once
+// The backup store's banks and the rows of the layout "170116" that are
+// read outside the center (the soak run reads the credits and the income
+// totals back from a cabinet's store): one definition for sBackup,
+// sQelBackup and those readers. Plain constants, no code.
+
+#include <stdint.h>
+
+namespace qelBackupLayout {
+
+// Four banks of 8 KB: a header (the version word, the save counter at 4,
+// the time stamp at 8), the data area from 16, the CRC in the last word
+// but one.
+constexpr uint32_t kBanks = 4;
+constexpr uint32_t kBankSize = 8192;
+constexpr uint32_t kCounterOffset = 4;
+constexpr uint32_t kStampOffset = 8;
+constexpr uint32_t kDataOffset = 16;
+constexpr uint32_t kCrcOffset = 8184;
+// The version word of "170116", a hexadecimal digit a nibble from the top.
+constexpr uint32_t kVersion170116 = 0x17011600u;
+
+// Rows of the data area of "170116" (offsets from its start).
+// The four u32 income totals by station (medals in, paid out, bet, won).
+constexpr uint32_t kIncomeTotals = 76;
+// The station credits (six u32), then the payouts still pending (six u32).
+constexpr uint32_t kAttendantCredits = 6608;
+
+}  // namespace qelBackupLayout
