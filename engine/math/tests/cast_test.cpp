@@ -406,8 +406,8 @@ TEST(VxCast, DegenerateTrianglesNeverHit) {
 
 namespace {
 
-// The ray cast's steps in double precision, written out as the cast is
-// described: unit normal n (left as it is when shorter than 1.1920929e-7),
+// The ray cast worked through in double precision, one step after the
+// other: unit normal n (left as it is when shorter than 1.1920929e-7),
 // parallel when |n . dir| < 0.00001 (t the miss distance), t = -(n . from -
 // n . p0) / (n . dir), no hit behind the origin, and the inside test with
 // its 0.01 tolerance on each edge's ((b - a) x (p - a)) . n.
