@@ -13,10 +13,18 @@
 // the top of its field, about 512 MB/s, as ENet runs unlimited). Both sides of every pair spin: a frame as often as the loop
 // turns (the core offered to others between turns, never a sleep).
 //
-// Counters: rtt_med_us / rtt_p99_us (round trip, send to the echo's
-// delivery), goodput_MBps and msgs_per_s (stream), incomplete (not done
-// within 20 s); for the join: frames_med and frames_max over the three
-// satellites, ms_med the same in milliseconds.
+// In the ping-pong each side sends as ENet's does: the host flushes its
+// ping (Session::flush, as the ENet client calls enet_host_flush), so that it
+// leaves at once, within the route's pacing, instead of at the next frame's
+// transport step; the satellite answers in its receive handler, as the ENet
+// server answers at the receive event, so that the answer leaves with the
+// same frame's transport step, in one datagram with the acknowledgement.
+//
+// Counters: rtt_med_us / rtt_p99_us (round trip, from the send to the
+// echo's delivery: its handler on our side, the receive event on ENet's),
+// goodput_MBps and msgs_per_s (stream), incomplete (not done within 20 s);
+// for the join: frames_med and frames_max over the three satellites, ms_med
+// the same in milliseconds.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -76,17 +84,22 @@ Shared* makeShared() {
     return p == MAP_FAILED ? nullptr : new (p) Shared();
 }
 
-// Messages of the benchmark's tag, as they arrive.
+// Messages of the benchmark's tag, as they arrive; an echoing inbox answers
+// each one as it is handed up.
 class Inbox : public nNetwork::ReceiveHandler {
 public:
     void receive(s32 sender, const void*, u32 length) override {
-        senders.push_back(sender);
+        at = SteadyClock::now();
         ++count;
         bytes += length;
+        if (!echo) return;
+        echo->send(reply, 64, static_cast<u32>(sender), 0x10, kTag);
     }
-    std::vector<s32> senders;
     u64 count = 0;
     u64 bytes = 0;
+    SteadyClock::time_point at;  // of the last delivery
+    Session* echo = nullptr;
+    u8 reply[64] = {};
 };
 
 // The satellite of a pair: joins, then echoes every message of the tag
@@ -98,12 +111,11 @@ int satellite(Shared* shared, u16 port, pid_t owner, bool fast, bool echo) {
     u64 searched = 0;
     if (!m.join(std::chrono::milliseconds(0), &searched)) return 1;
     m.fast(fast);
-    const std::vector<u8> reply(64, 0x55);
+    if (echo) {
+        std::memset(inbox->reply, 0x55, sizeof inbox->reply);
+        inbox->echo = m.session();
+    }
     m.until([&] {
-        if (echo) {
-            for (s32 sender : inbox->senders) m.session()->send(reply.data(), 64, static_cast<u32>(sender), 0x10, kTag);
-            inbox->senders.clear();
-        }
         shared->delivered = inbox->count;
         shared->bytes = inbox->bytes;
         return shared->phase == 2;
@@ -175,11 +187,12 @@ void BM_Session(benchmark::State& state) {
                     const SteadyClock::time_point t = SteadyClock::now();
                     const u64 want = inbox->count + 1;
                     m.session()->send(ping.data(), 64, static_cast<u32>(peer), 0x10, kTag);
+                    m.session()->flush();
                     m.until([&] { return inbox->count >= want || SteadyClock::now() - start > kLimit; });
                     if (inbox->count < want)
                         incomplete = rounds - i;
                     else
-                        rtts.push_back(std::chrono::duration<f64, std::micro>(SteadyClock::now() - t).count());
+                        rtts.push_back(std::chrono::duration<f64, std::micro>(inbox->at - t).count());
                 }
                 latencies(state, rtts, "rtt_med_us", "rtt_p99_us");
             } else {
@@ -303,12 +316,14 @@ void BM_Enet(benchmark::State& state) {
         address.port = port;
         ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
         u64 received = 0;
+        SteadyClock::time_point receivedAt;  // of the last receive event
         bool up = false;
         auto service = [&] {
             ENetEvent e;
             while (enet_host_service(client, &e, 0) > 0) {
                 if (e.type == ENET_EVENT_TYPE_CONNECT) up = true;
                 if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                    receivedAt = SteadyClock::now();
                     ++received;
                     enet_packet_destroy(e.packet);
                 }
@@ -344,7 +359,7 @@ void BM_Enet(benchmark::State& state) {
                 if (received < want)
                     incomplete = 400 - i;
                 else
-                    rtts.push_back(std::chrono::duration<f64, std::micro>(SteadyClock::now() - t).count());
+                    rtts.push_back(std::chrono::duration<f64, std::micro>(receivedAt - t).count());
             }
             latencies(state, rtts, "rtt_med_us", "rtt_p99_us");
         } else {

@@ -185,95 +185,108 @@ bool intersectSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, V
     return false;
 }
 
+namespace {
+
+// The inside test of one weight w = wN / det of the hit (see below):
+// w |c| >= -0.01, that is w >= 0 or w^2 |c|^2 <= 0.0001, held without the
+// division as wN det >= 0 or wN^2 |c|^2 <= 0.0001 det^2 (bound).
+inline bool rayWeightInside(float wN, float det, float cl2, float bound) {
+    return wN * det >= 0.0f || wN * wN * cl2 <= bound;
+}
+
+}  // namespace
+
 bool intersectRayTriangleBaseline(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
-    if (t) *t = 0.0f;
     // With c = e1 x e2 the unnormalised normal, the plane test |n . dir| >=
-    // 0.00001 is |c . dir| >= 0.00001 |c| (compared as squares). The plane
-    // distance -(c . (from - p0)) / (c . dir) and the inside test's edge
-    // values ((b - a) x (p - a)) . n come from the same triple products as
+    // 0.00001 is |c . dir| >= 0.00001 |c| (compared as squares), and the
+    // plane distance -(n . (from - p0)) / (n . dir) is (c . s) / det with
+    // s = from - p0 and det = e1 . (dir x e2) = -(c . dir). The inside test's
+    // edge values ((b - a) x (p - a)) . n come from the triple products of
     // the barycentric weights of the hit: with p = p0 + wu e1 + wv e2, the
     // edge p2 -> p0 gives wu |c|, p0 -> p1 gives wv |c| and p1 -> p2 gives
-    // (1 - wu - wv) |c|, each held against the tolerance.
+    // (1 - wu - wv) |c|, each held against the tolerance. The weights stay
+    // scaled by det (wu det = s . (dir x e2), wv det = dir . (s x e1)): the
+    // first is known with the plane test, without waiting for the division,
+    // and a ray that passes beside it leaves before the third cross product.
     const VxVector4 e1 = vxSub3(tri.p1, tri.p0), e2 = vxSub3(tri.p2, tri.p0);
     const VxVector4 pv = vxCross3(ray.dir, e2);
-    const float det = vxDot3(e1, pv);  // -(c . dir)
     const VxVector4 c = vxCross3(e1, e2);
+    const float det = vxDot3(e1, pv);
     const float cl2 = vxDot3(c, c);
-    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det * det >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
+    const float det2 = det * det;
+    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det2 >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
         if (t) *t = kVxFloatMax;
         return false;
     }
-    const float inv = 1.0f / det;
     const VxVector4 s = vxSub3(ray.from, tri.p0);
-    const VxVector4 qv = vxCross3(s, e1);
-    const float tt = vxDot3(e2, qv) * inv;  // e2 . (s x e1) = c . s
+    const float tt = vxDot3(s, c) / det;
     if (t) *t = tt;
     if (tt < 0.0f) return false;
     if (point) *point = vxMad3(ray.from, ray.dir, tt);
-    const float wu = vxDot3(s, pv) * inv;
-    const float wv = vxDot3(ray.dir, qv) * inv;
-    const float ww = 1.0f - wu - wv;
-    if (wu >= 0.0f && wv >= 0.0f && ww >= 0.0f) return true;
-    // w |c| >= -0.01 for a negative weight w is w^2 |c|^2 <= 0.0001.
-    const float limit = kVxShapeTriangleInside * kVxShapeTriangleInside;
-    return (wu >= 0.0f || wu * wu * cl2 <= limit) && (wv >= 0.0f || wv * wv * cl2 <= limit) &&
-        (ww >= 0.0f || ww * ww * cl2 <= limit);
+    const float bound = det2 * (kVxShapeTriangleInside * kVxShapeTriangleInside);
+    const float wuN = vxDot3(s, pv);
+    if (!rayWeightInside(wuN, det, cl2, bound)) return false;
+    const float wvN = vxDot3(ray.dir, vxCross3(s, e1));
+    return rayWeightInside(wvN, det, cl2, bound) && rayWeightInside(det - wuN - wvN, det, cl2, bound);
 }
 
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same cast on 128-bit vectors for processors with the 256-bit-era
-// instructions (their three-operand forms spare the register copies): the
-// three cross products lane by lane, and the five dot products from their
-// lane products, four of them transposed into one vector and summed
-// (x + y) + z as vxDot3 sums. Every value comes from the operations of the
-// plain form in their order, so the results are the same bits; fused
+// The same cast on vectors for processors with the 256-bit-era
+// instructions: the first two cross products at once in the halves of a
+// 256-bit vector (dir x e2 beside e1 x e2), each as yzx(a * yzx(b) -
+// yzx(a) * b), which takes the products of vxCross3 in its order; four dot
+// products from the lane products of two 256-bit vectors, interleaved and
+// summed (x + y) + z as vxDot3 sums; the third cross product on 128 bits
+// once the first weight has passed. Every value comes from the operations
+// of the plain form in their order, so the results are the same bits; fused
 // multiply-adds stay off, as they would round differently.
 #define QEL_CAST_WIDE __attribute__((target("avx2")))
 
-QEL_CAST_WIDE inline __m128 laneYzx(__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)); }
-QEL_CAST_WIDE inline __m128 laneZxy(__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)); }
-// vxCross3 in lanes x, y, z: a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x.
-QEL_CAST_WIDE inline __m128 crossLanes(__m128 a, __m128 b) {
-    return _mm_sub_ps(_mm_mul_ps(laneYzx(a), laneZxy(b)), _mm_mul_ps(laneZxy(a), laneYzx(b)));
-}
-template <int I>
-QEL_CAST_WIDE inline float lane(__m128 v) {
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, I));
+QEL_CAST_WIDE inline __m128 laneYzx(__m128 a) { return _mm_permute_ps(a, _MM_SHUFFLE(3, 0, 2, 1)); }
+QEL_CAST_WIDE inline __m256 laneYzx(__m256 a) { return _mm256_permute_ps(a, _MM_SHUFFLE(3, 0, 2, 1)); }
+QEL_CAST_WIDE inline __m256 bothHalves(const VxVector4& v) {
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(&v.x));
 }
 
 QEL_CAST_WIDE bool rayTriangleWide(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
-    if (t) *t = 0.0f;
-    const __m128 p0 = _mm_loadu_ps(&tri.p0.x), p1 = _mm_loadu_ps(&tri.p1.x), p2 = _mm_loadu_ps(&tri.p2.x);
-    const __m128 from = _mm_loadu_ps(&ray.from.x), dir = _mm_loadu_ps(&ray.dir.x);
-    const __m128 e1 = _mm_sub_ps(p1, p0), e2 = _mm_sub_ps(p2, p0), s = _mm_sub_ps(from, p0);
-    const __m128 pv = crossLanes(dir, e2), c = crossLanes(e1, e2), qv = crossLanes(s, e1);
-    __m128 m0 = _mm_mul_ps(e1, pv), m1 = _mm_mul_ps(c, c), m2 = _mm_mul_ps(e2, qv), m3 = _mm_mul_ps(s, pv);
-    const __m128 m4 = _mm_mul_ps(dir, qv);
-    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
-    const __m128 dots = _mm_add_ps(_mm_add_ps(m0, m1), m2);  // det, |c|^2, e2 . qv, s . pv
-    const float det = lane<0>(dots), cl2 = lane<1>(dots);
-    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det * det >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
+    const __m256 p0 = bothHalves(tri.p0);
+    const __m256 e12 = _mm256_sub_ps(_mm256_loadu_ps(&tri.p1.x), p0);  // e1 | e2 (p1, p2 side by side)
+    const __m256 e22 = _mm256_sub_ps(bothHalves(tri.p2), p0);
+    const __m256 ss = _mm256_sub_ps(bothHalves(ray.from), p0);
+    const __m128 dir = _mm_loadu_ps(&ray.dir.x);
+    const __m128 e1 = _mm256_castps256_ps128(e12);
+    const __m256 de1 = _mm256_insertf128_ps(_mm256_castps128_ps256(dir), e1, 1);
+    const __m256 de1r = laneYzx(de1);
+    const __m256 pc = laneYzx(_mm256_sub_ps(_mm256_mul_ps(de1, laneYzx(e22)), _mm256_mul_ps(de1r, e22)));  // pv | c
+    const __m256 m1 = _mm256_mul_ps(_mm256_blend_ps(e12, pc, 0xF0), pc);  // e1 . pv | c . c
+    const __m256 m2 = _mm256_mul_ps(ss, pc);  // s . pv | s . c
+    const __m256 lo = _mm256_unpacklo_ps(m1, m2), hi = _mm256_unpackhi_ps(m1, m2);
+    const __m256 dots = _mm256_add_ps(_mm256_add_ps(lo, _mm256_permute_ps(lo, _MM_SHUFFLE(3, 2, 3, 2))), hi);
+    const __m128 dotsLo = _mm256_castps256_ps128(dots);  // det, wu det
+    const __m128 dotsHi = _mm256_extractf128_ps(dots, 1);  // |c|^2, c . s
+    const float det = _mm_cvtss_f32(dotsLo), cl2 = _mm_cvtss_f32(dotsHi);
+    const float det2 = det * det;
+    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det2 >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
         if (t) *t = kVxFloatMax;
         return false;
     }
-    const float inv = 1.0f / det;
-    const float tt = lane<2>(dots) * inv;
+    const float tt = _mm_cvtss_f32(_mm_movehdup_ps(dotsHi)) / det;
     if (t) *t = tt;
     if (tt < 0.0f) return false;
     if (point) {
-        const __m128 p = _mm_add_ps(from, _mm_mul_ps(dir, _mm_set1_ps(tt)));
+        const __m128 p = _mm_add_ps(_mm_loadu_ps(&ray.from.x), _mm_mul_ps(dir, _mm_set1_ps(tt)));
         _mm_storeu_ps(&point->x, _mm_blend_ps(p, _mm_setzero_ps(), 8));  // w 0
     }
-    const float wu = lane<3>(dots) * inv;
-    const float wv = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m4, _mm_movehdup_ps(m4)), _mm_movehl_ps(m4, m4))) * inv;
-    const float ww = 1.0f - wu - wv;
-    if (wu >= 0.0f && wv >= 0.0f && ww >= 0.0f) return true;
-    // The edge tolerance as the plain form holds it.
-    const float limit = kVxShapeTriangleInside * kVxShapeTriangleInside;
-    return (wu >= 0.0f || wu * wu * cl2 <= limit) && (wv >= 0.0f || wv * wv * cl2 <= limit) &&
-        (ww >= 0.0f || ww * ww * cl2 <= limit);
+    const float bound = det2 * (kVxShapeTriangleInside * kVxShapeTriangleInside);
+    const float wuN = _mm_cvtss_f32(_mm_movehdup_ps(dotsLo));
+    if (!rayWeightInside(wuN, det, cl2, bound)) return false;
+    const __m128 s = _mm256_castps256_ps128(ss);
+    const __m128 qv = laneYzx(_mm_sub_ps(_mm_mul_ps(s, _mm256_extractf128_ps(de1r, 1)), _mm_mul_ps(laneYzx(s), e1)));
+    const __m128 m3 = _mm_mul_ps(dir, qv);
+    const float wvN = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m3, _mm_movehdup_ps(m3)), _mm_movehl_ps(m3, m3)));
+    return rayWeightInside(wvN, det, cl2, bound) && rayWeightInside(det - wuN - wvN, det, cl2, bound);
 }
 #undef QEL_CAST_WIDE
 #endif

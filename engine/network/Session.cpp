@@ -623,6 +623,10 @@ bool Session::send(const void* data, u32 size, u32 target, u32 flags, u32 tag) {
     return ok;
 }
 
+void Session::flush() {
+    if (mpTransport) mpTransport->flush();
+}
+
 bool Session::sendRpc(u32 target, cRemoteCall* message) {
     u8 buffer[cRemoteCall::kMaxSize];
     VxMemoryStream stream(buffer, sizeof buffer, VxMemoryStream::FLAG_WRITE);

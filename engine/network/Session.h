@@ -241,8 +241,17 @@ public:
     void close();
 
     // See the targets and flags above. False only when the message was
-    // offered to a route or the local handler and refused there.
+    // offered to a route or the local handler and refused there. A message
+    // to another member leaves with the transport's next step (the network
+    // system's update), or at once after a flush.
     bool send(const void* data, u32 size, u32 target, u32 flags, u32 tag);
+    // Sends what the routes hold now rather than at the next update, within
+    // each route's pacing (see Transport::flush): a caller that has sent a
+    // message and waits for the answer need not wait for the next frame. On
+    // the thread that updates the network system, between its updates: a
+    // receive handler's answer already leaves with the same update's
+    // transport step.
+    void flush();
     // Whether the target selects the valid member of that index.
     bool selects(s32 member, u32 target) const;
 

@@ -206,14 +206,33 @@ void Transport::update() {
     const u32 perRoute = datagramsPerFrame();
     for (u32 u = 0; u < kRoutes; ++u)
         for (u32 k = 0; k < perRoute && sendRouteDatagram(static_cast<s32>(u)); ++k) {}
-    Connect* link = mpSession->getConnect();
-    if (link && mSentThisFrame > 0) link->flushSends();
+    flushLink();
 
     // The protocols' per-frame step touches every route's queue.
     for (Route& r : db->mRoute) r.mLock.lock();
     for (Protocol* p : mpProtocol)
         if (p) p->update();
     for (u32 i = kRoutes; i-- > 0;) db->mRoute[i].mLock.unlock();
+}
+
+void Transport::flushLink() {
+    Connect* link = mpSession->getConnect();
+    if (link && mSentThisFrame > 0) link->flushSends();
+}
+
+void Transport::flush() {
+    if (!database()) return;
+    // Only routes with something to carry, and only while they send: the
+    // idle and held attempts of update (and their bookkeeping) stay its own.
+    mSentThisFrame = 0;
+    const u32 perRoute = datagramsPerFrame();
+    for (u32 u = 0; u < kRoutes; ++u) {
+        for (u32 k = 0; k < perRoute && !nothingDue(static_cast<s32>(u)); ++k) {
+            const u32 sent = mSentThisFrame;
+            if (!sendRouteDatagram(static_cast<s32>(u)) || mSentThisFrame == sent) break;
+        }
+    }
+    flushLink();
 }
 
 void Transport::fillFromRoute(SubRecordHeader& h, const Route& route, u32 channel) const {

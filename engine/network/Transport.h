@@ -111,6 +111,13 @@ public:
     virtual void setSession(Session* session);
     // Once per frame from the session.
     virtual void update();
+    // update's route datagrams now instead of at the next update: every
+    // route with something to carry builds and sends what its pacing lets it
+    // send (the minimum interval outside fast mode, the send credit, the
+    // datagrams per frame), and nothing else. The clock and statistics step,
+    // the keep-alives, the broadcast datagram and the protocols' per-frame
+    // step stay update's. On the thread that runs update.
+    void flush();
     // Queues a message for one route: the protocol of slot (flags >> 16)
     // takes it with the low 16 bits of the flags. A route not in use, with
     // an error, or a protocol that refuses, answers false; the refusal is
@@ -162,8 +169,8 @@ public:
     u32 mDropped = 0;
 
 private:
-    // Route datagrams handed to the link in this frame's update; the link
-    // holds them from the first until the routes are served.
+    // Route datagrams handed to the link in this update (or flush); the
+    // link holds them from the first until the routes are served.
     u32 mSentThisFrame = 0;
 
     struct PriorityEntry {
@@ -175,6 +182,9 @@ private:
 
     SessionDatabase* database() const;
     void sendBroadcast();
+    // The route datagrams handed to the link since mSentThisFrame was reset
+    // go to the system together.
+    void flushLink();
     // False when the route may not send at all (closed, failed or out of
     // credit): further attempts in the same frame would find the same.
     bool sendRouteDatagram(s32 route);

@@ -404,6 +404,151 @@ TEST(VxCast, DegenerateTrianglesNeverHit) {
     EXPECT_NEAR(p.y, 0.0f, 1e-3);
 }
 
+namespace {
+
+// The ray cast worked through in double precision, one step after the
+// other: unit normal n (left as it is when shorter than 1.1920929e-7),
+// parallel when |n . dir| < 0.00001 (t the miss distance), t = -(n . from -
+// n . p0) / (n . dir), no hit behind the origin, and the inside test with
+// its 0.01 tolerance on each edge's ((b - a) x (p - a)) . n.
+struct RayTriangleAnswer {
+    bool hit;
+    bool parallel;
+    double t;
+    ref::D3 point;
+};
+
+RayTriangleAnswer rayTriangleAnswer(const VxTriangle& tri, const VxRay& ray) {
+    const ref::D3 a = d3(tri.p0), b = d3(tri.p1), c = d3(tri.p2), from = d3(ray.from), dir = d3(ray.dir);
+    ref::D3 n = ref::cross(b - a, c - a);
+    if (ref::len(n) >= 1.1920929e-7) n = n * (1.0 / ref::len(n));
+    const double v = ref::dot(n, dir);
+    if (std::fabs(v) < 0.00001) return {false, true, 3.4028235e38, {}};
+    const double t = -(ref::dot(n, from) - ref::dot(n, a)) / v;
+    const ref::D3 p = from + dir * t;
+    bool inside = t >= 0;
+    const ref::D3 corner[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        const ref::D3 e = corner[(i + 1) % 3] - corner[i];
+        inside = inside && ref::dot(ref::cross(e, p - corner[i]), n) >= -0.01;
+    }
+    return {inside, false, t, p};
+}
+
+}  // namespace
+
+// A table of rays and triangles chosen around the places where the answer
+// turns: vertices and edges, the edge tolerance just inside and beyond
+// (on a unit, a large and a tilted triangle, either winding), origins on
+// the plane and behind it, directions parallel and just not parallel,
+// degenerate triangles and values that are not numbers. Each row gives the
+// expected hit; the distance and point are the double-precision answer's,
+// the point is written only for a hit distance of 0 or more, and the form
+// chosen for the processor, the baseline one and the test without outputs
+// agree on every row.
+TEST(VxCast, RayTriangleAnswersAroundTheirEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const VxTriangle unit{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};  // normal +z
+    const VxTriangle flipped{{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
+    const VxTriangle large{{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}};
+    const VxTriangle tilted{{1, 2, 3, 0}, {4, 2, 5, 0}, {2, 6, 1, 0}};
+    const VxTriangle collinear{{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 2, 0}};
+    const VxTriangle point{{3, 3, 3, 0}, {3, 3, 3, 0}, {3, 3, 3, 0}};
+    const VxVector4 down{0, 0, -1, 0}, up{0, 0, 1, 0};
+    const VxVector4 tiltedMid = vxScale(vxAdd(vxAdd(tilted.p0, tilted.p1), tilted.p2), 1.0f / 3.0f);
+    const VxVector4 tiltedFrom{-4, 1, 2, 0};
+    auto above = [&](float x, float y) { return VxVector4{x, y, 2, 0}; };
+    // A direction nearly in the plane: |n . dir| just above and just below 0.00001.
+    const VxVector4 grazing = vxNormalize3(VxVector4{1, 0, -0.00002f, 0});
+    const VxVector4 flat = vxNormalize3(VxVector4{1, 0, -0.000005f, 0});
+    struct Row {
+        const char* what;
+        VxTriangle tri;
+        VxRay ray;
+        bool hit;
+    } rows[] = {
+        {"through the face", unit, {above(0.25f, 0.25f), down}, true},
+        {"from below", unit, {{0.25f, 0.25f, -3, 0}, up}, true},
+        {"slanted", unit, {{1.25f, 0.25f, 1, 0}, vxNormalize3(VxVector4{-1, 0, -1, 0})}, true},
+        {"pointing away", unit, {above(0.25f, 0.25f), up}, false},
+        {"origin on the plane", unit, {{0.25f, 0.25f, 0, 0}, down}, true},
+        {"origin on the plane, outside", unit, {{2, 2, 0, 0}, down}, false},
+        {"vertex p0", unit, {above(0, 0), down}, true},
+        {"vertex p1", unit, {above(1, 0), down}, true},
+        {"vertex p2", unit, {above(0, 1), down}, true},
+        {"on edge p0-p1", unit, {above(0.5f, 0), down}, true},
+        {"on edge p1-p2", unit, {above(0.5f, 0.5f), down}, true},
+        {"0.005 beyond edge p0-p1", unit, {above(0.5f, -0.005f), down}, true},
+        {"0.02 beyond edge p0-p1", unit, {above(0.5f, -0.02f), down}, false},
+        {"0.005 beyond edge p2-p0", unit, {above(-0.005f, 0.5f), down}, true},
+        {"0.02 beyond edge p2-p0", unit, {above(-0.02f, 0.5f), down}, false},
+        {"0.005 beyond edge p1-p2", unit, {above(0.5035f, 0.5035f), down}, true},
+        {"0.02 beyond edge p1-p2", unit, {above(0.515f, 0.515f), down}, false},
+        {"beyond two edges at a corner", unit, {above(-0.005f, -0.005f), down}, true},
+        {"beyond a vertex, past the tolerance", unit, {above(1.02f, -0.005f), down}, false},
+        {"far beside", unit, {above(5, 5), down}, false},
+        {"flipped winding, inside", flipped, {above(0.25f, 0.25f), down}, true},
+        {"flipped winding, 0.005 beyond", flipped, {above(0.5f, -0.005f), down}, true},
+        {"flipped winding, 0.02 beyond", flipped, {above(0.5f, -0.02f), down}, false},
+        {"flipped winding, pointing away", flipped, {above(0.25f, 0.25f), up}, false},
+        {"large, 0.00005 beyond a 100 edge", large, {above(50, -0.00005f), down}, true},
+        {"large, 0.005 beyond a 100 edge", large, {above(50, -0.005f), down}, false},
+        {"tilted, through the middle", tilted, {tiltedFrom, vxNormalize3(vxSub(tiltedMid, tiltedFrom))}, true},
+        {"tilted, beside",
+         tilted,
+         {tiltedFrom, vxNormalize3(vxSub(vxAdd(tiltedMid, {0, 0, 9, 0}), tiltedFrom))},
+         false},
+        {"parallel in the plane", unit, {{-1, 0.2f, 0, 0}, {1, 0, 0, 0}}, false},
+        {"parallel above", unit, {{-1, 0.2f, 1, 0}, {1, 0, 0, 0}}, false},
+        {"just not parallel", unit, {vxSub({0.25f, 0.25f, 0, 0}, vxScale(grazing, 10)), grazing}, true},
+        {"just parallel", unit, {vxSub({0.25f, 0.25f, 0, 0}, vxScale(flat, 10)), flat}, false},
+        {"collinear corners", collinear, {{1, 0, 1, 0}, {-1, 0, 0, 0}}, false},
+        {"coincident corners", point, {{3, 3, 5, 0}, down}, false},
+        {"origin not a number", unit, {{nan, 0.25f, 2, 0}, down}, false},
+        {"direction not a number", unit, {above(0.25f, 0.25f), {0, nan, -1, 0}}, false},
+        {"direction all not a number", unit, {above(0.25f, 0.25f), {nan, nan, nan, 0}}, false},
+        {"corner not a number",
+         VxTriangle{{0, 0, 0, 0}, {1, nan, 0, 0}, {0, 1, 0, 0}},
+         {above(0.25f, 0.25f), down},
+         false},
+        {"origin infinite", unit, {{0.25f, 0.25f, inf, 0}, down}, false},
+    };
+    auto bits = [](float f) {
+        u32 b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const RayTriangleAnswer want = rayTriangleAnswer(row.tri, row.ray);
+        const VxVector4 untouched{7, 7, 7, 7};
+        VxVector4 p = untouched;
+        float t = -1;
+        const bool hit = intersectRayTriangle(row.tri, row.ray, &p, &t);
+        EXPECT_EQ(hit, row.hit);
+        EXPECT_EQ(testRayTriangle(row.tri, row.ray), hit);
+        VxVector4 pb = untouched;
+        float tb = -1;
+        EXPECT_EQ(intersectRayTriangleBaseline(row.tri, row.ray, &pb, &tb), hit);
+        EXPECT_EQ(bits(t), bits(tb));
+        EXPECT_EQ(std::memcmp(&p, &pb, sizeof p), 0);
+        EXPECT_EQ(hit, want.hit);
+        if (want.parallel) {
+            EXPECT_EQ(t, 3.4028235e38f);
+            EXPECT_EQ(std::memcmp(&p, &untouched, sizeof p), 0);
+            continue;
+        }
+        if (!std::isfinite(want.t)) continue;  // values that are not numbers: only the miss counts
+        EXPECT_NEAR(t, want.t, 1e-5 * std::max(1.0, std::fabs(want.t)));
+        if (want.t < 0) {
+            EXPECT_EQ(std::memcmp(&p, &untouched, sizeof p), 0);
+        } else {
+            EXPECT_NEAR(ref::dist(d3(p), want.point), 0.0, 1e-5 * std::max(1.0, want.t));
+            EXPECT_EQ(p.w, 0.0f);
+        }
+    }
+}
+
 TEST(VxCast, RayFromNonFiniteOriginNeverHitsTriangle) {
     // The triangle is sound and the direction crosses its plane, so the
     // weights of the hit are computed and come out NaN: none of them passes.

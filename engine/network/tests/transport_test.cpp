@@ -222,6 +222,66 @@ TEST_F(TransportTest, FastModeSendsSeveralDatagramsPerFrame) {
     EXPECT_EQ(b.received.size(), 20u);
 }
 
+// A flush sends what a route holds at once instead of at the next frame,
+// as far as the route's pacing lets it: a message and its answer cross
+// without a frame on either side, a second message within the minimum
+// interval waits for the frame after it (unless in fast mode), and a route
+// with nothing to carry sends nothing.
+TEST_F(TransportTest, AFlushSendsAtOnceWithinTheRoutesPacing) {
+    MemorySwitch sw;
+    Node a(0), b(1);
+    pair(a, b, sw);
+    run({&a, &b}, sw, 100);  // quiet: well past the minimum interval
+    ASSERT_TRUE(sw.sent.empty());
+
+    ASSERT_TRUE(a.send(1, pattern(40, 1)));
+    EXPECT_TRUE(sw.sentBy(0, 1).empty());  // a send alone waits for the frame
+    a.session.flush();
+    ASSERT_EQ(sw.sentBy(0, 1).size(), 1u);
+    const u64 first = sw.sentBy(0, 1)[0].at;
+    EXPECT_EQ(first, mClock.now());
+    sw.deliverDue();
+    ASSERT_EQ(b.received.size(), 1u);
+    EXPECT_EQ(b.received[0].bytes, pattern(40, 1));
+    ASSERT_TRUE(b.send(0, pattern(30, 2)));
+    b.session.flush();
+    sw.deliverDue();
+    ASSERT_EQ(a.received.size(), 1u);
+    EXPECT_EQ(a.received[0].bytes, pattern(30, 2));
+    EXPECT_EQ(mClock.now(), first);
+
+    // Within the minimum interval the flush holds the next one back; the
+    // first frame past the interval sends it.
+    ASSERT_TRUE(a.send(1, pattern(40, 3)));
+    a.session.flush();
+    EXPECT_EQ(sw.sentBy(0, 1).size(), 1u);
+    ASSERT_TRUE(runUntil(
+        {&a, &b}, sw, [&] { return b.received.size() == 2; }, 100, 2));
+    const auto sent = sw.sentBy(0, 1);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_GE(sent[1].at - first, 32u);
+    EXPECT_LE(sent[1].at - first, 34u);
+
+    // In fast mode nothing holds it back.
+    a.transport()->mFastTransfer = true;
+    const size_t before = sw.sentBy(0, 1).size();
+    ASSERT_TRUE(a.send(1, pattern(40, 4)));
+    a.session.flush();
+    EXPECT_EQ(sw.sentBy(0, 1).size(), before + 1);
+    sw.deliverDue();
+    EXPECT_EQ(b.received.size(), 3u);
+
+    // Everything answered: a flush finds nothing to carry.
+    run({&a, &b}, sw, 200);
+    const size_t all = sw.sent.size();
+    a.session.flush();
+    b.session.flush();
+    EXPECT_EQ(sw.sent.size(), all);
+    // A session without a transport has nothing to flush.
+    Session bare;
+    bare.flush();
+}
+
 TEST_F(TransportTest, CongestionCutsTheBandwidthOnceAndHolds) {
     Node a(0);
     Transport& t = *a.transport();
