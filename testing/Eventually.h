@@ -26,6 +26,9 @@ inline constexpr int kSlowdown = 1;
 // How long a test waits for something that must happen.
 inline constexpr int kPatienceMs = 30000 * kSlowdown;
 
+// A longer bound written for the plain build, in this build's time.
+constexpr int stretched(int plainMs) { return plainMs * kSlowdown; }
+
 // The time-out of a wait that what it waits for must end: one that is not
 // woken never returns, and the test's own time-out reports it.
 inline constexpr uint32_t kForeverMs = 0xFFFFFFFFu;

@@ -147,7 +147,7 @@ protected:
     void closeCabinet() {
         if (!run || run->pid() <= 0) return;
         ASSERT_TRUE(run->signal(SIGINT));
-        EXPECT_EQ(run->wait(120000), 0) << run->text();
+        EXPECT_EQ(run->wait(testing_wait::stretched(120000)), 0) << run->text();
     }
 
     // Runs the test's body on the cabinet; a body that ended because a
@@ -423,7 +423,8 @@ void CabinetLamps::aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain() {
     if (darkAt == 0) return;
     EXPECT_GE(darkAt, silentFrom + 180) << "the lamp error came before its time";
     // The operator finds the fault in the satellite's log.
-    EXPECT_TRUE(waitFor([&] { return count(read("st2/output.log"), "lamp board: COM2 does not answer") == 1; }, 90000))
+    EXPECT_TRUE(waitFor([&] { return count(read("st2/output.log"), "lamp board: COM2 does not answer") == 1; },
+                        testing_wait::stretched(90000)))
         << read("st2/output.log");
     // The other satellites go on calling players (unless one of them has
     // latched its mechanics board's error meanwhile).

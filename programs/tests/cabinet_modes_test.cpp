@@ -242,9 +242,9 @@ protected:
                         return false;
                 return true;
             },
-            600000))
+            testing_wait::stretched(600000)))
             << log(0) << log(1);
-        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
+        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, testing_wait::stretched(600000)), std::string::npos) << trace();
         note("linked, the center plays its normal game");
     }
 
@@ -576,7 +576,8 @@ TEST_F(CabinetRoutes, ASatelliteStartedAgainLeavesEveryStationBetting) {
     note("bets at ST1 and ST3");
 
     startAgain(2, "killed");
-    ASSERT_NE(waitFor(2, "sQelSystem: stations 2 and 3 running", 0, 600000), std::string::npos) << log(2);
+    ASSERT_NE(waitFor(2, "sQelSystem: stations 2 and 3 running", 0, testing_wait::stretched(600000)), std::string::npos)
+        << log(2);
     note("satellite 2 runs again");
     EXPECT_TRUE(attendedBet(1, 2)) << "ST1 bet no more: " << trace() << "\n" << programtest::tailOf(log(1), 40);
     EXPECT_TRUE(attendedBet(2, 3)) << "ST3 bet no more: " << trace() << "\n" << programtest::tailOf(log(2), 40);

@@ -740,7 +740,7 @@ protected:
             }
         mWaits.watch(nullptr);
         ASSERT_TRUE(run.signal(SIGINT));
-        EXPECT_EQ(run.wait(120000), 0) << run.text();
+        EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
         EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
     }
 

@@ -166,7 +166,7 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolumeAndNoMixReachesFul
                           {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                            "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WAV=1",
                            "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running", 180000)) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", testing_wait::stretched(180000))) << run.text();
     ASSERT_TRUE(testing_wait::eventually(
         [&] { return has(dir.read("cabinet/center/output.log"), "sQelSystem: running"); }, 180000))
         << dir.read("cabinet/center/output.log");
@@ -194,7 +194,7 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolumeAndNoMixReachesFul
         [&] { return programtest::seatCredit(dir.read("cabinet/st1/output.log"), 0) == 5; }, 180000))
         << dir.read("cabinet/st1/output.log");
     ASSERT_TRUE(run.signal(SIGINT));
-    ASSERT_EQ(run.wait(90000), 0) << run.text();
+    ASSERT_EQ(run.wait(testing_wait::stretched(90000)), 0) << run.text();
 
     const std::vector<float> tone = programtest::decodeContentSound(testing_fs::TempTree::readAbsolute(
         std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_center/common_ct/n0.xsew"));

@@ -109,11 +109,11 @@ TEST_F(LateLink, ASatelliteThatComesUpAfterTheCenterWentOnLinksAndItsStationsRun
             return center.find("PC 2 linked\n") != std::string::npos &&
                 center.find("PC 3 linked\n") != std::string::npos;
         },
-        600000))
+        testing_wait::stretched(600000)))
         << logOf("center") << logOf("st2") << logOf("st3");
     EXPECT_EQ(logOf("st1"), "");
     ASSERT_TRUE(dir.write("gate", ""));
-    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", testing_wait::stretched(600000))) << run.text();
 
     // The late PC links, and its stations run beside the others.
     EXPECT_TRUE(testing_wait::eventually(
@@ -121,12 +121,12 @@ TEST_F(LateLink, ASatelliteThatComesUpAfterTheCenterWentOnLinksAndItsStationsRun
             return logOf("center").find("PC 1 linked\n") != std::string::npos &&
                 logOf("st1").find("stations 0 and 1 running") != std::string::npos;
         },
-        600000))
+        testing_wait::stretched(600000)))
         << logOf("center") << logOf("st1");
     EXPECT_EQ(count(logOf("center"), " linked\n"), 3u) << logOf("center");
 
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
 }
 
 // A center that starts long after its satellites (switched on last, or slow
@@ -155,11 +155,11 @@ TEST_F(LateLink, SatellitesThatSearchPastTheirTimeOutLinkWhenTheCenterComes) {
                 if (logOf(folder).find(timedOut) == std::string::npos) return false;
             return true;
         },
-        600000))
+        testing_wait::stretched(600000)))
         << logOf("st1") << logOf("st2") << logOf("st3");
     EXPECT_EQ(logOf("center"), "");
     ASSERT_TRUE(dir.write("center-gate", ""));
-    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", testing_wait::stretched(600000))) << run.text();
 
     EXPECT_TRUE(testing_wait::eventually(
         [&] {
@@ -175,12 +175,12 @@ TEST_F(LateLink, SatellitesThatSearchPastTheirTimeOutLinkWhenTheCenterComes) {
                     return false;
             return true;
         },
-        600000))
+        testing_wait::stretched(600000)))
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     EXPECT_EQ(count(logOf("center"), " linked\n"), 3u) << logOf("center");
 
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
 }
 
 }  // namespace late_link_test

@@ -669,7 +669,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
     // The cabinet runs once the first satellite's windows are up and the
     // others have started after it.
-    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", testing_wait::stretched(600000))) << run.text();
     mWaits.watch(&run, dir.path("cabinet"));
 
     // Linked: the center has every satellite's station blocks, and the
@@ -681,7 +681,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
             return count(dir.read("cabinet/center/output.log"), " linked\n") == 3 &&
                 satelliteLog().find("stations 0 and 1 running") != std::string::npos;
         },
-        600000))
+        testing_wait::stretched(600000)))
         << dir.read("cabinet/center/output.log") << satelliteLog();
     // Its windows where the cabinet's screens stand, apart from the other
     // programs' windows, each shown whole. The satellite is looked for
@@ -876,7 +876,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
             }
             return false;
         },
-        300000))
+        testing_wait::stretched(300000)))
         << dir.read(centerLog) << satelliteLog();
     const long kind = numberAfter(playsAt, plays);
     ASSERT_EQ(kind, 3) << satelliteLog();
@@ -920,7 +920,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
 
     mWaits.watch(nullptr);
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
     EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
 }
 

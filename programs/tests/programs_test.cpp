@@ -237,7 +237,7 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
     for (const char* folder : {"st1", "st2", "st3"})
         EXPECT_TRUE(has(dir.read(std::string("cabinet/") + folder + "/output.log"), "running at 30 frames"));
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(90000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(90000)), 0) << run.text();
     for (const char* line : {"QelCenter (center) ended with 0", "QelSatellite (st1) ended with 0",
                              "QelSatellite (st2) ended with 0", "QelSatellite (st3) ended with 0", "cabinet closed"})
         EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();
@@ -257,10 +257,10 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
             return has(out, "sQelSystem: PC 1 linked") && has(out, "sQelSystem: PC 2 linked") &&
                 has(out, "sQelSystem: PC 3 linked") && has(out, "sQelSystem: running");
         },
-        180000))
+        testing_wait::stretched(180000)))
         << dir.read("cabinet/center/output.log");
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(90000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(90000)), 0) << run.text();
     for (const char* program : {"center", "st1", "st2", "st3"}) {
         const std::string out = dir.read(std::string("cabinet/") + program + "/output.log");
         EXPECT_FALSE(has(out, "not found")) << program << "\n" << out;

@@ -54,7 +54,7 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
     ProgramRun satellite;
     ASSERT_TRUE(satellite.start(QEL_SATELLITE_PROGRAM, dir.path("launch"), "./QelSatellite", {},
                                 {"QEL_SYS_DEBUGGER=off", portVariable}));
-    ASSERT_TRUE(satellite.waitForText("mechanics board: version", 60000)) << satellite.text();
+    ASSERT_TRUE(satellite.waitForText("mechanics board: version", testing_wait::stretched(60000))) << satellite.text();
 
     // The center comes up once the satellite's board answered, so that the
     // satellite is searching by then: the host waits 600 frames for PCs 2
@@ -65,16 +65,18 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
 
     // The host runs its exchange once the satellite has joined and its
     // versions are read; the title waits for the center's bit 7.
-    ASSERT_TRUE(host.waitForText("READY", 120000)) << host.text() << "\n" << satellite.text();
+    ASSERT_TRUE(host.waitForText("READY", testing_wait::stretched(120000))) << host.text() << "\n" << satellite.text();
     ASSERT_TRUE(host.sendLine("flags 128"));
-    ASSERT_TRUE(satellite.waitForText("sQelSystem: stations 0 and 1 running", 120000)) << satellite.text();
+    ASSERT_TRUE(satellite.waitForText("sQelSystem: stations 0 and 1 running", testing_wait::stretched(120000)))
+        << satellite.text();
 
     // Bit 6 (maintenance reset) and then bit 9 (exit): the countdown, then
     // the program ends by itself with 0.
     ASSERT_TRUE(host.sendLine("flags 64"));
     ASSERT_TRUE(host.sendLine("flags 512"));
-    ASSERT_TRUE(satellite.waitForText("sQelSystem: the center closes the cabinet", 60000)) << satellite.text();
-    EXPECT_EQ(satellite.wait(60000), 0) << satellite.text();
+    ASSERT_TRUE(satellite.waitForText("sQelSystem: the center closes the cabinet", testing_wait::stretched(60000)))
+        << satellite.text();
+    EXPECT_EQ(satellite.wait(testing_wait::stretched(60000)), 0) << satellite.text();
 
     ASSERT_TRUE(host.sendLine("quit"));
     EXPECT_EQ(host.wait(), 0) << host.text();

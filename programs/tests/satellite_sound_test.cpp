@@ -118,7 +118,7 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
                                     "SDL_DISKAUDIOFILE=" + raw};
     for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
-    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", testing_wait::stretched(600000))) << run.text();
     EXPECT_EQ(run.text().find("run: no sound"), std::string::npos) << run.text();
     ASSERT_TRUE(dir.exists("cabinet/st1/config/st/platform.ini"));
     EXPECT_NE(dir.read("cabinet/st1/config/st/platform.ini").find("[audio]\nbackend=sdl\n"), std::string::npos);
@@ -208,11 +208,11 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
             errorAt = alarmFrom(errorMark + static_cast<size_t>(0.5 * kRate));
             return errorAt != SIZE_MAX;
         },
-        120000))
+        testing_wait::stretched(120000)))
         << log();
 
     ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
 
     mono = readMono(dir.read("sound.raw"));
     const size_t early = static_cast<size_t>(0.2 * kRate);
