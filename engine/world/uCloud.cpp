@@ -30,7 +30,8 @@ f32 unitDraw(VxRandom& r) { return static_cast<f32>(r.next()) * 2.3283064e-10f; 
 // other orders.
 bool puffRotation(u32 order, const VxVector4& angle, VxMatrix* out) {
     if (order > 5) return false;
-    *out = eulerRotation(VxVector4{angle.x * kVxDegToRad, angle.y * kVxDegToRad, angle.z * kVxDegToRad, 0.0f}, order);
+    *out = matrixFromEulerOrder(VxVector4{angle.x * kVxDegToRad, angle.y * kVxDegToRad, angle.z * kVxDegToRad, 0.0f},
+                                order);
     return true;
 }
 
