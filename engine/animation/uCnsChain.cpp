@@ -51,11 +51,6 @@ using nChainStep::v3;
 // v's x, y, z through the first three rows of m.
 VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
 
-VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
 // Spherical weights of two rotations whose dot product is c (already made
 // positive); nearly equal rotations mix linearly.
 void slerpWeights(f32 c, f32 t, f32 threshold, f32* a, f32* b) {
@@ -710,7 +705,7 @@ void uCnsChain::blendResult() {
         f32 a, b;
         slerpWeights(c, w, 0.99999988f, &a, &b);
         const VxVector4 r{sign * a * q.x, sign * a * q.y, sign * a * q.z, b + sign * a * q.w};
-        mpJointSim[i].mQuat = quatMul(r, mpJointAnim[i].mQuat);
+        mpJointSim[i].mQuat = quaternionMultiply(r, mpJointAnim[i].mQuat);
         VxMatrix m = mpJointAnim[i].mWorld;
         const VxMatrix rm = rotationOf(r);
         for (int row = 0; row < 4; ++row) {
