@@ -15,6 +15,16 @@ VxMatrix matrixRotationZ(f32 g) {
     return VxMatrix{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
 
+VxMatrix matrixRotationXYZ(const VxVector4& a) {
+    const f32 sx = std::sin(a.x), cx = std::cos(a.x);
+    const f32 sy = std::sin(a.y), cy = std::cos(a.y);
+    const f32 sz = std::sin(a.z), cz = std::cos(a.z);
+    return VxMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
+                     {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
+                     {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
+                     {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
 VxVector4 quaternionFromRows(const VxMatrix& r) {
     f32 q[4];  // x, y, z, w
     const f32 trace = r.m[0][0] + r.m[1][1] + r.m[2][2];

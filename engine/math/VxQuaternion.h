@@ -51,6 +51,12 @@ VxVector4 quaternionFromMatrix(const VxMatrix& r);
 VxMatrix matrixRotationX(f32 angle);
 VxMatrix matrixRotationY(f32 angle);
 VxMatrix matrixRotationZ(f32 angle);
+// Rx Ry Rz written out element by element, each product grouped from the x
+// side (sx sy cz - cx sz, ...), row 3 (0, 0, 0, 1): the rotation of
+// matrixFromEulerOrder(angles, 0) and equal to it bit for bit, except that
+// an angle of exactly 0 can leave -0 where that product gives +0.
+// (VxMatrixOps's matrixFromEuler groups its products from the z side.)
+VxMatrix matrixRotationXYZ(const VxVector4& angles);
 // The rotation of Euler angles (x, y, z; radians) in rotation order 0-5:
 // Rx Ry Rz, Rx Rz Ry, Ry Rx Rz, Ry Rz Rx, Rz Rx Ry, Rz Ry Rx, the first
 // factor the first rotation applied (others give the identity). Rows 0-2

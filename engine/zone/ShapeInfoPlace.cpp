@@ -40,16 +40,6 @@ T* outAs(ShapeInfoBase* out) {
 
 // ---- Shared ----------------------------------------------------------------
 
-VxMatrix ShapeInfoBase::eulerRotation(const VxVector4& a) {
-    const float sx = std::sin(a.x), cx = std::cos(a.x);
-    const float sy = std::sin(a.y), cy = std::cos(a.y);
-    const float sz = std::sin(a.z), cz = std::cos(a.z);
-    return VxMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
-                     {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
-                     {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
-                     {0.0f, 0.0f, 0.0f, 1.0f}}};
-}
-
 f32 ShapeInfoBase::scaleFactor(const VxMatrix& m) {
     float best = 0.0f;
     for (int r = 0; r < 3; ++r) best = std::fmax(best, rowLength(m, r));
@@ -57,9 +47,9 @@ f32 ShapeInfoBase::scaleFactor(const VxMatrix& m) {
 }
 
 void ShapeInfoBase::getRotatedEuler(ShapeInfoBase* out, const VxVector4& angles) const {
-    placeRotate(out, eulerRotation(eulerAngles(angles)));
+    placeRotate(out, matrixRotationXYZ(eulerAngles(angles)));
 }
-void ShapeInfoBase::rotateEuler(const VxVector4& angles) { placeRotate(this, eulerRotation(eulerAngles(angles))); }
+void ShapeInfoBase::rotateEuler(const VxVector4& angles) { placeRotate(this, matrixRotationXYZ(eulerAngles(angles))); }
 void ShapeInfoBase::getTransformedEuler(ShapeInfoBase* out, const VxVector4& angles, const VxVector4& pos) const {
     placeTransform(out, matrixFromEuler(eulerAngles(angles), pos));
 }

@@ -134,6 +134,17 @@ TEST(Quaternion, EulerOrdersAreTheProductsOfTheirAxes) {
             EXPECT_EQ(std::memcmp(&q, &e, sizeof q), 0) << order;
         }
     }
+    // Written out, the first order is the same matrix where no angle is 0
+    // (there a -0 may stand for the product's +0).
+    for (const VxVector4& a : {angles[0], angles[3], angles[4], angles[5]}) {
+        const VxMatrix w = matrixRotationXYZ(a), p = matrixFromEulerOrder(a, 0);
+        EXPECT_EQ(std::memcmp(&w, &p, sizeof w), 0) << a.x << " " << a.y << " " << a.z;
+    }
+    {
+        const VxMatrix w = matrixRotationXYZ({0, 0, 0, 0});
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(w.m[i][j], i == j ? 1.0f : 0.0f);
+    }
     for (u32 order : {6u, 7u, 100u}) {
         const VxMatrix id = matrixFromEulerOrder({1, 2, 3, 0}, order);
         for (int i = 0; i < 4; ++i)
