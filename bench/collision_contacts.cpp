@@ -35,6 +35,7 @@
 #include "engine/collision/VxContactQuery.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/math/VxQuaternion.h"
 
 namespace {
 
@@ -65,10 +66,7 @@ struct Rng {
         n = std::sqrt(n);
         const float w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
         VxOBB o;
-        o.coord = VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                            {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                            {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                            {uni(-1.2f, 1.2f), uni(-1.2f, 1.2f), uni(-1.2f, 1.2f), 1}}};
+        o.coord = quaternionFrame({x, y, z, w}, {uni(-1.2f, 1.2f), uni(-1.2f, 1.2f), uni(-1.2f, 1.2f), 0.0f});
         o.extent = {uni(0.2f, 1.0f), uni(0.2f, 1.0f), uni(0.2f, 1.0f), 0.0f};
         return o;
     }

@@ -24,12 +24,12 @@
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/scene/sUnit.h"
 
 constexpr u32 kEffects = 500, kGenerators = 8, kParticles = 32, kAngles = 10000;

@@ -15,6 +15,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxSimplexCylinder.h"
+#include "engine/math/VxQuaternion.h"
 #include "fuzz/shape_bytes.h"
 
 namespace collision_cylinder_pairs_fuzz {
@@ -54,10 +55,7 @@ VxGeomConvex* make(Others& o, Bytes& b) {
             }
             const float w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
             const VxVector4 c = b.point();
-            o.obb.mOBB.coord = VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                                         {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                                         {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                                         {c.x, c.y, c.z, 1}}};
+            o.obb.mOBB.coord = quaternionFrame({x, y, z, w}, c);
             o.obb.mOBB.extent = {b.next(0, 2), b.next(0, 2), b.next(0, 2), 0.0f};
             return &o.obb;
         }

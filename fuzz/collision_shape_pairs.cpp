@@ -14,6 +14,7 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxShapeDispatch.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "fuzz/shape_bytes.h"
 
@@ -51,10 +52,7 @@ VxGeomConvex* make(Shapes& s, Reader& r) {
             }
             const float w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
             const VxVector4 c = r.point();
-            s.obb.mOBB.coord = VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                                         {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                                         {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                                         {c.x, c.y, c.z, 1}}};
+            s.obb.mOBB.coord = quaternionFrame({x, y, z, w}, c);
             s.obb.mOBB.extent = {r.next(0, 2), r.next(0, 2), r.next(0, 2), 0.0f};
             return &s.obb;
         }

@@ -49,7 +49,7 @@ void member(const rShader2& package, const rShader2::Member& m, uint32_t depth) 
 void node(const rShader2& package, const uint8_t* p, uint32_t depth) {
     if (!p || depth > rShader2::kMaxCodeDepth) return;
     const uint32_t count = rShader2::codeChildCount(p);
-    for (uint32_t i = 0; i < count; ++i) node(package, package.address(rShader2::read32(p + 4 + 4 * i)), depth + 1);
+    for (uint32_t i = 0; i < count; ++i) node(package, package.address(readLE32(p + 4 + 4 * i)), depth + 1);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case rShader2::KIND_CONSTANT_BLOCK:
                 for (uint32_t m = 0; m < o.blockMemberCount(); ++m) member(package, o.blockMember(m), 0);
                 if (const uint8_t* d = o.blockDefaults())
-                    for (uint32_t w = 0; w < o.blockWords(); ++w) gSink = gSink + rShader2::read32(d + 4 * w);
+                    for (uint32_t w = 0; w < o.blockWords(); ++w) gSink = gSink + readLE32(d + 4 * w);
                 break;
             case rShader2::KIND_FUNCTION:
                 for (uint32_t m = 0; m < o.parameterCount(); ++m) member(package, o.parameter(m), 0);

@@ -45,7 +45,7 @@ inline void put32(std::vector<u8>& b, u32 pos, u32 v) {
     for (u32 i = 0; i < 4; ++i) b[pos + i] = static_cast<u8>(v >> (8 * i));
 }
 
-inline u32 get32(const std::vector<u8>& b, u32 pos) { return rShader2::read32(b.data() + pos); }
+inline u32 get32(const std::vector<u8>& b, u32 pos) { return readLE32(b.data() + pos); }
 
 // A whole file's bytes (empty when it cannot be read).
 inline std::string readFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/animation/cChainSteps.h"
+#include "engine/base/VxBytes.h"
 
 static_assert(sizeof(cChainJob::Param) == 144 && offsetof(cChainJob::Param, mLooseRange) == 96 &&
               offsetof(cChainJob::Param, mModelMove) == 128);
@@ -32,12 +33,6 @@ VxVector4 load3(const u8* p) {
     f32 f[3];
     std::memcpy(f, p, sizeof f);
     return {f[0], f[1], f[2], 0.0f};
-}
-
-f32 loadF(const u8* p) {
-    f32 f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
 }
 
 }  // namespace
@@ -123,9 +118,9 @@ struct cChainJob::StepView {
         out->mScale = c.mScale;
         out->mpWorld = &c.mWorld;
         out->mP0 = load3(shape + 16);
-        if (c.mKind == 0) out->mRadius = loadF(shape + 28);
+        if (c.mKind == 0) out->mRadius = readLEF32(shape + 28);
         if (c.mKind != 0) out->mP1 = load3(shape + 32);
-        if (c.mKind == 1) out->mRadius = loadF(shape + 48);
+        if (c.mKind == 1) out->mRadius = readLEF32(shape + 48);
         return true;
     }
     void onHit(u32) {

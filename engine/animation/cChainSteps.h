@@ -89,12 +89,6 @@ constexpr u32 LINK_BEND = 4, LINK_LOOSE = 8;
 inline VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 inline VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
 
-inline VxMatrix rotationOf(const VxVector4& q) {
-    VxMatrix r = quaternionToMatrix(q);
-    vxSetRow(r, 3, {0, 0, 0, 1});
-    return r;
-}
-
 inline VxVector4 normalized(const VxVector4& v) {
     const f32 l = vxLength3(v);
     return l >= kVxEpsilon ? vxScale(v3(v), 1.0f / l) : v3(v);
@@ -173,19 +167,8 @@ inline void moveCollider(const cChainColliderMotion& c) {
         kb = std::sin((1.0f - r) * t) / s;
     }
     const VxVector4 q = vxAdd(vxScale(*c.mpRotA, ka), vxScale(*c.mpRotB, kb * sign));
-    *c.mpWorld = rotationOf(q);
+    *c.mpWorld = quaternionFrame(q);
     vxSetRow(*c.mpWorld, 3, {c.mpPosition->x, c.mpPosition->y, c.mpPosition->z, 1.0f});
-}
-
-// The rotation of a turned box collider: about X, then Y, then Z (radians).
-inline VxMatrix boxRotation(const VxVector4& a) {
-    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y);
-    const f32 sz = std::sin(a.z), cz = std::cos(a.z);
-    VxMatrix e = vxIdentity();
-    vxSetRow(e, 0, {cy * cz, cy * sz, -sy, 0});
-    vxSetRow(e, 1, {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0});
-    vxSetRow(e, 2, {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0});
-    return e;
 }
 
 // m's 3x3 part with every column j divided by the length of row j (a
@@ -476,7 +459,7 @@ void limitAngles(V& v) {
         const VxVector4 u = vxScale(diff, 1.0f / len);
         const VxVector4 d{vxDot3(vxRow(f, 0), u), vxDot3(vxRow(f, 1), u), vxDot3(vxRow(f, 2), u), 0};
         const VxVector4 r0 = v3(V::restDir(s)[0]);
-        const VxVector4 e = matrixToEulerOrder4(rotationOf(shortestArc(r0, d)));
+        const VxVector4 e = matrixToEulerOrder4(quaternionFrame(shortestArc(r0, d)));
         const f32 x = std::fmin(std::fmax(e.x, V::minAngle(r, 0)), V::maxAngle(r, 0));
         const f32 y = std::fmin(std::fmax(e.y, V::minAngle(r, 1)), V::maxAngle(r, 1));
         const f32 z = std::fmin(std::fmax(e.z, V::minAngle(r, 2)), V::maxAngle(r, 2));
@@ -492,7 +475,7 @@ void limitAngles(V& v) {
         V::position(s) = v3(vxSub(V::position(ps), vxScale(world, len)));
         VxMatrix top = f;
         vxSetRow(top, 3, {0, 0, 0, 1});
-        V::matrix(s) = vxMul(rotationOf(shortestArc(r0, normalized(clamped))), top);
+        V::matrix(s) = vxMul(quaternionFrame(shortestArc(r0, normalized(clamped))), top);
         vxSetRow(V::matrix(s), 3, {V::position(s).x, V::position(s).y, V::position(s).z, 1.0f});
         const VxVector4 c = vxSub(V::position(s), old);
         if (vxLengthSq3(c) > kVxEpsilon && vxDot3(V::force(s), c) < 0.0f) {
@@ -577,7 +560,7 @@ void buildPoses(V& v) {
                 q = {q.x * sign * kq, q.y * sign * kq, q.z * sign * kq, q.w * sign * kq + kIdentity};
             }
             last = q;
-            const VxMatrix rm = isRigid(v, k) ? vxIdentity() : rotationOf(q);
+            const VxMatrix rm = isRigid(v, k) ? vxIdentity() : quaternionFrame(q);
             for (int row = 0; row < 3; ++row) vxSetRow(m, row, vxTransformVector(vxRow(m, row), rm));
             VxVector4 at = V::position(ks);
             if (blended) at = vxAdd(at, vxScale(vxSub(pos3(getSourcePoseMatrix(v, v.jointNo(k))), V::position(ks)), w));
@@ -590,7 +573,7 @@ void buildPoses(V& v) {
             if (isRigid(v, i)) {
                 vxSetRow(*own, 3, {V::position(s).x, V::position(s).y, V::position(s).z, 1.0f});
             } else {
-                const VxMatrix rm = rotationOf(last);
+                const VxMatrix rm = quaternionFrame(last);
                 VxMatrix m = *own;
                 const int rows = blended ? 4 : 3;
                 for (int row = 0; row < rows; ++row) {

@@ -11,19 +11,16 @@ VX_DTI_DEFINE(rCnsTinyChain, rConstraint, 0);
 
 namespace {
 
-f32 f32At(const u8* p) { return readLEF32(p); }
-void putF32(u8* p, f32 v) { writeLE32(p, std::bit_cast<u32>(v)); }
-
 void decodeHeader(const u8* d, rCnsTinyChain::Header* h) {
     h->mGroupNum = readLE32(d);
     h->mNodeNum = readLE32(d + 4);
     h->mAttr = readLE32(d + 8);
-    h->mStepTime = f32At(d + 12);
-    h->mGravityScaling = f32At(d + 16);
-    h->mGlobalDamping = f32At(d + 20);
-    h->mGlobalTransForceCoef = f32At(d + 24);
-    h->mSpringScaling = f32At(d + 28);
-    h->mWindScaling = f32At(d + 32);
+    h->mStepTime = readLEF32(d + 12);
+    h->mGravityScaling = readLEF32(d + 16);
+    h->mGlobalDamping = readLEF32(d + 20);
+    h->mGlobalTransForceCoef = readLEF32(d + 24);
+    h->mSpringScaling = readLEF32(d + 28);
+    h->mWindScaling = readLEF32(d + 32);
     for (int i = 0; i < 6; ++i) h->mSolveNum[i] = d[36 + i];
 }
 
@@ -32,12 +29,12 @@ void encodeHeader(const rCnsTinyChain::Header& h, u8* d) {
     writeLE32(d, h.mGroupNum);
     writeLE32(d + 4, h.mNodeNum);
     writeLE32(d + 8, h.mAttr);
-    putF32(d + 12, h.mStepTime);
-    putF32(d + 16, h.mGravityScaling);
-    putF32(d + 20, h.mGlobalDamping);
-    putF32(d + 24, h.mGlobalTransForceCoef);
-    putF32(d + 28, h.mSpringScaling);
-    putF32(d + 32, h.mWindScaling);
+    writeLEF32(d + 12, h.mStepTime);
+    writeLEF32(d + 16, h.mGravityScaling);
+    writeLEF32(d + 20, h.mGlobalDamping);
+    writeLEF32(d + 24, h.mGlobalTransForceCoef);
+    writeLEF32(d + 28, h.mSpringScaling);
+    writeLEF32(d + 32, h.mWindScaling);
     for (int i = 0; i < 6; ++i) d[36 + i] = h.mSolveNum[i];
 }
 
@@ -47,14 +44,14 @@ void decodeGroup(const u8* d, rCnsTinyChain::GroupRecord* g) {
     g->mColAttribute = readLE32(d + 8);
     g->mColGroup = readLE32(d + 12);
     g->mColType = readLE32(d + 16);
-    g->mGravity = {f32At(d + 32), f32At(d + 36), f32At(d + 40), 0.0f};
-    g->mDamping = f32At(d + 48);
-    g->mTransForceCoef = f32At(d + 52);
-    g->mSpringCoef = f32At(d + 56);
-    g->mWindCoef = f32At(d + 60);
-    g->mLimitForce = f32At(d + 64);
-    g->mFrictionCoef = f32At(d + 68);
-    g->mReflectCoef = f32At(d + 72);
+    g->mGravity = {readLEF32(d + 32), readLEF32(d + 36), readLEF32(d + 40), 0.0f};
+    g->mDamping = readLEF32(d + 48);
+    g->mTransForceCoef = readLEF32(d + 52);
+    g->mSpringCoef = readLEF32(d + 56);
+    g->mWindCoef = readLEF32(d + 60);
+    g->mLimitForce = readLEF32(d + 64);
+    g->mFrictionCoef = readLEF32(d + 68);
+    g->mReflectCoef = readLEF32(d + 72);
 }
 
 void encodeGroup(const rCnsTinyChain::GroupRecord& g, u8* d) {
@@ -64,16 +61,16 @@ void encodeGroup(const rCnsTinyChain::GroupRecord& g, u8* d) {
     writeLE32(d + 8, g.mColAttribute);
     writeLE32(d + 12, g.mColGroup);
     writeLE32(d + 16, g.mColType);
-    putF32(d + 32, g.mGravity.x);
-    putF32(d + 36, g.mGravity.y);
-    putF32(d + 40, g.mGravity.z);
-    putF32(d + 48, g.mDamping);
-    putF32(d + 52, g.mTransForceCoef);
-    putF32(d + 56, g.mSpringCoef);
-    putF32(d + 60, g.mWindCoef);
-    putF32(d + 64, g.mLimitForce);
-    putF32(d + 68, g.mFrictionCoef);
-    putF32(d + 72, g.mReflectCoef);
+    writeLEF32(d + 32, g.mGravity.x);
+    writeLEF32(d + 36, g.mGravity.y);
+    writeLEF32(d + 40, g.mGravity.z);
+    writeLEF32(d + 48, g.mDamping);
+    writeLEF32(d + 52, g.mTransForceCoef);
+    writeLEF32(d + 56, g.mSpringCoef);
+    writeLEF32(d + 60, g.mWindCoef);
+    writeLEF32(d + 64, g.mLimitForce);
+    writeLEF32(d + 68, g.mFrictionCoef);
+    writeLEF32(d + 72, g.mReflectCoef);
 }
 
 void decodeNode(const u8* d, rCnsTinyChain::NodeRecord* n) {
@@ -85,12 +82,12 @@ void decodeNode(const u8* d, rCnsTinyChain::NodeRecord* n) {
     n->mRefJntNo = d[5];
     n->mShapeObject = d[6];
     n->mShapeScroll = d[7];
-    n->mR = f32At(d + 8);
+    n->mR = readLEF32(d + 8);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) n->mAngleAxis.m[r][c] = f32At(d + 16 + (r * 4 + c) * 4);
-    n->mAngleLimit = f32At(d + 80);
-    n->mMass = f32At(d + 84);
-    n->mElasticCoef = f32At(d + 88);
+        for (int c = 0; c < 4; ++c) n->mAngleAxis.m[r][c] = readLEF32(d + 16 + (r * 4 + c) * 4);
+    n->mAngleLimit = readLEF32(d + 80);
+    n->mMass = readLEF32(d + 84);
+    n->mElasticCoef = readLEF32(d + 88);
 }
 
 void encodeNode(const rCnsTinyChain::NodeRecord& n, u8* d) {
@@ -98,12 +95,12 @@ void encodeNode(const rCnsTinyChain::NodeRecord& n, u8* d) {
     const u8 bytes[8] = {n.mJointNo,   n.mAttr,     n.mAttach,      n.mRotMode,
                          n.mAngleMode, n.mRefJntNo, n.mShapeObject, n.mShapeScroll};
     std::memcpy(d, bytes, 8);
-    putF32(d + 8, n.mR);
+    writeLEF32(d + 8, n.mR);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) putF32(d + 16 + (r * 4 + c) * 4, n.mAngleAxis.m[r][c]);
-    putF32(d + 80, n.mAngleLimit);
-    putF32(d + 84, n.mMass);
-    putF32(d + 88, n.mElasticCoef);
+        for (int c = 0; c < 4; ++c) writeLEF32(d + 16 + (r * 4 + c) * 4, n.mAngleAxis.m[r][c]);
+    writeLEF32(d + 80, n.mAngleLimit);
+    writeLEF32(d + 84, n.mMass);
+    writeLEF32(d + 88, n.mElasticCoef);
 }
 
 template <class T>

@@ -14,15 +14,7 @@ constexpr u32 kMaxFile = 16u << 20;
 
 VxVector4 float3(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
 
-void put32(u8* p, u32 v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<u8>(v >> (8 * k));
-}
-void putF(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    put32(p, bits);
-}
-void putFloat3(u8* p, const VxVector4& v) { putF(p, v.x), putF(p + 4, v.y), putF(p + 8, v.z); }
+void putFloat3(u8* p, const VxVector4& v) { writeLEF32(p, v.x), writeLEF32(p + 4, v.y), writeLEF32(p + 8, v.z); }
 
 }  // namespace
 
@@ -107,7 +99,7 @@ bool rChainSetting::write(std::vector<u8>* out) const {
     const size_t base = out->size();
     out->resize(base + kHeader + count * kChainSize + nodes * kNodeSize, 0);
     u8* f = out->data() + base;
-    put32(f, kMagic), put32(f + 4, 0), put32(f + 8, count);
+    writeLE32(f, kMagic), writeLE32(f + 4, 0), writeLE32(f + 8, count);
     u32 nodeAt = kHeader + count * kChainSize;
     for (u32 c = 0; c < count; ++c) {
         const ChainInfo& info = mChains[c];
@@ -115,21 +107,21 @@ bool rChainSetting::write(std::vector<u8>* out) const {
         u8* p = f + at;
         p[0] = static_cast<u8>(info.getNodeCount());
         p[1] = info.mChainMode;
-        put32(p + 4, nodeAt - at);
-        putF(p + 16, info.mGravityRate), putF(p + 20, info.mTimeRate), putF(p + 24, info.mDumpFactor);
+        writeLE32(p + 4, nodeAt - at);
+        writeLEF32(p + 16, info.mGravityRate), writeLEF32(p + 20, info.mTimeRate), writeLEF32(p + 24, info.mDumpFactor);
         for (const NodeInfo& d : info.mNodes) {
             u8* n = f + nodeAt;
-            put32(n, d.mNodeFlags);
+            writeLE32(n, d.mNodeFlags);
             n[4] = static_cast<u8>(d.mNodeJointNo), n[5] = static_cast<u8>(d.mNodeJointNo >> 8);
             n[6] = d.mLinkCount;
             putFloat3(n + 16, d.mLimitMin);
-            putF(n + 28, d.mSpringK);
+            writeLEF32(n + 28, d.mSpringK);
             putFloat3(n + 32, d.mLimitMax);
-            putF(n + 44, d.mLinkDamp), putF(n + 48, d.mNodeMass);
+            writeLEF32(n + 44, d.mLinkDamp), writeLEF32(n + 48, d.mNodeMass);
             n[52] = d.mLimitOn, n[53] = d.mHitShape;
-            putF(n + 56, d.mHitRadius), putF(n + 60, d.mNodeDamp);
+            writeLEF32(n + 56, d.mHitRadius), writeLEF32(n + 60, d.mNodeDamp);
             std::memcpy(n + 64, d.mLinkJointNo, kMaxLinks);
-            putF(n + 68, d.mHitFriction), putF(n + 72, d.mFollowFree), putF(n + 76, d.mBendK);
+            writeLEF32(n + 68, d.mHitFriction), writeLEF32(n + 72, d.mFollowFree), writeLEF32(n + 76, d.mBendK);
             nodeAt += kNodeSize;
         }
     }
@@ -180,18 +172,18 @@ bool rChainCollision::write(std::vector<u8>* out) const {
     const size_t base = out->size();
     out->resize(base + kHeader + count * kInfoSize, 0);
     u8* f = out->data() + base;
-    put32(f, kMagic), put32(f + 4, 0), put32(f + 8, count);
+    writeLE32(f, kMagic), writeLE32(f + 4, 0), writeLE32(f + 8, count);
     for (u32 i = 0; i < count; ++i) {
         const ColInfo& c = mInfo[i];
         u8* r = f + kHeader + i * kInfoSize;
-        put32(r, c.mColFlags);
+        writeLE32(r, c.mColFlags);
         r[4] = static_cast<u8>(c.mColJointNo), r[5] = static_cast<u8>(c.mColJointNo >> 8);
         r[6] = static_cast<u8>(c.mColEndJointNo), r[7] = static_cast<u8>(c.mColEndJointNo >> 8);
         r[8] = c.mColShape;
         putFloat3(r + 16, c.mColPoint0);
-        put32(r + 28, c.mColAttribute);
+        writeLE32(r + 28, c.mColAttribute);
         putFloat3(r + 32, c.mColPoint1);
-        putF(r + 44, c.mColRadius);
+        writeLEF32(r + 44, c.mColRadius);
         putFloat3(r + 48, c.mColAngle);
     }
     return true;

@@ -38,11 +38,9 @@ VX_DTI_DEFINE(uCnsChain::cCnsChild, uConstraint, 2);
 
 namespace {
 
-using nChainStep::boxRotation;
 using nChainStep::normalized;
 using nChainStep::pos3;
 using nChainStep::quatOf;
-using nChainStep::rotationOf;
 using nChainStep::rowLength;
 using nChainStep::shortestArc;
 using nChainStep::unscaledFrame;
@@ -50,11 +48,6 @@ using nChainStep::v3;
 
 // v's x, y, z through the first three rows of m.
 VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
-
-VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
 
 // Spherical weights of two rotations whose dot product is c (already made
 // positive); nearly equal rotations mix linearly.
@@ -315,7 +308,7 @@ void uCnsChain::restart() {
     mEnable = enable;
     captureJoints();
     mModelMove = {0, 0, 0, 0};
-    mModelRot = rotationOf(model->mQuat);
+    mModelRot = quaternionFrame(model->mQuat);
     mModelPos = pos3((*model->getJointMatrix(-1)));
     createChildren();
     if (mpColModel) {
@@ -710,9 +703,9 @@ void uCnsChain::blendResult() {
         f32 a, b;
         slerpWeights(c, w, 0.99999988f, &a, &b);
         const VxVector4 r{sign * a * q.x, sign * a * q.y, sign * a * q.z, b + sign * a * q.w};
-        mpJointSim[i].mQuat = quatMul(r, mpJointAnim[i].mQuat);
+        mpJointSim[i].mQuat = quaternionMultiply(r, mpJointAnim[i].mQuat);
         VxMatrix m = mpJointAnim[i].mWorld;
-        const VxMatrix rm = rotationOf(r);
+        const VxMatrix rm = quaternionFrame(r);
         for (int row = 0; row < 4; ++row) {
             const VxVector4 t = vxTransformVector(vxRow(m, row), rm);
             vxSetRow(m, row, {t.x, t.y, t.z, m.m[row][3]});
@@ -746,7 +739,7 @@ void uCnsChain::applyJoint(u32 jointIndex, u32 flag) {
         const VxVector4 q = vxAdd(vxScale(qs, a * sign), vxScale(qa, b));
         const VxVector4 lt = vxRow(local, 3);
         const VxVector4 t = vxAdd(lt, vxScale(vxSub(joint->mTrans, lt), mResultBlend));
-        VxMatrix m = rotationOf(q);
+        VxMatrix m = quaternionFrame(q);
         vxSetRow(m, 3, {t.x, t.y, t.z, 1.0f});
         w = vxMul(m, p);
     }
@@ -761,7 +754,7 @@ void uCnsChain::stepFrame() {
     if (mForcedInvalid || !model || !mpChain) return;
     captureAnimPose();
     mModelMove = vxSub(pos3((*model->getJointMatrix(-1))), mModelPos);
-    mModelRot = rotationOf(model->mQuat);
+    mModelRot = quaternionFrame(model->mQuat);
     if (mCP.mStabilizeCount != 0) {
         stabilize(mCP.mStabilizeCount);
         mCP.mStabilizeCount = 0;
@@ -778,7 +771,7 @@ void uCnsChain::stabilize(u32 count) {
     if (mForcedInvalid || !model) return;
     captureAnimPose();
     mModelMove = vxSub(pos3((*model->getJointMatrix(-1))), mModelPos);
-    mModelRot = rotationOf(model->mQuat);
+    mModelRot = quaternionFrame(model->mQuat);
     for (u32 i = 0; i < count; ++i) {
         mCP.mStepDt = 1.0f;
         updateCollisionTargets();
@@ -809,7 +802,7 @@ void uCnsChain::captureAnimPose() {
     for (u32 i = 0; i < n; ++i) {
         if (!mJointUsed[i]) continue;
         uModel::Joint* j = model->getJoint(i);
-        VxMatrix local = rotationOf(j->mQuat);
+        VxMatrix local = quaternionFrame(j->mQuat);
         for (int r = 0; r < 3; ++r) vxSetRow(local, r, vxScale(vxRow(local, r), (&j->mScale.x)[r]));
         vxSetRow(local, 3, {j->mTrans.x, j->mTrans.y, j->mTrans.z, 1.0f});
         const uModel::Joint* parent = j->getParentJoint();
@@ -900,7 +893,7 @@ void uCnsChain::writeResult(u32 chain) {
             VxMatrix r = vxIdentity();
             if (!translateOnly(info.mNodes[j])) {
                 q = arc;
-                r = rotationOf(q);
+                r = quaternionFrame(q);
             }
             VxMatrix turned = vxMul(t, r);
             // The translation is the particle's, whatever the turn did to it.
@@ -909,12 +902,12 @@ void uCnsChain::writeResult(u32 chain) {
             pj.mFrameMatrix = turned;
         }
         if (p.mParticleKind == KIND_TIP) {
-            VxMatrix m = vxMul(t, rotationOf(q));
+            VxMatrix m = vxMul(t, quaternionFrame(q));
             if (!blended) {
                 vxSetRow(m, 3, {p.mParticlePos.x, p.mParticlePos.y, p.mParticlePos.z, 1.0f});
             } else {
                 // All four rows turned: the translation too.
-                const VxVector4 tr = vxTransformVector(v3(vxRow(t, 3)), rotationOf(q));
+                const VxVector4 tr = vxTransformVector(v3(vxRow(t, 3)), quaternionFrame(q));
                 vxSetRow(m, 3, {tr.x, tr.y, tr.z, 1.0f});
             }
             p.mFrameMatrix = m;
@@ -974,7 +967,7 @@ void uCnsChain::setupCollision() {
         w.mWorkFlags = info.mColFlags;
         w.mShapeKind = info.mColShape;
         w.mShapeMatrix = vxIdentity();
-        if (info.mColShape == 3) w.mShapeMatrix = boxRotation(info.mColAngle);
+        if (info.mColShape == 3) w.mShapeMatrix = matrixRotationXYZ(info.mColAngle);
         w.mTargetRot = w.mStartRot = w.mFrameStartRot = {0, 0, 0, 1};
         w.mTargetPos = w.mCurPos = w.mFrameStartPos = w.mPosStep = {0, 0, 0, 0};
         w.mLerpRate = 0.0f;
@@ -1068,7 +1061,7 @@ void uCnsChain::updateCollisionTargets() {
             continue;
         }
         VxMatrix m = j->mWorld;
-        if (info.mColShape == 3) m = vxMul(boxRotation(info.mColAngle), m);
+        if (info.mColShape == 3) m = vxMul(matrixRotationXYZ(info.mColAngle), m);
         w.mTargetMatrix = m;
         w.mShapeScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2), 0};
         w.mTargetPos = pos3(m);

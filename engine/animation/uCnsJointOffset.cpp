@@ -2,7 +2,6 @@
 
 #include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"

@@ -2,8 +2,8 @@
 
 #include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/math/VxMatrixOps.h"
+#include "engine/math/VxQuaternion.h"
 
 VX_DTI_DEFINE(uCnsRotateLimit, uConstraint, 0);
 

@@ -27,6 +27,7 @@
 #include "engine/core/cResource.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
+#include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxSinTable.h"
@@ -1435,15 +1436,7 @@ bool uCnsTinyChain::buildColBox(u32 shape, VxOBB* out) const {
     if (!shapes || !model || shape >= shapes->getInfoNum()) return false;
     const rChainCollision::ColInfo& info = shapes->mInfo[shape];
     const f32 scale = placingScale();
-    const f32 sx = std::sin(info.mColAngle.x), cx = std::cos(info.mColAngle.x);
-    const f32 sy = std::sin(info.mColAngle.y), cy = std::cos(info.mColAngle.y);
-    const f32 sz = std::sin(info.mColAngle.z), cz = std::cos(info.mColAngle.z);
-    VxMatrix local;
-    vxSetRow(local, 0, {cz * cy, sz * cy, -sy, 0.0f});
-    vxSetRow(local, 1, {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx, 0.0f});
-    vxSetRow(local, 2, {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx, 0.0f});
-    const VxVector4 c = mul3(info.mColPoint0, scale);
-    vxSetRow(local, 3, {c.x, c.y, c.z, 1.0f});
+    const VxMatrix local = matrixFromEuler(info.mColAngle, mul3(info.mColPoint0, scale));
     const uModel::Joint* j = jointByNo(model, info.mColJointNo);
     out->coord = vxMul(local, j ? j->mWorld : *model->getWorldMatrix(-1));
     out->extent = chainXyz(info.mColPoint1);

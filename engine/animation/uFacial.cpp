@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/animation/rFacialAnimation.h"
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -15,12 +16,6 @@ VX_DTI_DEFINE(uFacial, cUnit, 0);
 namespace {
 
 enum : u8 { TARGET_ROT = 0, TARGET_TRANS = 1, TARGET_SCALE = 2 };
-
-u32 readU32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 }  // namespace
 
@@ -150,7 +145,7 @@ bool uFacial::value(const u8* rec, u32 k, VxVector4* out) const {
     const bool rotation = rec[1] == TARGET_ROT;
     const u32 words = rotation ? 4 : 3;
     const bool perPattern = rotation ? layout == 3 : layout == 1;
-    const u64 offset = static_cast<u64>(readU32(rec + 12)) + (perPattern ? static_cast<u64>(k) * words * 4 : 0);
+    const u64 offset = static_cast<u64>(readLE32(rec + 12)) + (perPattern ? static_cast<u64>(k) * words * 4 : 0);
     const u64 size = mpPattern->getBlockSize();
     if (offset > size || words * 4 > size - offset) return false;
     f32 v[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -6,6 +6,7 @@
 
 #include "engine/animation/uFullbodyIKHuman2.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 
 VX_DTI_DEFINE_NAMED(uFullbodyIKHuman2::Node, "uFullbodyIKHuman2::Node", VxObject, 0);
@@ -93,10 +94,7 @@ VxMatrix rotationMatrixToward(const VxVector4& a, const VxVector4& b, f32 t) {
     const f32 h = std::acos(cosA) * t * 0.5f;
     const f32 s = std::sin(h);
     const f32 x = n.x * s, y = n.y * s, z = n.z * s, w = std::cos(h);
-    return VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                     {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                     {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                     {0, 0, 0, 1}}};
+    return quaternionFrame({x, y, z, w});
 }
 
 // The rigid inverse: transposed 3 x 3, position -(t.X, t.Y, t.Z).

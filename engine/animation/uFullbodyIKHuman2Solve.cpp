@@ -12,20 +12,6 @@ namespace {
 
 constexpr VxVector4 kIdentityQuat{0, 0, 0, 1};
 
-VxVector4 solveQuatMul(const VxVector4& a, const VxVector4& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// The row-vector rotation matrix of q, translation row (0, 0, 0, 1).
-VxMatrix solveRotationOf(const VxVector4& q) {
-    const f32 x = q.x, y = q.y, z = q.z, w = q.w;
-    return VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                     {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                     {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                     {0, 0, 0, 1}}};
-}
-
 VxMatrix solveRigidInverse(const VxMatrix& m) {
     VxMatrix r = vxIdentity();
     for (int i = 0; i < 3; ++i)
@@ -298,7 +284,7 @@ void uFullbodyIKHuman2::blendEffectors() {
         const f32 len = vxLength4(q);
         q = len > 0.0f ? vxScale(q, 1.0f / len) : kIdentityQuat;
         const VxVector4 tw = pos(n.mWMat), te = pos(e);
-        n.mWMat = solveRotationOf(q);
+        n.mWMat = quaternionFrame(q);
         setPos(&n.mWMat, solveAdd3(tw, solveScale3(solveSub3(te, tw), b)));
     }
 }
@@ -354,7 +340,7 @@ VxVector4 uFullbodyIKHuman2::turnUpperBody(SolveState& s, const VxVector4& S, co
         rotateAroundPivot(&s.S6[0], old[0], s.S1, K[0]);
         VxVector4 C = K[0];
         for (u32 k = 0; k < 4; ++k) {
-            if (s.slot[k + 1]) C = solveQuatMul(K[k + 1], C);
+            if (s.slot[k + 1]) C = quaternionMultiply(K[k + 1], C);
             VxVector4 r;
             rotateAroundPivot(&r, old[k + 1], old[k], C);
             s.S6[k + 1] = solveAdd3(r, solveSub3(s.S6[k], old[k]));
@@ -388,8 +374,8 @@ void uFullbodyIKHuman2::pullByLegs(SolveState& s, const VxVector4& p0, const VxV
         if (!(e > 0.0f)) continue;
         const f32 r = e / L < 1.0f ? e / L : 1.0f;
         const VxVector4 from = solveSub3(hip, p0);
-        *A = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), *A);
-        *B = solveQuatMul(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), *B);
+        *A = quaternionMultiply(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), *A);
+        *B = quaternionMultiply(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), *B);
         mState |= side == 0 ? STATE_RLEG : STATE_LLEG;
         s.P = solveAdd3(s.P, solveScale3(to, b * mLowerBodyTransRate * (e / dist)));
     }
@@ -463,9 +449,9 @@ void uFullbodyIKHuman2::solveBody() {
                 if (e > 0.0f) {
                     const f32 r = e / reach[side] < 1.0f ? e / reach[side] : 1.0f;
                     const VxVector4 from = solveSub3(shoulder, p0);
-                    U = solveQuatMul(*partialArcRotation(&q, from, to, r * mUpperBodyRotRate * b), U);
-                    LS = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodySyncRate * mUpperBodyRotRate * r * b),
-                                      LS);
+                    U = quaternionMultiply(*partialArcRotation(&q, from, to, r * mUpperBodyRotRate * b), U);
+                    LS = quaternionMultiply(
+                        *partialArcRotation(&q, from, to, mLowerBodySyncRate * mUpperBodyRotRate * r * b), LS);
                     mState |= side == 0 ? STATE_RARM : STATE_LARM;
                     s.P = solveAdd3(s.P, solveScale3(to, b * mUpperBodyTransRate * (e / dist)));
                 }
@@ -502,8 +488,8 @@ void uFullbodyIKHuman2::solveBody() {
         if (mNode[kLookAtNode].mActive) {
             const f32 b = mNode[kLookAtNode].mBlend;
             const VxVector4 from = flatten(solveSub3(o70, p0)), to = flatten(solveSub3(t70, p0));
-            LU = solveQuatMul(*partialArcRotation(&q, from, to, mUpperBodyLookAtRate * b), LU);
-            LL = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodyLookAtRate * b), LL);
+            LU = quaternionMultiply(*partialArcRotation(&q, from, to, mUpperBodyLookAtRate * b), LU);
+            LL = quaternionMultiply(*partialArcRotation(&q, from, to, mLowerBodyLookAtRate * b), LL);
         }
 
         // Waist height.
@@ -517,10 +503,10 @@ void uFullbodyIKHuman2::solveBody() {
         if (mLCollarRotBlend != 0.0f) rotateAroundPivot(&s.S21, s.S21, s.S20, Lc);
 
         // Upper body.
-        const VxVector4 Qp = turnUpperBody(s, solveQuatMul(LU, solveQuatMul(B, U)), weight, full, K);
+        const VxVector4 Qp = turnUpperBody(s, quaternionMultiply(LU, quaternionMultiply(B, U)), weight, full, K);
 
         // Lower body.
-        const VxVector4 Lw = solveQuatMul(LL, solveQuatMul(LS, A));
+        const VxVector4 Lw = quaternionMultiply(LL, quaternionMultiply(LS, A));
         rotateAroundPivot(&s.S30, s.S30, s.S3, Lw);
         rotateAroundPivot(&s.S40, s.S40, s.S3, Lw);
 
@@ -530,12 +516,12 @@ void uFullbodyIKHuman2::solveBody() {
             *pt = solveAdd3(*pt, d);
         for (VxVector4& pt : s.S6) pt = solveAdd3(pt, d);
 
-        s.Xup = solveQuatMul(Qp, s.Xup);
-        s.Xlow = solveQuatMul(Lw, s.Xlow);
-        s.Xrc = solveQuatMul(Rc, s.Xrc);
-        s.Xlc = solveQuatMul(Lc, s.Xlc);
-        s.Xsup = solveQuatMul(K[0], s.Xsup);
-        for (u32 k = 0; k < 5; ++k) s.Xs[k] = solveQuatMul(K[k + 1], s.Xs[k]);
+        s.Xup = quaternionMultiply(Qp, s.Xup);
+        s.Xlow = quaternionMultiply(Lw, s.Xlow);
+        s.Xrc = quaternionMultiply(Rc, s.Xrc);
+        s.Xlc = quaternionMultiply(Lc, s.Xlc);
+        s.Xsup = quaternionMultiply(K[0], s.Xsup);
+        for (u32 k = 0; k < 5; ++k) s.Xs[k] = quaternionMultiply(K[k + 1], s.Xs[k]);
     }
 
     outputPose(s);
@@ -548,24 +534,24 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
     const VxVector4 pw = divided(times4(s.P, 1.0f, M));
     setPos(&mRootOrgMat, pw);
 
-    mRCollarRel = vxMul(mRCollarRel, solveRotationOf(s.Xrc));
-    mLCollarRel = vxMul(mLCollarRel, solveRotationOf(s.Xlc));
+    mRCollarRel = vxMul(mRCollarRel, quaternionFrame(s.Xrc));
+    mLCollarRel = vxMul(mLCollarRel, quaternionFrame(s.Xlc));
 
     Node& chest = mNode[24];
     Node& rcollar = mNode[15];
     Node& lcollar = mNode[16];
     if (mUseSpineRot) {
-        const VxMatrix up = solveRotationOf(s.Xup);
+        const VxMatrix up = quaternionFrame(s.Xup);
         mChestRel = vxMul(mChestRel, up);
         setPos(&mChestRel, s.S2);
         mRCollarRel = vxMul(mRCollarRel, up);
         mLCollarRel = vxMul(mLCollarRel, up);
-        mBodyFrame = vxMul(solveRotationOf(s.Xsup), M);
+        mBodyFrame = vxMul(quaternionFrame(s.Xsup), M);
         setPos(&mBodyFrame, pw);
         VxVector4 C = s.Xsup;
         for (u32 k = 0; k < 5; ++k) {
-            if (s.slot[k + 1]) C = solveQuatMul(s.Xs[k], C);
-            mSpineRel[k] = vxMul(mSpineRel[k], solveRotationOf(C));
+            if (s.slot[k + 1]) C = quaternionMultiply(s.Xs[k], C);
+            mSpineRel[k] = vxMul(mSpineRel[k], quaternionFrame(C));
             setPos(&mSpineRel[k], s.S6[k]);
         }
         chest.mWMat = vxMul(mChestRel, M);
@@ -573,7 +559,7 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
         lcollar.mWMat = vxMul(mLCollarRel, M);
         for (u32 k = 0; k < 5; ++k) mNode[17 + k].mWMat = vxMul(mSpineRel[k], M);
     } else {
-        mBodyFrame = vxMul(solveRotationOf(s.Xup), M);
+        mBodyFrame = vxMul(quaternionFrame(s.Xup), M);
         setPos(&mBodyFrame, pw);
         const VxMatrix& m2 = mBodyFrame;
         chest.mWMat = vxMul(mChestRel, m2);
@@ -582,7 +568,7 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
         for (u32 k = 0; k < 5; ++k) mNode[17 + k].mWMat = vxMul(mSpineRel[k], m2);
     }
 
-    mLowerBodyFrame = vxMul(vxMul(vxMul(mLowerBodyFrame, solveRigidInverse(M)), solveRotationOf(s.Xlow)), M);
+    mLowerBodyFrame = vxMul(vxMul(vxMul(mLowerBodyFrame, solveRigidInverse(M)), quaternionFrame(s.Xlow)), M);
     const VxVector4 shift = solveSub3(pw, pos(M));
     mLowerBodyFrame.m[3][0] += shift.x, mLowerBodyFrame.m[3][1] += shift.y, mLowerBodyFrame.m[3][2] += shift.z;
 

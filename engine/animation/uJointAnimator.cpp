@@ -28,6 +28,10 @@ void freeArray(T** p) {
     *p = nullptr;
 }
 
+// b q, the Hamilton product with b on the left, summed in the order of the
+// blend's own definition (x = bw qx + bx qw + by qz - bz qy, y = bw qy +
+// by qw + bz qx - bx qz, ...). That order rounds differently from
+// quaternionMultiply's in the last bit, so the blended poses keep it.
 VxVector4 jointQuatMul(const VxVector4& b, const VxVector4& q) {
     return {b.w * q.x + b.x * q.w + b.y * q.z - b.z * q.y, b.w * q.y + b.y * q.w + b.z * q.x - b.x * q.z,
             b.w * q.z + b.z * q.w + b.x * q.y - b.y * q.x, b.w * q.w - b.x * q.x - b.y * q.y - b.z * q.z};

@@ -18,7 +18,7 @@
 using namespace nModelSolver;
 
 VxMatrix* uModel::Joint::getLocalMatrix(VxMatrix* out) const {
-    *out = rotation(mQuat);
+    *out = quaternionFrame(mQuat);
     setOrigin(*out, mTrans);
     return out;
 }

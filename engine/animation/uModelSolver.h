@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVector.h"
 #include "engine/model/uModel.h"
 
@@ -49,15 +50,6 @@ inline VxMatrix rigidInverse(const VxMatrix& m) {
     r.m[3][2] = -(t.x * m.m[2][0] + t.y * m.m[2][1] + t.z * m.m[2][2]);
     r.m[3][3] = 1.0f;
     return r;
-}
-
-// The rotation of a quaternion as a frame at the origin.
-inline VxMatrix rotation(const VxVector4& q) {
-    const f32 x = q.x, y = q.y, z = q.z, w = q.w;
-    return VxMatrix{{{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f},
-                     {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x), 0.0f},
-                     {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y), 0.0f},
-                     {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
 // Axes turned about their own X axis: Y' = c Y + s Z, Z' = -s Y + c Z.

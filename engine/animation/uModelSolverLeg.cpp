@@ -98,7 +98,7 @@ VxVector4 axisOfType(u32 type) {
 // A turn by theta about a unit axis, as a frame at the origin.
 VxMatrix axisTurn(const VxVector4& axis, f32 theta) {
     const f32 s = std::sin(theta * 0.5f);
-    return rotation({axis.x * s, axis.y * s, axis.z * s, std::cos(theta * 0.5f)});
+    return quaternionFrame({axis.x * s, axis.y * s, axis.z * s, std::cos(theta * 0.5f)});
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void uModel::solveAxisChain(const VxMatrix& base, u8 n, u32 type, bool withAnkle
     frames[2] = g;
     VxVector4 target = origin(g);
     if (ankle) {
-        frames[2] = vxMul(rotation(ankle->mQuat), axesOf(g));
+        frames[2] = vxMul(quaternionFrame(ankle->mQuat), axesOf(g));
         target = sub3(origin(g), direction(foot->mOffset, frames[2]));
         setOrigin(frames[2], target);
         ankle->mWorld = frames[2];
@@ -311,7 +311,7 @@ void uModel::solveAnkleTargetLeg(const VxMatrix& base, u8 n, f32 side, f32 bendS
     // ankle's orientation relative to it.
     const VxMatrix g = footTarget(*this, *foot, *ankle, base, h);
     VxMatrix frames[3];
-    frames[2] = vxMul(rotation(foot->mQuat), axesOf(g));
+    frames[2] = vxMul(quaternionFrame(foot->mQuat), axesOf(g));
     const VxVector4 t = sub3(origin(g), direction(foot->mOffset, frames[2]));
     setOrigin(frames[2], t);
     ankle->mWorld = frames[2];

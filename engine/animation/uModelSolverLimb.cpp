@@ -26,7 +26,7 @@ VxVector4 polePoint(const VxVector4& h, const VxVector4& pole, const VxVector4& 
 // The end's target frame: its animated rotation turned by the base
 // rotation, at the unadjusted target; offered to the model's hook.
 void endTarget(uModel& model, uModel::Joint& end, const VxMatrix& base, const VxVector4& target, VxVector4* hip) {
-    end.mWorld = vxMul(rotation(end.mQuat), axesOf(base));
+    end.mWorld = vxMul(quaternionFrame(end.mQuat), axesOf(base));
     setOrigin(end.mWorld, target);
     model.adjustLimbEnd(&end, hip);
 }
@@ -79,7 +79,7 @@ void uModel::solveLimbSeparateBend(const VxMatrix& base, u8 n, f32 side, u32 pol
         e = vxMul(rel, bentFrame);
         end->mWorld = e;
     }
-    const VxMatrix upperLocal = vxMul(rotation(upper->mQuat), vxMul(upperFrame, rigidInverse(w)));
+    const VxMatrix upperLocal = vxMul(quaternionFrame(upper->mQuat), vxMul(upperFrame, rigidInverse(w)));
     upper->setLocalMatrix(upperLocal);
     middle->setLocalMatrix(vxMul(middleFrame, rigidInverse(vxMul(upperLocal, w))));
     bend->setLocalMatrix(vxMul(bentFrame, rigidInverse(middleFrame)));
@@ -114,7 +114,7 @@ void uModel::solveLimb(const VxMatrix& base, u8 n, f32 side, bool keepEndRotatio
     const VxMatrix middleFrame = turnY(upperFrame, std::cos(beta), std::sin(beta), point(middle->mOffset, upperFrame));
     if (!reach) hangAtChainEnd(*end, &e, end->mOffset, middleFrame);
     // The animated rotation stays as a turn within the upper joint's frame.
-    const VxMatrix upperLocal = vxMul(rotation(upper->mQuat), vxMul(upperFrame, rigidInverse(p)));
+    const VxMatrix upperLocal = vxMul(quaternionFrame(upper->mQuat), vxMul(upperFrame, rigidInverse(p)));
     if (!keepEndRotation) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c) e.m[r][c] = middleFrame.m[r][c];

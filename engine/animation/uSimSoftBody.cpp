@@ -448,20 +448,7 @@ VxMatrix uSimSoftBody::inverse(const VxMatrix& src) {
 
 VxVector4 uSimSoftBody::quatFromMatrix(const VxMatrix& x) { return quaternionFromRows(x); }
 
-VxMatrix uSimSoftBody::matrixFromQuat(const VxVector4& q) {
-    const f32 x = q.x, y = q.y, z = q.z, w = q.w;
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = 1.0f - 2.0f * (y * y + z * z);
-    m.m[0][1] = 2.0f * (x * y + w * z);
-    m.m[0][2] = 2.0f * (x * z - w * y);
-    m.m[1][0] = 2.0f * (x * y - w * z);
-    m.m[1][1] = 1.0f - 2.0f * (x * x + z * z);
-    m.m[1][2] = 2.0f * (y * z + w * x);
-    m.m[2][0] = 2.0f * (x * z + w * y);
-    m.m[2][1] = 2.0f * (y * z - w * x);
-    m.m[2][2] = 1.0f - 2.0f * (x * x + y * y);
-    return m;
-}
+VxMatrix uSimSoftBody::matrixFromQuat(const VxVector4& q) { return quaternionFrame(q); }
 
 VxVector4 uSimSoftBody::shareRotation(VxVector4 d, f32 a) {
     if (d.w < 0.0f) d = {-d.x, -d.y, -d.z, -d.w};

@@ -10,6 +10,7 @@
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
 #include "engine/model/uModel.h"
@@ -158,10 +159,7 @@ void uSimSoftBody::computeBaseTransforms(u32 mode) {
         const VxVector4& r = mBaseLocalRot;
         const f32 len = std::sqrt(vxDot4(r, r));
         const VxVector4 c{-r.x / len, -r.y / len, -r.z / len, r.w / len};
-        d.w = q.w * c.w - q.x * c.x - q.y * c.y - q.z * c.z;
-        d.x = q.w * c.x + q.x * c.w + q.y * c.z - q.z * c.y;
-        d.y = q.w * c.y - q.x * c.z + q.y * c.w + q.z * c.x;
-        d.z = q.w * c.z + q.x * c.y - q.y * c.x + q.z * c.w;
+        d = quaternionMultiply(q, c);
         e = vxSub(t, mBaseLocalPos);
         mBaseLocalPos = t;
         mBaseLocalRot = q;

@@ -12,11 +12,6 @@ VX_DTI_DEFINE(rVibration, cResource, 0);
 
 namespace {
 
-void writeU16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
 // Whether a record at the offset lies inside the data.
 bool recordFits(u32 offset, u32 size) {
     return offset != 0 && offset <= size && size - offset >= rVibration::kRecordSize;
@@ -94,8 +89,8 @@ bool rVibration::save(VxStream* stream) {
     writeLE32(&image[4], kVersion);
     writeLE32(&image[8], mDataSize);
     const f32 fps = mBaseFps;
-    writeU16(&image[12], fps >= 0.0f && fps <= 65535.0f ? static_cast<u16>(fps) : 0);
-    writeU16(&image[14], static_cast<u16>(mListNum));
+    writeLE16(&image[12], fps >= 0.0f && fps <= 65535.0f ? static_cast<u16>(fps) : 0);
+    writeLE16(&image[14], static_cast<u16>(mListNum));
     std::memcpy(&image[kHeaderSize], mpData, mDataSize);
     const u32 total = static_cast<u32>(image.size());
     return stream->write(image.data(), total) == total;

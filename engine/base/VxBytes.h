@@ -29,6 +29,17 @@ inline void writeLE32(u8* p, u32 v) {
     p[2] = static_cast<u8>(v >> 16);
     p[3] = static_cast<u8>(v >> 24);
 }
+// The float's bits, as readLEF32 reads them back.
+inline void writeLEF32(u8* p, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeLE32(p, bits);
+}
+inline u64 readLE64(const u8* p) { return static_cast<u64>(readLE32(p)) | (static_cast<u64>(readLE32(p + 4)) << 32); }
+inline void writeLE64(u8* p, u64 v) {
+    writeLE32(p, static_cast<u32>(v));
+    writeLE32(p + 4, static_cast<u32>(v >> 32));
+}
 
 // A read position in a block of outside bytes. A read that does not fit in
 // what is left takes nothing, gives 0 and leaves the reader failed; once
@@ -78,7 +89,7 @@ public:
     }
     u64 u64v() {
         const u8* p = take(8);
-        return p ? (static_cast<u64>(readLE32(p + 4)) << 32 | readLE32(p)) : 0u;
+        return p ? readLE64(p) : 0u;
     }
     s16 s16v() { return static_cast<s16>(u16v()); }
     s32 s32v() { return static_cast<s32>(u32v()); }

@@ -11,6 +11,7 @@
 #include "engine/math/VxCast.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlapTriangle.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace sCollision {
@@ -37,27 +38,7 @@ const QueryService kService{&serviceLineSegment, nullptr, &serviceCollectTriangl
 
 System* getInstance() { return sInstance.load(std::memory_order_acquire); }
 
-VxMatrix collisionPoseMatrix(const VxVector4& pos, const VxVector4& q) {
-    const f32 x = q.x, y = q.y, z = q.z, w = q.w;
-    VxMatrix m;
-    m.m[0][0] = 1 - 2 * (y * y + z * z);
-    m.m[0][1] = 2 * (x * y + w * z);
-    m.m[0][2] = 2 * (x * z - w * y);
-    m.m[0][3] = 0;
-    m.m[1][0] = 2 * (x * y - w * z);
-    m.m[1][1] = 1 - 2 * (x * x + z * z);
-    m.m[1][2] = 2 * (y * z + w * x);
-    m.m[1][3] = 0;
-    m.m[2][0] = 2 * (x * z + w * y);
-    m.m[2][1] = 2 * (y * z - w * x);
-    m.m[2][2] = 1 - 2 * (x * x + y * y);
-    m.m[2][3] = 0;
-    m.m[3][0] = pos.x;
-    m.m[3][1] = pos.y;
-    m.m[3][2] = pos.z;
-    m.m[3][3] = 1;
-    return m;
-}
+VxMatrix collisionPoseMatrix(const VxVector4& pos, const VxVector4& q) { return quaternionFrame(q, pos); }
 
 // ---- Construction parameters ----
 

@@ -11,18 +11,6 @@ namespace {
 
 constexpr u32 kStepNone = 0;
 
-void putU32(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
-void putF32(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    putU32(p, bits);
-}
-
 // Sine table index of the cycle fraction x: round(4096 x) mod 4096. Values
 // far outside one cycle (and NaN) are folded before the conversion.
 int sineIndex(f32 x) {
@@ -164,21 +152,21 @@ void VxOscillator::step(f32 elapsed) {
 }
 
 void VxOscillator::writeBytes(u8 out[kStoredSize]) const {
-    putU32(out + 0, static_cast<u32>(mKind));
-    putF32(out + 4, mDefaultValue);
-    putF32(out + 8, mValue);
-    putF32(out + 12, mAmplitude);
-    putF32(out + 16, mOffset);
-    putF32(out + 20, mPeriodBase);
-    putF32(out + 24, mFrequency);
-    putF32(out + 28, mPhase);
+    writeLE32(out + 0, static_cast<u32>(mKind));
+    writeLEF32(out + 4, mDefaultValue);
+    writeLEF32(out + 8, mValue);
+    writeLEF32(out + 12, mAmplitude);
+    writeLEF32(out + 16, mOffset);
+    writeLEF32(out + 20, mPeriodBase);
+    writeLEF32(out + 24, mFrequency);
+    writeLEF32(out + 28, mPhase);
     out[32] = mEnable;
     out[33] = mEnvelopeMode;
     out[34] = mTriggerMode;
     out[35] = mFinished;
-    putF32(out + 36, mEnvelopeTime);
-    putF32(out + 40, mEnvelopeElapsed);
-    putU32(out + 44, mStep);
+    writeLEF32(out + 36, mEnvelopeTime);
+    writeLEF32(out + 40, mEnvelopeElapsed);
+    writeLE32(out + 44, mStep);
 }
 
 void VxOscillator::readBytes(const u8 in[kStoredSize]) {

@@ -47,17 +47,6 @@ constexpr u32 kMaxDescriptors = 0x7FFF;  // property count field of a definition
 
 // ---- Little-endian bytes ----
 
-inline void put16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-inline void put32(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
-
 // How a value of a type code lies in the file.
 enum class Form { Record, String, PropertyRef, Custom, Fixed, Unknown };
 
@@ -135,12 +124,12 @@ public:
     void putU8(u8 v) { put(&v, 1); }
     void putU32(u32 v) {
         u8 b[4];
-        put32(b, v);
+        writeLE32(b, v);
         put(b, 4);
     }
     void putString(const char* text) { put(text, static_cast<u32>(std::strlen(text)) + 1); }
     void patch32(u32 at, u32 v) {
-        if (!mFailed && at + 4 <= mBytes.size()) put32(mBytes.data() + at, v);
+        if (!mFailed && at + 4 <= mBytes.size()) writeLE32(mBytes.data() + at, v);
     }
     u32 tell() const { return mBytes.size(); }
     bool failed() const { return mFailed; }
@@ -358,10 +347,10 @@ bool BinaryWriter::write(VxObject* root, const VxDTI* override, u16 formatId, Ou
 
     u8 header[VxSerializer::kHeaderSize] = {};
     std::memcpy(header, kMagic, 4);
-    put16(header + 4, VxSerializer::kVersion);
-    put16(header + 6, formatId);
-    put32(header + 16, mDefs.size());
-    put32(header + 20, static_cast<u32>(blockSize));
+    writeLE16(header + 4, VxSerializer::kVersion);
+    writeLE16(header + 6, formatId);
+    writeLE32(header + 16, mDefs.size());
+    writeLE32(header + 20, static_cast<u32>(blockSize));
     out.put(header, sizeof(header));
     writeClassBlock(out);
 

@@ -19,62 +19,6 @@ VxVector4 getBasisVector(u32 kind) {
     }
 }
 
-namespace {
-
-struct Rot3 {
-    f32 m[3][3];
-};
-
-// The elementary rotation about one axis (0 x, 1 y, 2 z), rows.
-template <int Axis>
-inline Rot3 elementary(f32 c, f32 s) {
-    if constexpr (Axis == 0) return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
-    if constexpr (Axis == 1) return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-    return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
-}
-
-inline Rot3 mul3(const Rot3& a, const Rot3& b) {
-    Rot3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
-}
-
-// The product in application order A, B, C; the constant zeros and ones
-// of the elementary rotations fold away in each instance.
-template <int A, int B, int C>
-inline VxMatrix eulerProduct(const f32 c[3], const f32 s[3]) {
-    const Rot3 r = mul3(mul3(elementary<A>(c[A], s[A]), elementary<B>(c[B], s[B])), elementary<C>(c[C], s[C]));
-    return VxMatrix{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
-                     {r.m[1][0], r.m[1][1], r.m[1][2], 0},
-                     {r.m[2][0], r.m[2][1], r.m[2][2], 0},
-                     {0, 0, 0, 1}}};
-}
-
-}  // namespace
-
-VxMatrix matrixFromEulerOrder(const VxVector4& a, u32 order) {
-    if (order > 5) return vxIdentity();
-    f32 c[3], s[3];
-    const f32 angle[3] = {a.x, a.y, a.z};
-    for (int i = 0; i < 3; ++i) {
-        s[i] = std::sin(angle[i]);
-        c[i] = std::cos(angle[i]);
-    }
-    switch (order) {
-        case 0: return eulerProduct<0, 1, 2>(c, s);
-        case 1: return eulerProduct<0, 2, 1>(c, s);
-        case 2: return eulerProduct<1, 0, 2>(c, s);
-        case 3: return eulerProduct<1, 2, 0>(c, s);
-        case 4: return eulerProduct<2, 0, 1>(c, s);
-        default: return eulerProduct<2, 1, 0>(c, s);
-    }
-}
-
-VxVector4 quaternionFromEuler(const VxVector4& angles, u32 order) {
-    return quaternionFromMatrix(matrixFromEulerOrder(angles, order));
-}
-
 void updateAttachedLightPosition(VxVector4 out[3], const u8* record, u32 bytes, const VxMatrix& matrix) {
     VxVector4 d{0.0f, 0.0f, 0.0f, 0.0f};
     if (record && bytes >= 16) {

@@ -1,7 +1,7 @@
 #pragma once
 // Small functions the effect units and the particle generators share:
-// fixed basis directions, Euler rotation matrices in six rotation orders,
-// interpolation between a particle's two position slots, draw sort keys,
+// fixed basis directions and their Euler turns (the rotation matrices of
+// the six orders are engine/math/VxQuaternion.h's), interpolation between a particle's two position slots, draw sort keys,
 // random flips and colours from the particle random tables, and the corners
 // of a particle quad. No state of their own; any thread.
 //
@@ -41,10 +41,6 @@ struct ParticleDrawRecord {
 VxVector4 getBasisVector(u32 kind);
 // The basis vector of the kind turned by the Euler rotation.
 VxVector4 rotateBasisVector(const VxVector4& angles, u32 order, u32 kind);
-// Rows 0-2 the rotation, row 3 and column 3 (0, 0, 0, 1).
-VxMatrix matrixFromEulerOrder(const VxVector4& angles, u32 order);
-// The unit quaternion (x, y, z, w) of the Euler rotation in the order.
-VxVector4 quaternionFromEuler(const VxVector4& angles, u32 order);
 // An attached light's (or fade axis's) direction from its offset record: a
 // u32 kind word (bits 8-11 the rotation order, bits 12-15 the axis kind)
 // and three Euler angles. out[0] receives the axis turned by the angles,

@@ -20,6 +20,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectStrip.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 
 namespace particle_path {

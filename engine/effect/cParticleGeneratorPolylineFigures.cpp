@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace polyline_figures {

@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
@@ -281,13 +282,11 @@ VxVector4 uAdhesion::foldPoint(const VxVector4& plane, const VxVector4& directio
     const f32 s = std::sin(theta * 0.5f), w = std::cos(theta * 0.5f);
     const f32 x = axis.x * s, y = axis.y * s, z = axis.z * s;
     // Row-vector rotation of the quaternion (x, y, z, w).
-    const f32 r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
-                         {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
-                         {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
+    const VxMatrix r = quaternionToMatrix({x, y, z, w});
     const VxVector4 e = adhesionSub(p, q);
-    const VxVector4 turned = {e.x * r[0][0] + e.y * r[1][0] + e.z * r[2][0],
-                              e.x * r[0][1] + e.y * r[1][1] + e.z * r[2][1],
-                              e.x * r[0][2] + e.y * r[1][2] + e.z * r[2][2], 0.0f};
+    const VxVector4 turned = {e.x * r.m[0][0] + e.y * r.m[1][0] + e.z * r.m[2][0],
+                              e.x * r.m[0][1] + e.y * r.m[1][1] + e.z * r.m[2][1],
+                              e.x * r.m[0][2] + e.y * r.m[1][2] + e.z * r.m[2][2], 0.0f};
     const VxVector4 out = adhesionAdd(q, turned);
     return {out.x, out.y, out.z, point.w};
 }

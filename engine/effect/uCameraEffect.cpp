@@ -4,7 +4,6 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRecord.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/cParticleGenerator.h"

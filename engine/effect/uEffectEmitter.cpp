@@ -4,7 +4,6 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -35,10 +34,6 @@ VxMatrix rotateBy(const VxMatrix& r, const VxMatrix& b) {
 using effect_emitter::isLiveUnit;
 
 VxVector4 quatToEuler(const VxVector4& q, u32 order) { return matrixToEulerOrder(quaternionToMatrix(q), order); }
-
-VxVector4 eulerToQuat(const VxVector4& angles, u32 order) {
-    return quaternionFromMatrix(matrixFromEulerOrder(angles, order));
-}
 
 uEffectEmitter::uEffectEmitter() {
     if (sEffect* fx = sEffect::getInstance()) mEffectMoveLine = fx->getEmitterLine();

@@ -14,6 +14,7 @@
 // later line, so its writes into the controlled effect come before that
 // effect's own step.
 
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
@@ -24,9 +25,8 @@ class uEffect;
 class uCoord;
 
 // The Euler angles of a quaternion's rotation in rotation order 0-5 (any
-// other order: zeros), and the quaternion (w >= 0) of Euler angles.
+// other order: zeros); quaternionFromEuler is the way back.
 VxVector4 quatToEuler(const VxVector4& q, u32 order);
-VxVector4 eulerToQuat(const VxVector4& angles, u32 order);
 
 class uEffectEmitter : public cUnit {
     VX_DTI_DECLARE(uEffectEmitter)
@@ -141,7 +141,7 @@ private:
     cUnit* getCameraProperty() const { return mCameraLink.get(); }
     void setCameraProperty(cUnit* unit) { mCameraLink = unit; }
     const VxVector4* getAngleProperty(VxVector4* scratch) const;
-    void setAngleProperty(const VxVector4& angles) { mQuat = eulerToQuat(angles, mOrder); }
+    void setAngleProperty(const VxVector4& angles) { mQuat = quaternionFromEuler(angles, mOrder); }
     bool getGroupBit(u32 i) const { return i < 32 && ((mGroupFlag >> i) & 1u) != 0; }
     void setGroupBit(bool on, u32 i) {
         if (i < 32) mGroupFlag = on ? (mGroupFlag | (1u << i)) : (mGroupFlag & ~(1u << i));

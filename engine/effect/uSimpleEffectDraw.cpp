@@ -14,6 +14,7 @@
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uSimpleEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"

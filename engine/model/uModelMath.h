@@ -12,7 +12,11 @@ namespace nModelMath {
 inline constexpr VxVector4 kIdentityQuat{0.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 
-// p . q = (pw q.xyz + qw p.xyz + p.xyz x q.xyz, pw qw - p.xyz . q.xyz).
+// p . q = (pw q.xyz + qw p.xyz + p.xyz x q.xyz, pw qw - p.xyz . q.xyz),
+// summed in that grouping. The same product as engine/math's
+// quaternionMultiply, but its sums round differently in the last bit for
+// most inputs, and the model's poses (and the solvers that read them) are
+// fixed with these: keep the two apart.
 inline VxVector4 quatMul(const VxVector4& p, const VxVector4& q) {
     return {p.w * q.x + q.w * p.x + (p.y * q.z - p.z * q.y), p.w * q.y + q.w * p.y + (p.z * q.x - p.x * q.z),
             p.w * q.z + q.w * p.z + (p.x * q.y - p.y * q.x), p.w * q.w - (p.x * q.x + p.y * q.y + p.z * q.z)};

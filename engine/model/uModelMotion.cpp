@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -35,16 +36,6 @@ inline s32 whole(f32 f) {
     return static_cast<s32>(f);
 }
 
-inline u32 readU32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline f32 readF32(const u8* p) {
-    f32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 inline u32 bitsOf(f32 f) {
     u32 v;
     std::memcpy(&v, &f, 4);
@@ -124,12 +115,12 @@ u32 uModel::Motion::getPrevKeyFrameValue(u32 channel) const {
 
 bool uModel::Motion::hasKeyFrame(u32 channel) const {
     if (!mpKeyFrameTable || channel >= mKeyFrameNum) return false;
-    return readU32(mpKeyFrameTable + channel * kChannelSize + 4) != 0;
+    return readLE32(mpKeyFrameTable + channel * kChannelSize + 4) != 0;
 }
 
 u16 uModel::Motion::getKeyFrameWork(u32 channel) const {
     if (!mpKeyFrameTable || channel >= mKeyFrameNum) return 0;
-    return static_cast<u16>(readU32(mpKeyFrameTable + channel * kChannelSize) >> 8);
+    return static_cast<u16>(readLE32(mpKeyFrameTable + channel * kChannelSize) >> 8);
 }
 
 f32 uModel::Motion::getKeyFrameFloat(u32 channel) const { return floatOf(getKeyFrameValue(channel)); }
@@ -140,8 +131,8 @@ u32 uModel::Motion::getSequenceFlags(u32 track, s32 from, s32 to) const {
     u32 result = 0;
     s64 end = 0;
     for (u32 i = 0; i < mSequenceNum[track]; ++i, e += 8) {
-        end += readU32(e + 4);
-        if (from < end) result |= readU32(e);
+        end += readLE32(e + 4);
+        if (from < end) result |= readLE32(e);
         if (end > to) break;
     }
     return result;
@@ -154,9 +145,9 @@ void uModel::Motion::evaluateKeyFrames(f32 x) {
         KeyFrameState& st = mpKeyFrameState[c];
         const u8* rec = mpKeyFrameTable + c * kChannelSize;
         const u8 kind = rec[0];
-        u32 count = readU32(rec + 4);
+        u32 count = readLE32(rec + 4);
         const u8* keys = nullptr;
-        const u32 off = readU32(rec + 8);
+        const u32 off = readLE32(rec + 8);
         if (off != 0 && blockEnd) {
             const u8* base = mpKeyFrameList->getBlock();
             const u64 room = off <= mpKeyFrameList->getBlockSize() ? mpKeyFrameList->getBlockSize() - off : 0;
@@ -166,8 +157,8 @@ void uModel::Motion::evaluateKeyFrames(f32 x) {
             st.mValue = 0;
             continue;
         }
-        auto frameOf = [&](u32 k) { return static_cast<f32>((readU32(keys + k * kKeySize) >> 8) & 0xFFFFu); };
-        auto valueOf = [&](u32 k) { return readU32(keys + k * kKeySize + 4); };
+        auto frameOf = [&](u32 k) { return static_cast<f32>((readLE32(keys + k * kKeySize) >> 8) & 0xFFFFu); };
+        auto valueOf = [&](u32 k) { return readLE32(keys + k * kKeySize + 4); };
         if (count == 0) {
             st.mValue = 0;
             continue;
@@ -193,7 +184,7 @@ void uModel::Motion::evaluateKeyFrames(f32 x) {
         }
         const u8* k0 = keys + i * kKeySize;
         const f32 f0 = frameOf(i), f1 = frameOf(i + 1);
-        const u32 code = readU32(k0) & 0xFFu;
+        const u32 code = readLE32(k0) & 0xFFu;
         const u32 raw0 = valueOf(i), raw1 = valueOf(i + 1);
         // Keys on the same frame hold the first one's value.
         if (code == 0 || f1 == f0) {
@@ -208,7 +199,7 @@ void uModel::Motion::evaluateKeyFrames(f32 x) {
         if (code == 1)
             delta = t * (v1 - v0);
         else if (code == 2) {
-            const f32 g = readF32(k0 + 8), m = readF32(k0 + 12);
+            const f32 g = readLEF32(k0 + 8), m = readLEF32(k0 + 12);
             delta = (((3 * v1 - 3 * v0 - 2 * g - m) + (2 * v0 + g - 2 * v1 + m) * t) * t + g) * t;
         } else {
             st.mValue = 0;

@@ -21,10 +21,6 @@ namespace {
 constexpr u32 kRouteRecord = 8;
 constexpr u32 kSelfRecord = 16;
 
-void putU32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
 u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
 }  // namespace
@@ -118,11 +114,11 @@ bool Callback::deliver(u32 tag, s32 route, s32 member, const void* data, u32 len
         }
         if (!mSelfAttached) mSelfAttached = mSelfQueue.attach(mpPool, 0, nullptr);
         u8 record[kSelfRecord];
-        putU32(record, tag);
-        putU32(record + 4, static_cast<u32>(sender));
+        writeLE32(record, tag);
+        writeLE32(record + 4, static_cast<u32>(sender));
         const u64 now = networkNow();
-        putU32(record + 8, static_cast<u32>(now));
-        putU32(record + 12, static_cast<u32>(now >> 32));
+        writeLE32(record + 8, static_cast<u32>(now));
+        writeLE32(record + 12, static_cast<u32>(now >> 32));
         if (!mSelfAttached || !mSelfQueue.reserveEntries(u64{kSelfRecord} + length, 2)) return false;
         return mSelfQueue.push(record, kSelfRecord) && mSelfQueue.push(data, length);
     }
@@ -134,8 +130,8 @@ bool Callback::deliver(u32 tag, s32 route, s32 member, const void* data, u32 len
     if (!q.attachOnce(mpPool)) return false;
     q.mArrivals += 1;
     u8 record[kRouteRecord];
-    putU32(record, tag);
-    putU32(record + 4, static_cast<u32>(sender));
+    writeLE32(record, tag);
+    writeLE32(record + 4, static_cast<u32>(sender));
     // Room for both entries first, so a message is never half queued.
     if (!q.reserveEntries(u64{kRouteRecord} + length, 2)) return false;
     return q.push(record, kRouteRecord) && q.push(data, length);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/network/VxNetBuffer.h"
 
 namespace {
@@ -82,7 +83,7 @@ void unpackAddress(const u8 in[6], u32* ip, u16* port) {
 }
 
 void packKey(u8 out[12], const VxNetSessionKey& key) {
-    vxNetWriteLe32(out, key.mNonce);
+    writeLE32(out, key.mNonce);
     std::memcpy(out + 4, &key.mHostIp, 4);
     out[8] = static_cast<u8>(key.mHostPort);
     out[9] = static_cast<u8>(key.mHostPort >> 8);
@@ -91,7 +92,7 @@ void packKey(u8 out[12], const VxNetSessionKey& key) {
 }
 
 void unpackKey(const u8 in[12], VxNetSessionKey* key) {
-    key->mNonce = vxNetReadLe32(in);
+    key->mNonce = readLE32(in);
     std::memcpy(&key->mHostIp, in + 4, 4);
     key->mHostPort = static_cast<u16>(in[8] | (in[9] << 8));
     key->mReserved = 0;

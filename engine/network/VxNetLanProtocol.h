@@ -99,15 +99,3 @@ public:
     // messages. The id is set whenever the header could be read.
     static Result decode(u8* data, u32 length, bool member, u16* outId, VxNetLanFields* out);
 };
-
-// Little-endian helpers for the in-memory blocks and the session info.
-inline u32 vxNetReadLe32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-inline void vxNetWriteLe32(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}

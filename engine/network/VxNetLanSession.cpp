@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "engine/base/VxAssert.h"
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/network/VxNetInterface.h"
@@ -42,7 +43,7 @@ constexpr u32 kFilterOffset = 20;
 
 bool filterHolds(const VxNetLanSearchFilter& filter, const u8* info, bool previous) {
     if (filter.mKey < 0 || filter.mKey > 7) return false;
-    const u32 word = vxNetReadLe32(info + kFilterOffset + kInfoWordStep * static_cast<u32>(filter.mKey));
+    const u32 word = readLE32(info + kFilterOffset + kInfoWordStep * static_cast<u32>(filter.mKey));
     switch (filter.mOperator) {
         case 1: return word == filter.mValue;
         case 2: return word != filter.mValue;
@@ -781,7 +782,7 @@ void VxNetLanSession::answerSearch(const VxNetLanFields& f) {
                            mRecord.mPrivateSlots, mRecord.mPublicMembers, mRecord.mPublicSlots};
     for (int i = 0; i < 6; ++i) a.mCounts[i] = static_cast<u32>(counts[i]);
     copyName(a.mHostName, mSessionName);
-    for (u32 k = 0; k < 9; ++k) a.mInfoWords[k] = vxNetReadLe32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
+    for (u32 k = 0; k < 9; ++k) a.mInfoWords[k] = readLE32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
     sendDiscovery(VxNetLanProtocol::MSG_SEARCH_ANSWER, a, f.mAddressIp, f.mPrivatePort);
 }
 
@@ -791,7 +792,7 @@ void VxNetLanSession::takeSearchAnswer(const VxNetLanFields& f) {
     if (mInSession && isSameSession(f.mSessionKey, mRecord.mSessionKey)) return;
     if (isLocalId(f.mHostId)) return;
     u8 info[VxNetLanSessionRecord::kInfoSize] = {};
-    for (u32 k = 0; k < 9; ++k) vxNetWriteLe32(info + kInfoWordOffset + kInfoWordStep * k, f.mInfoWords[k]);
+    for (u32 k = 0; k < 9; ++k) writeLE32(info + kInfoWordOffset + kInfoWordStep * k, f.mInfoWords[k]);
     bool pass = true;
     const s32 filters = mSearchParams.mFilterNum;
     for (s32 i = 0; i < filters && pass; ++i) pass = filterHolds(mSearchParams.mFilters[i], info, pass);

@@ -18,12 +18,6 @@ namespace {
 // The class identifier of the unit class animations are made for by default.
 constexpr const char* kDefaultUnitClass = "uGrassWindDirection";
 
-void writeF32(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    writeLE32(p, bits);
-}
-
 f32 keyValue(u32 key) { return static_cast<f32>((key >> 1) & 0xFFFFu) / 65535.0f; }
 
 }  // namespace
@@ -73,8 +67,8 @@ void rGrassWind::cParamSet::appendTo(u8** out) const {
     writeLE32(p, l);
     std::memcpy(p + 4, mName.getText(), l + 1);
     p += 4 + l + 1;
-    writeF32(p, mMax);
-    writeF32(p + 4, mMin);
+    writeLEF32(p, mMax);
+    writeLEF32(p + 4, mMin);
     writeLE32(p + 8, mParamNum);
     p += 12;
     for (u32 k = 0; k < mParamNum; ++k, p += 4) writeLE32(p, mpParams[k]);

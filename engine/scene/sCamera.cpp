@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
@@ -400,8 +401,7 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
         if (const auto prepare = nRenderHooks::shadows().prepareView) prepare(draw);
         u8 bytes[16];
         const s32 edges[4] = {v.mRegion.left, v.mRegion.top, v.mRegion.right, v.mRegion.bottom};
-        for (u32 e = 0; e < 4; ++e)
-            for (u32 k = 0; k < 4; ++k) bytes[e * 4 + k] = static_cast<u8>(static_cast<u32>(edges[e]) >> (8 * k));
+        for (u32 e = 0; e < 4; ++e) writeLE32(bytes + e * 4, static_cast<u32>(edges[e]));
         draw->mViewKey = crc32(bytes, sizeof(bytes), 0xFFFFFFFFu);
         const char* path = v.mpSceneTexture ? v.mpSceneTexture->getPath() : nullptr;
         const char* name = path && path[0] ? path : "Scene";

@@ -46,7 +46,7 @@ void uCoord::setParent(uCoord* parent, s32 parentNo) {
 
 VxVector4 uCoord::getAngle() const { return matrixToEulerOrder(quaternionToMatrix(mQuat), mOrder); }
 
-void uCoord::setAngle(const VxVector4& angle) { mQuat = quaternionFromMatrix(eulerRotation(angle, mOrder)); }
+void uCoord::setAngle(const VxVector4& angle) { mQuat = quaternionFromEuler(angle, mOrder); }
 
 void uCoord::setAngleY(f32 y) {
     VxVector4 a = getAngle();

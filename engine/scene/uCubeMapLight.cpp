@@ -180,7 +180,7 @@ const VxVector4* uCuboidCubeMapLight::getAngle(VxVector4* scratch) const {
     return scratch;
 }
 
-void uCuboidCubeMapLight::setAngle(const VxVector4& angle) { mQuat = quaternionFromMatrix(eulerRotation(angle, 4)); }
+void uCuboidCubeMapLight::setAngle(const VxVector4& angle) { mQuat = quaternionFromEuler(angle, 4); }
 
 bool uCuboidCubeMapLight::getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) {
     if (!uCubeMapLight::getSphericalHarmonics(draw, sphere, out)) return false;

@@ -136,7 +136,7 @@ void uPointLight::updateKind() {
     setRow(exact, 2, colour.x, colour.y, colour.z, mBalance + 1.0f);
     setRow(exact, 3, mStart, inverseSpan(mStart, mEnd), -8.0f, 1.0f);
     // Rotation order 4: Rz Rx Ry.
-    const VxMatrix r = eulerRotation(mProjectionAngle, 4);
+    const VxMatrix r = matrixFromEulerOrder(mProjectionAngle, 4);
     for (int row = 0; row < 4; ++row)
         setRow(exact, 8 + static_cast<u32>(row), r.m[row][0], r.m[row][1], r.m[row][2], row == 3 ? 1.0f : 0.0f);
     if (getAttr() & ATTR_SH) {

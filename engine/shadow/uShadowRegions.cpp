@@ -202,7 +202,7 @@ void uCuboidShadowRegion::adjustCenter() {
 VxVector4 uCuboidShadowRegion::getAngle() const { return matrixToEulerOrder4(quaternionToMatrix(mQuat)); }
 
 void uCuboidShadowRegion::setAngle(const VxVector4& angle) {
-    VxVector4 q = quaternionFromMatrix(eulerRotation(angle, 4));
+    VxVector4 q = quaternionFromEuler(angle, 4);
     if (q.w < 0.0f) q = vxScale(q, -1.0f);
     mQuat = q;
 }

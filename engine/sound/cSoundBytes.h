@@ -62,9 +62,7 @@ public:
         u32v(bits);
     }
     void string(const char* s) { bytes(s, std::strlen(s) + 1); }
-    void patch32(size_t at, u32 v) {
-        for (int i = 0; i < 4; ++i) mBytes[at + static_cast<size_t>(i)] = static_cast<u8>(v >> (8 * i));
-    }
+    void patch32(size_t at, u32 v) { writeLE32(mBytes.data() + at, v); }
     void padTo(size_t multiple) {
         while (mBytes.size() % multiple) mBytes.push_back(0);
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "platform/audio/MsAdpcm.h"
 
 namespace {
@@ -75,6 +76,6 @@ bool cSoundXsewWriter::write(const Desc& desc, const s16* samples, u32 frames, s
     put32(&o, 4);
     put32(&o, 1);
     const u32 riff = static_cast<u32>(o.size() - 8);
-    for (u32 i = 0; i < 4; ++i) o[4 + i] = static_cast<u8>(riff >> (8 * i));
+    writeLE32(o.data() + 4, riff);
     return true;
 }

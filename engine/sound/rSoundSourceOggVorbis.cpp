@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
+
 VX_DTI_DEFINE(rSoundSourceOggVorbis, rSoundSourcePC, 0);
 
 struct rSoundSourceOggVorbis::Decoder::State {
@@ -135,8 +137,7 @@ void rSoundSourceOggVorbis::descramble(u8* bytes, u32 n, u32 offset) const {
 bool rSoundSourceOggVorbis::openDecoder(Decoder* decoder, u32* cursor) {
     u8 word[4];
     if (readData(word, 4, &mCursor) != 4) return false;
-    const u32 first = static_cast<u32>(word[0]) | static_cast<u32>(word[1]) << 8 | static_cast<u32>(word[2]) << 16 |
-        static_cast<u32>(word[3]) << 24;
+    const u32 first = readLE32(word);
     if (first == kPlainKey) {
         mScrambleKey = kPlainKey;
     } else {

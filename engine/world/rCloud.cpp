@@ -18,21 +18,14 @@ void refuse(const char* path, const char* what) {
     std::fprintf(stderr, "cloud %s: %s\n", path && *path ? path : "(stream)", what);
 }
 
-f32 f32At(const u8* p) { return readLEF32(p); }
-
-void putF(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    writeLE32(p, bits);
-}
-
 void readVectors(const u8* p, VxVector4* out) {
-    for (u32 i = 0; i < rCloud::kMaxPuffs; ++i, p += 16) out[i] = {f32At(p), f32At(p + 4), f32At(p + 8), f32At(p + 12)};
+    for (u32 i = 0; i < rCloud::kMaxPuffs; ++i, p += 16)
+        out[i] = {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), readLEF32(p + 12)};
 }
 
 void writeVectors(u8* p, const VxVector4* in) {
     for (u32 i = 0; i < rCloud::kMaxPuffs; ++i, p += 16) {
-        putF(p, in[i].x), putF(p + 4, in[i].y), putF(p + 8, in[i].z), putF(p + 12, in[i].w);
+        writeLEF32(p, in[i].x), writeLEF32(p + 4, in[i].y), writeLEF32(p + 8, in[i].z), writeLEF32(p + 12, in[i].w);
     }
 }
 
@@ -76,27 +69,27 @@ bool rCloud::load(VxStream* stream) {
     readVectors(p + 16, mPuffPos);
     readVectors(p + 272, mPuffVelocity);
     for (u32 i = 0; i < kMaxPuffs; ++i) {
-        mPuffSize[i] = f32At(p + 528 + 4 * i);
+        mPuffSize[i] = readLEF32(p + 528 + 4 * i);
         mPuffTime[i] = readLE16(p + 592 + 2 * i);
         for (u32 k = 0; k < 4; ++k) mPuffRect[i][k] = readLE16(p + 624 + 8 * i + 2 * k);
         mPuffRotOrder[i] = readLE32(p + 1008 + 4 * i);
-        mPuffScale[i] = f32At(p + 1072 + 4 * i);
+        mPuffScale[i] = readLEF32(p + 1072 + 4 * i);
     }
     readVectors(p + 752, mPuffAngle);
-    mPosJitter = f32At(p + 1136);
-    mVelocityJitter = f32At(p + 1140);
-    mSizeJitter = f32At(p + 1144);
+    mPosJitter = readLEF32(p + 1136);
+    mVelocityJitter = readLEF32(p + 1140);
+    mSizeJitter = readLEF32(p + 1144);
     mTimeJitter = readLE16(p + 1148);
-    for (u32 k = 0; k < 3; ++k) mReserved[k] = f32At(p + 1150 + 4 * k);
-    mFadeSpeed = f32At(p + 1162);
-    mReserved2 = f32At(p + 1166);
-    mGrowSpeed = f32At(p + 1170);
+    for (u32 k = 0; k < 3; ++k) mReserved[k] = readLEF32(p + 1150 + 4 * k);
+    mFadeSpeed = readLEF32(p + 1162);
+    mReserved2 = readLEF32(p + 1166);
+    mGrowSpeed = readLEF32(p + 1170);
     mLifeTime = readLE32(p + 1174);
-    mShadeRangeA = f32At(p + 1178);
-    mShadeRangeB = f32At(p + 1182);
-    mSunScale0 = f32At(p + 1186);
-    mSunScale1 = f32At(p + 1190);
-    mSunScale2 = f32At(p + 1194);
+    mShadeRangeA = readLEF32(p + 1178);
+    mShadeRangeB = readLEF32(p + 1182);
+    mSunScale0 = readLEF32(p + 1186);
+    mSunScale1 = readLEF32(p + 1190);
+    mSunScale2 = readLEF32(p + 1194);
     mColorA = readLE32(p + 1198);
     mColorB = readLE32(p + 1202);
     const size_t length = static_cast<size_t>(end - (p + kPathOffset));
@@ -121,27 +114,27 @@ bool rCloud::save(VxStream* stream) {
     writeVectors(p + 16, mPuffPos);
     writeVectors(p + 272, mPuffVelocity);
     for (u32 i = 0; i < kMaxPuffs; ++i) {
-        putF(p + 528 + 4 * i, mPuffSize[i]);
+        writeLEF32(p + 528 + 4 * i, mPuffSize[i]);
         writeLE16(p + 592 + 2 * i, mPuffTime[i]);
         for (u32 k = 0; k < 4; ++k) writeLE16(p + 624 + 8 * i + 2 * k, mPuffRect[i][k]);
         writeLE32(p + 1008 + 4 * i, mPuffRotOrder[i]);
-        putF(p + 1072 + 4 * i, mPuffScale[i]);
+        writeLEF32(p + 1072 + 4 * i, mPuffScale[i]);
     }
     writeVectors(p + 752, mPuffAngle);
-    putF(p + 1136, mPosJitter);
-    putF(p + 1140, mVelocityJitter);
-    putF(p + 1144, mSizeJitter);
+    writeLEF32(p + 1136, mPosJitter);
+    writeLEF32(p + 1140, mVelocityJitter);
+    writeLEF32(p + 1144, mSizeJitter);
     writeLE16(p + 1148, mTimeJitter);
-    for (u32 k = 0; k < 3; ++k) putF(p + 1150 + 4 * k, mReserved[k]);
-    putF(p + 1162, mFadeSpeed);
-    putF(p + 1166, mReserved2);
-    putF(p + 1170, mGrowSpeed);
+    for (u32 k = 0; k < 3; ++k) writeLEF32(p + 1150 + 4 * k, mReserved[k]);
+    writeLEF32(p + 1162, mFadeSpeed);
+    writeLEF32(p + 1166, mReserved2);
+    writeLEF32(p + 1170, mGrowSpeed);
     writeLE32(p + 1174, mLifeTime);
-    putF(p + 1178, mShadeRangeA);
-    putF(p + 1182, mShadeRangeB);
-    putF(p + 1186, mSunScale0);
-    putF(p + 1190, mSunScale1);
-    putF(p + 1194, mSunScale2);
+    writeLEF32(p + 1178, mShadeRangeA);
+    writeLEF32(p + 1182, mShadeRangeB);
+    writeLEF32(p + 1186, mSunScale0);
+    writeLEF32(p + 1190, mSunScale1);
+    writeLEF32(p + 1194, mSunScale2);
     writeLE32(p + 1198, mColorA);
     writeLE32(p + 1202, mColorB);
     std::memcpy(p + kPathOffset, path, std::strlen(path));

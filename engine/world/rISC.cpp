@@ -19,11 +19,7 @@ void readFloats(const u8* p, f32* out, u32 n) {
 }
 
 void writeFloats(u8* p, const f32* in, u32 n) {
-    for (u32 i = 0; i < n; ++i) {
-        u32 bits;
-        std::memcpy(&bits, &in[i], sizeof bits);
-        writeLE32(p + 4 * i, bits);
-    }
+    for (u32 i = 0; i < n; ++i) writeLEF32(p + 4 * i, in[i]);
 }
 
 }  // namespace

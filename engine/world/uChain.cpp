@@ -36,12 +36,10 @@ VX_DTI_DEFINE(uChain, uJointAnimator, 0);
 namespace {
 constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
 
-using nChainStep::boxRotation;
 using nChainStep::normalized;
 using nChainStep::pos3;
 using nChainStep::quatOf;
 using nChainStep::randomDir;
-using nChainStep::rotationOf;
 using nChainStep::rowLength;
 using nChainStep::unscaledFrame;
 using nChainStep::v3;
@@ -332,7 +330,7 @@ void uChain::restart() {
     buildNodes();
     captureJoints();
     mModelMove = {0, 0, 0, 0};
-    mModelRot = rotationOf(model->mQuat);
+    mModelRot = quaternionFrame(model->mQuat);
     mLastContactAttr = 0xffffffffu;
     mModelPos = pos3(*model->getWorldMatrix(-1));
     if (mpColModel && modelReady(mpColModel)) buildColliders();
@@ -419,7 +417,7 @@ void uChain::beginFrame() {
     captureJoints();
     uModel* model = mpTargetModel;
     mModelMove = v3(vxSub(pos3(*model->getWorldMatrix(-1)), mModelPos));
-    mModelRot = rotationOf(model->mQuat);
+    mModelRot = quaternionFrame(model->mQuat);
     mLastContactAttr = 0xffffffffu;
 }
 
@@ -561,7 +559,7 @@ void uChain::buildColliders() {
         c = ChainCollider{};
         c.mFlags = e.mColFlags;
         c.mKind = e.mColShape;
-        if (e.mColShape == 3) c.mCurMatrix = boxRotation(e.mColAngle);
+        if (e.mColShape == 3) c.mCurMatrix = matrixRotationXYZ(e.mColAngle);
         const uModel::Joint* j = (e.mColFlags & 1u) && cm ? cm->findJoint(e.mColJointNo & 0xffu) : nullptr;
         const VxVector4 s = j ? VxVector4{rowLength(j->mWorld, 0), rowLength(j->mWorld, 1), rowLength(j->mWorld, 2), 0}
                               : VxVector4{1, 1, 1, 0};
@@ -616,7 +614,7 @@ void uChain::updateColliderTargets() {
             continue;
         }
         VxMatrix w = j->mWorld;
-        if (e.mColShape == 3) w = vxMul(boxRotation(e.mColAngle), w);
+        if (e.mColShape == 3) w = vxMul(matrixRotationXYZ(e.mColAngle), w);
         c.mTargetMatrix = w;
         c.mScale = {rowLength(w, 0), rowLength(w, 1), rowLength(w, 2), 0};
         c.mTargetPos = pos3(w);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
@@ -30,7 +31,8 @@ f32 unitDraw(VxRandom& r) { return static_cast<f32>(r.next()) * 2.3283064e-10f; 
 // other orders.
 bool puffRotation(u32 order, const VxVector4& angle, VxMatrix* out) {
     if (order > 5) return false;
-    *out = eulerRotation(VxVector4{angle.x * kVxDegToRad, angle.y * kVxDegToRad, angle.z * kVxDegToRad, 0.0f}, order);
+    *out = matrixFromEulerOrder(VxVector4{angle.x * kVxDegToRad, angle.y * kVxDegToRad, angle.z * kVxDegToRad, 0.0f},
+                                order);
     return true;
 }
 
@@ -184,9 +186,6 @@ u32 tint(u32 colour, u32 ambient) {
     return out;
 }
 
-void put16(u8* at, u16 v) { std::memcpy(at, &v, 2); }
-void cloudPutF(u8* at, f32 v) { std::memcpy(at, &v, 4); }
-
 }  // namespace
 
 void uCloud::writeLightBlock(f32* b) const {
@@ -276,10 +275,10 @@ void uCloud::draw(cDraw* draw) {
             const u16 tu[4] = {u0, u1, u0, u1}, tv[4] = {v0, v0, v1, v1};
             for (int k = 0; k < 4; ++k) {
                 u8* out = v + nPrim::kVertexSize * static_cast<u32>(k);
-                cloudPutF(out, mPos.x), cloudPutF(out + 4, mPos.y), cloudPutF(out + 8, mPos.z);
-                cloudPutF(out + 12, corner[k].x), cloudPutF(out + 16, corner[k].y), cloudPutF(out + 20, corner[k].z);
-                cloudPutF(out + 24, alpha);
-                put16(out + 28, tu[k]), put16(out + 30, tv[k]);
+                writeLEF32(out, mPos.x), writeLEF32(out + 4, mPos.y), writeLEF32(out + 8, mPos.z);
+                writeLEF32(out + 12, corner[k].x), writeLEF32(out + 16, corner[k].y), writeLEF32(out + 20, corner[k].z);
+                writeLEF32(out + 24, alpha);
+                writeLE16(out + 28, tu[k]), writeLE16(out + 30, tv[k]);
             }
             c->mVertexWindow.commit();
             nPrim::Record rec;
@@ -310,14 +309,14 @@ void uCloud::draw(cDraw* draw) {
             const u16 tu[4] = {u0, u1, u0, u1}, tv[4] = {v0, v0, v1, v1};
             for (int k = 0; k < 4; ++k) {
                 u8* out = v + nPrim::kVertexSize * static_cast<u32>(k);
-                cloudPutF(out, mPos.x), cloudPutF(out + 4, mPos.y), cloudPutF(out + 8, mPos.z);
-                put16(out + 12, static_cast<u16>(static_cast<s16>(cornerSign[k] * aspect)));
-                put16(out + 14, static_cast<u16>(static_cast<u32>(alpha * 32767.0f)));
-                put16(out + 16, tu[k]), put16(out + 18, tv[k]);
-                cloudPutF(out + 20, sizeSign[k] * half);
+                writeLEF32(out, mPos.x), writeLEF32(out + 4, mPos.y), writeLEF32(out + 8, mPos.z);
+                writeLE16(out + 12, static_cast<u16>(static_cast<s16>(cornerSign[k] * aspect)));
+                writeLE16(out + 14, static_cast<u16>(static_cast<u32>(alpha * 32767.0f)));
+                writeLE16(out + 16, tu[k]), writeLE16(out + 18, tv[k]);
+                writeLEF32(out + 20, sizeSign[k] * half);
                 for (int a = 0; a < 3; ++a)
-                    put16(out + 24 + 2 * a, static_cast<u16>(static_cast<s16>(static_cast<s32>(offset[a]))));
-                put16(out + 30, scale);
+                    writeLE16(out + 24 + 2 * a, static_cast<u16>(static_cast<s16>(static_cast<s32>(offset[a]))));
+                writeLE16(out + 30, scale);
             }
             c->mVertexWindow.commit();
             nPrim::Record rec;

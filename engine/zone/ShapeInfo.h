@@ -90,8 +90,6 @@ public:
     virtual f32 getWeight(const VxVector4& point) const;
 
     // Rotation of the Euler angles (x, y, z radians), rows as the engine's.
-    static VxMatrix eulerRotation(const VxVector4& angles);
-    static VxMatrix quatMatrix(const VxVector4& quat, const VxVector4& pos);
     // Square root of the largest squared length of the first three rows.
     static f32 scaleFactor(const VxMatrix& m);
 

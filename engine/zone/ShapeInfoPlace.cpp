@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/math/VxMatrixOps.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/zone/ShapeInfo.h"
 
@@ -39,24 +40,6 @@ T* outAs(ShapeInfoBase* out) {
 
 // ---- Shared ----------------------------------------------------------------
 
-VxMatrix ShapeInfoBase::eulerRotation(const VxVector4& a) {
-    const float sx = std::sin(a.x), cx = std::cos(a.x);
-    const float sy = std::sin(a.y), cy = std::cos(a.y);
-    const float sz = std::sin(a.z), cz = std::cos(a.z);
-    return VxMatrix{{{cy * cz, cy * sz, -sy, 0.0f},
-                     {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0.0f},
-                     {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0.0f},
-                     {0.0f, 0.0f, 0.0f, 1.0f}}};
-}
-
-VxMatrix ShapeInfoBase::quatMatrix(const VxVector4& q, const VxVector4& p) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    return VxMatrix{{{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f},
-                     {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x), 0.0f},
-                     {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y), 0.0f},
-                     {p.x, p.y, p.z, 1.0f}}};
-}
-
 f32 ShapeInfoBase::scaleFactor(const VxMatrix& m) {
     float best = 0.0f;
     for (int r = 0; r < 3; ++r) best = std::fmax(best, rowLength(m, r));
@@ -64,9 +47,9 @@ f32 ShapeInfoBase::scaleFactor(const VxMatrix& m) {
 }
 
 void ShapeInfoBase::getRotatedEuler(ShapeInfoBase* out, const VxVector4& angles) const {
-    placeRotate(out, eulerRotation(eulerAngles(angles)));
+    placeRotate(out, matrixRotationXYZ(eulerAngles(angles)));
 }
-void ShapeInfoBase::rotateEuler(const VxVector4& angles) { placeRotate(this, eulerRotation(eulerAngles(angles))); }
+void ShapeInfoBase::rotateEuler(const VxVector4& angles) { placeRotate(this, matrixRotationXYZ(eulerAngles(angles))); }
 void ShapeInfoBase::getTransformedEuler(ShapeInfoBase* out, const VxVector4& angles, const VxVector4& pos) const {
     placeTransform(out, matrixFromEuler(eulerAngles(angles), pos));
 }
@@ -74,10 +57,10 @@ void ShapeInfoBase::transformEuler(const VxVector4& angles, const VxVector4& pos
     placeTransform(this, matrixFromEuler(eulerAngles(angles), pos));
 }
 void ShapeInfoBase::getTransformedQuat(ShapeInfoBase* out, const VxVector4& quat, const VxVector4& pos) const {
-    placeTransform(out, quatMatrix(quat, pos));
+    placeTransform(out, quaternionFrame(quat, pos));
 }
 void ShapeInfoBase::transformQuat(const VxVector4& quat, const VxVector4& pos) {
-    placeTransform(this, quatMatrix(quat, pos));
+    placeTransform(this, quaternionFrame(quat, pos));
 }
 
 void ShapeInfoBase::placeTranslate(ShapeInfoBase*, const VxVector4&) const {}

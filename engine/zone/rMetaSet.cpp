@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxArray.h"
 #include "engine/core/VxCrc.h"
@@ -63,9 +64,7 @@ bool rMetaSet::save(VxStream* stream) {
 
 bool rMetaSet::readU32(u32 offset, u32* out) const {
     if (!mpBlock || static_cast<u64>(offset) + 4 > mBlockSize) return false;
-    const u8* p = mpBlock + offset;
-    *out = static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
+    *out = readLE32(mpBlock + offset);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/zone/rMetaSetXml.h"
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSerializer.h"
 #include "engine/core/VxStream.h"
@@ -41,9 +42,7 @@ public:
     void put(u32 v) {
         for (u32 i = 0; i < 4; ++i) mBytes.push_back(static_cast<u8>(v >> (8 * i)));
     }
-    void patch(size_t at, u32 v) {
-        for (u32 i = 0; i < 4; ++i) mBytes[at + i] = static_cast<u8>(v >> (8 * i));
-    }
+    void patch(size_t at, u32 v) { writeLE32(mBytes.data() + at, v); }
     u32 here() const { return static_cast<u32>(mBytes.size()); }
 
     u32 record(const ObjectData& r, bool top, u32 depth) {

@@ -4,6 +4,7 @@
 // the initial-settings message (tag 8). Every field is read and written one by
 // one, little-endian, at its offset; nothing here copies a struct.
 
+#include "engine/base/VxBytes.h"
 #include "engine/base/VxTypes.h"
 
 namespace qelLink {
@@ -39,21 +40,10 @@ u32 decodeBatchCode(u32 code, u32 known = kBatchUnknown);
 // An empty JP lottery right entry: rank field 15, value 0.
 constexpr u32 kEmptyRight = 0x00F00000u;
 
-inline u16 rd16(const u8* p, u32 off) { return static_cast<u16>(p[off] | (p[off + 1] << 8)); }
-inline u32 rd32(const u8* p, u32 off) {
-    return static_cast<u32>(p[off]) | (static_cast<u32>(p[off + 1]) << 8) | (static_cast<u32>(p[off + 2]) << 16) |
-        (static_cast<u32>(p[off + 3]) << 24);
-}
-inline void wr16(u8* p, u32 off, u32 v) {
-    p[off] = static_cast<u8>(v);
-    p[off + 1] = static_cast<u8>(v >> 8);
-}
-inline void wr32(u8* p, u32 off, u32 v) {
-    p[off] = static_cast<u8>(v);
-    p[off + 1] = static_cast<u8>(v >> 8);
-    p[off + 2] = static_cast<u8>(v >> 16);
-    p[off + 3] = static_cast<u8>(v >> 24);
-}
+inline u16 rd16(const u8* p, u32 off) { return readLE16(p + off); }
+inline u32 rd32(const u8* p, u32 off) { return readLE32(p + off); }
+inline void wr16(u8* p, u32 off, u32 v) { writeLE16(p + off, static_cast<u16>(v)); }
+inline void wr32(u8* p, u32 off, u32 v) { writeLE32(p + off, v); }
 
 // Station block offsets.
 namespace blk {

@@ -44,12 +44,7 @@ struct Generator {
 
 using Bytes = std::vector<u8>;
 
-void putFloat(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    writeLE32(p, bits);
-}
-void putF(Bytes& b, u32 at, f32 v) { putFloat(b.data() + at, v); }
+void putF(Bytes& b, u32 at, f32 v) { writeLEF32(b.data() + at, v); }
 void put32(Bytes& b, u32 at, u32 v) { writeLE32(b.data() + at, v); }
 void put16(Bytes& b, u32 at, u32 v) { writeLE16(b.data() + at, static_cast<u16>(v)); }
 void putText(Bytes& b, u32 at, const std::string& s) { std::memcpy(b.data() + at, s.data(), s.size()); }
@@ -292,8 +287,8 @@ bool EffectSource::writeAnim(Output* out) {
     writeLE16(a + 4, 1);
     writeLE16(a + 32 + 4, static_cast<u16>(first.mWidth));
     writeLE16(a + 32 + 6, static_cast<u16>(first.mHeight));
-    putFloat(a + 32 + 16, 1.0f);
-    putFloat(a + 32 + 20, 1.0f);
+    writeLEF32(a + 32 + 16, 1.0f);
+    writeLEF32(a + 32 + 20, 1.0f);
     VxMemoryStream s(0x100, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
     if (!anim.save(&s)) return fail("the animation does not save");
     out->mAnim.assign(s.getBuffer(), s.getBuffer() + s.tell());

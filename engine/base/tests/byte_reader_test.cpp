@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/base/VxBytes.h"
@@ -27,6 +28,38 @@ TEST(ByteReader, ReadsLittleEndianValuesInOrder) {
     ASSERT_TRUE(last.seek(12));
     EXPECT_EQ(last.u8v(), 0xFEu);
     EXPECT_EQ(last.left(), 0u);
+}
+
+// The free writers put each value low byte first at any offset, and the
+// readers give back the same value (a float's bits exactly: -0, a NaN's
+// payload, a denormal).
+TEST(ByteReader, WritersPutLowByteFirstAndReadersGiveItBack) {
+    u8 b[11] = {};
+    writeLE16(b + 1, 0xA1B2);
+    writeLE32(b + 3, 0x0A0B0C0Du);
+    const u8 expect[7] = {0x00, 0xB2, 0xA1, 0x0D, 0x0C, 0x0B, 0x0A};
+    EXPECT_EQ(std::memcmp(b, expect, sizeof expect), 0);
+    EXPECT_EQ(readLE16(b + 1), 0xA1B2u);
+    EXPECT_EQ(readLE32(b + 3), 0x0A0B0C0Du);
+
+    u8 w[9] = {};
+    writeLE64(w + 1, 0x0102030405060708ull);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(w[1 + i], 8 - i) << i;
+    EXPECT_EQ(readLE64(w + 1), 0x0102030405060708ull);
+    writeLE64(w, ~0ull);
+    EXPECT_EQ(readLE64(w), ~0ull);
+
+    for (const u32 bits : {0x3F800000u, 0x80000000u, 0x7FC01234u, 0xFF800001u, 0x00000001u}) {
+        f32 f;
+        std::memcpy(&f, &bits, 4);
+        u8 o[5] = {};
+        writeLEF32(o + 1, f);
+        EXPECT_EQ(readLE32(o + 1), bits);
+        const f32 back = readLEF32(o + 1);
+        u32 backBits;
+        std::memcpy(&backBits, &back, 4);
+        EXPECT_EQ(backBits, bits);
+    }
 }
 
 TEST(ByteReader, AReadThatDoesNotFitTakesNothingAndTheFailureStays) {

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShape.h"
 
 namespace shape_oracle {
@@ -86,10 +87,7 @@ struct Rng {
         for (float& x : q) x /= n;
         const float w = q[0], x = q[1], y = q[2], z = q[3];
         VxOBB o;
-        o.coord = VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                            {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                            {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                            {uni(-1.5f, 1.5f), uni(-1.5f, 1.5f), uni(-1.5f, 1.5f), 1}}};
+        o.coord = quaternionFrame({x, y, z, w}, {uni(-1.5f, 1.5f), uni(-1.5f, 1.5f), uni(-1.5f, 1.5f), 0.0f});
         o.extent = {uni(0.2f, 1.0f), uni(0.2f, 1.0f), uni(0.2f, 1.0f), 0.0f};
         return o;
     }

@@ -12,6 +12,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
 #include "engine/effect/uEffectEmitter.h"
+#include "engine/math/VxQuaternion.h"
 
 using namespace fxtest;
 
@@ -288,7 +289,7 @@ TEST_F(EmitterTest, ParentPlacesTheEffectByItsConstType) {
 TEST(EffectEulerHelpers, AnglesRoundTripInTheirOrder) {
     const VxVector4 angles{0.3f, -0.6f, 1.1f, 0};
     for (u32 order = 0; order < 6; ++order) {
-        const VxVector4 q = eulerToQuat(angles, order);
+        const VxVector4 q = quaternionFromEuler(angles, order);
         EXPECT_GE(q.w, 0.0f) << order;
         const VxVector4 back = quatToEuler(q, order);
         EXPECT_NEAR(back.x, angles.x, 1e-4) << order;

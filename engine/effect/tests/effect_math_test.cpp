@@ -9,11 +9,10 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/math/VxConstants.h"
-#include "engine/math/VxQuaternion.h"
 
 namespace {
 
-TEST(EffectMath, BasisVectorsAndEulerMatrices) {
+TEST(EffectMath, BasisVectorsTurned) {
     EXPECT_EQ(getBasisVector(6).z, 1.0f);
     const VxVector4 none = getBasisVector(7);
     EXPECT_EQ(none.x + none.y + none.z, 0.0f);
@@ -21,18 +20,7 @@ TEST(EffectMath, BasisVectorsAndEulerMatrices) {
     EXPECT_NEAR(r.x, 1.0f, 1e-6);
     EXPECT_NEAR(r.y, 0.0f, 1e-6);
     EXPECT_NEAR(r.z, 0.0f, 1e-6);
-    const VxMatrix id = matrixFromEulerOrder({1, 2, 3, 0}, 6);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(id.m[i][j], i == j ? 1.0f : 0.0f);
-    // Every order agrees with the engine's own Euler rotation.
-    const VxVector4 a{0.3f, -0.7f, 1.1f, 0};
-    for (u32 order = 0; order < 6; ++order) {
-        const VxMatrix m = matrixFromEulerOrder(a, order), e = eulerRotation(a, order);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.m[i][j], e.m[i][j], 1e-5) << order;
-        EXPECT_EQ(m.m[3][3], 1.0f);
-        EXPECT_EQ(m.m[0][3], 0.0f);
-    }
+    // The matrices of the orders themselves are held in engine/math's tests.
 }
 
 // An attached light's (or fade axis's) record: the kind word's axis kind

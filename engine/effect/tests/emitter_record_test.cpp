@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxQuaternion.h"
 
 namespace emitter_record_test {
 

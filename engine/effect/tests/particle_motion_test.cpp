@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/SpiralKernels.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxSinTable.h"
 
 namespace particle_motion_test {

@@ -10,6 +10,7 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/math/VxMatrixOps.h"
+#include "engine/math/VxQuaternion.h"
 
 namespace particle_orientation_test {
 

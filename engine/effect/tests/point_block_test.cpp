@@ -10,12 +10,12 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/effect/EffectMath.h"
 #include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 
 namespace point_block_test {
 

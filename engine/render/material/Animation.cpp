@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxCrc.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
@@ -16,13 +17,6 @@ namespace nDraw {
 
 namespace {
 
-u32 word(const u8* p) { return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24; }
-f32 real(const u8* p) {
-    const u32 w = word(p);
-    f32 v;
-    std::memcpy(&v, &w, 4);
-    return v;
-}
 u32 headerSize(u32 kind) { return kind == 3 || kind == 5 ? 8 : 12; }
 
 }  // namespace
@@ -51,30 +45,30 @@ Animation* Animation::create(const u8* image, u32 size, u32 offset, const rMater
     const u8* base = a->mBlock.data();
     sShader2* shader = sShader2::getInstance();
     auto resolve = [&](u32 hash) { return shader ? shader->findObject(hash) : 0u; };
-    const u32 sets = word(base);
+    const u32 sets = readLE32(base);
     a->mSets.resize(sets);
     for (u32 s = 0; s < sets; ++s) {
-        const u8* set = base + word(base + 4 + 4 * s);
+        const u8* set = base + readLE32(base + 4 + 4 * s);
         Set& out = a->mSets[s];
-        out.mLength = word(set);
-        out.mFlags = word(set + 4) & 3u;
-        out.mNameKey = word(set + 12);
-        const u32 tracks = (word(set + 4) >> 2) & 0xFFFFu, listed = word(set + 4) >> 18;
-        for (u32 k = 0; k < listed; ++k) out.mListed.push_back(resolve(word(base + word(set + 8) + 4 * k)));
+        out.mLength = readLE32(set);
+        out.mFlags = readLE32(set + 4) & 3u;
+        out.mNameKey = readLE32(set + 12);
+        const u32 tracks = (readLE32(set + 4) >> 2) & 0xFFFFu, listed = readLE32(set + 4) >> 18;
+        for (u32 k = 0; k < listed; ++k) out.mListed.push_back(resolve(readLE32(base + readLE32(set + 8) + 4 * k)));
         for (u32 t = 0; t < tracks; ++t) {
-            const u32 at = word(set + 16 + 4 * t);
+            const u32 at = readLE32(set + 16 + 4 * t);
             if (at == 0) continue;  // no track in this place
             const u8* tr = base + at;
             Track track;
-            track.mWord1 = word(tr + 4);
+            track.mWord1 = readLE32(tr + 4);
             if (track.mWord1 & 8u) continue;  // disabled
-            track.mTarget = resolve(word(tr));
+            track.mTarget = resolve(readLE32(tr));
             const u32 kind = track.kind();
-            if (headerSize(kind) == 12) track.mSelector = word(tr + 8);
+            if (headerSize(kind) == 12) track.mSelector = readLE32(tr + 8);
             track.mpKeys = tr + headerSize(kind);
             if (kind == 3 || kind == 5)
                 for (u32 k = 0; k < track.keyCount(); ++k) {
-                    const u32 v = word(track.mpKeys + 8 * k + 4);
+                    const u32 v = readLE32(track.mpKeys + 8 * k + 4);
                     if (kind == 5) {
                         track.mResolved.push_back(resolve(v));
                         continue;
@@ -103,10 +97,10 @@ bool Animation::listsObjects() const {
     return false;
 }
 
-u32 Animation::keyFrame(const Track& track, u32 m) { return word(track.mpKeys + u64{m} * keySize(track.kind())); }
+u32 Animation::keyFrame(const Track& track, u32 m) { return readLE32(track.mpKeys + u64{m} * keySize(track.kind())); }
 
 f32 Animation::keyValue(const Track& track, u32 m, u32 component) {
-    return real(track.mpKeys + u64{m} * keySize(track.kind()) + 4 + 4 * component);
+    return readLEF32(track.mpKeys + u64{m} * keySize(track.kind()) + 4 + 4 * component);
 }
 
 f32 Animation::interpolate(const Track& track, u32 c, f32 t, f32 length) {
@@ -161,8 +155,8 @@ f32 Animation::interpolate(const Track& track, u32 c, f32 t, f32 length) {
 
 f32 Animation::generate(const Track& track, u32 e, f32 t) {
     const u8* g = track.mpKeys + u64{e} * 80;
-    const u32 config = word(g);
-    const f32 lo = real(g + 4), hi = real(g + 8), q = real(g + 12);
+    const u32 config = readLE32(g);
+    const f32 lo = readLEF32(g + 4), hi = readLEF32(g + 8), q = readLEF32(g + 12);
     const auto period = static_cast<f32>(config >> 8);
     f32 phase = 0.0f;
     if (config >> 8 >= 2 && std::isfinite(t)) {
@@ -185,8 +179,8 @@ f32 Animation::generate(const Track& track, u32 e, f32 t) {
         case 4: {
             VxHermiteCurve curve;
             for (u32 k = 0; k < VxHermiteCurve::kKeys; ++k) {
-                curve.mX[k] = real(g + 16 + 4 * k);
-                curve.mY[k] = real(g + 48 + 4 * k);
+                curve.mX[k] = readLEF32(g + 16 + 4 * k);
+                curve.mY[k] = readLEF32(g + 48 + 4 * k);
             }
             return lo + (hi - lo) * evaluateHermiteCurve(curve, phase);
         }

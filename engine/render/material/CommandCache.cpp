@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxCrc.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/DeviceStates.h"
@@ -173,7 +174,7 @@ struct Builder {
             visited[index] = true;
             if (unlisted(index) || shader->getObjectKind(index) != rShader2::KIND_FUNCTION) continue;
             const rShader2::Object o = package->getObject(index);
-            if (rShader2::read32(o.address() + kUnlistedWord) == 0 && !(o.flags() & kUnlistedFlag)) {
+            if (readLE32(o.address() + kUnlistedWord) == 0 && !(o.flags() & kUnlistedFlag)) {
                 if (functions.size() >= CommandCache::kMaxFunctions) {
                     failed = true;
                     return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxPropertyList.h"
 #include <cmath>
@@ -337,8 +338,8 @@ bool Material::expandGenerated(Parameter* r, u32 rows[2], Parameter* texture) {
     const u32 size = 1u << d.sizeExponent();
     // The generator's first parameter tells its dimension.
     const rShader2::Member sub = object.parameterCount() ? object.parameter(0) : rShader2::Member();
-    const u32 dimension = sub ? (rShader2::read32(sub.record() + 8) >> 4) & 0xFu : 2u;
-    const u16 flag = sub ? static_cast<u16>((rShader2::read32(sub.record() + 4) >> 8) & 1u) : 0;
+    const u32 dimension = sub ? (readLE32(sub.record() + 8) >> 4) & 0xFu : 2u;
+    const u16 flag = sub ? static_cast<u16>((readLE32(sub.record() + 4) >> 8) & 1u) : 0;
     const u32 c = d.components(), t = d.baseType(), sgn = d.isSigned() ? 1u : 0u;
     const bool wide = d.isWide();
     u32 format = 7;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
@@ -20,15 +21,6 @@
 VX_DTI_DEFINE(rMaterial, cResource, 0);
 
 namespace {
-
-u32 word(const u8* p) { return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24; }
-u16 half(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-f32 real(const u8* p) {
-    const u32 w = word(p);
-    f32 v;
-    std::memcpy(&v, &w, 4);
-    return v;
-}
 
 bool fits(u64 offset, u64 size, u64 total) { return offset <= total && size <= total - offset; }
 
@@ -76,9 +68,9 @@ void rMaterial::unload() {
 }
 
 bool rMaterial::generateCurveTexture(f32* table, const u8* block) {
-    const u32 type = word(block), format = word(block + 4);
-    const auto width = static_cast<s32>(word(block + 8));
-    const u32 levels = word(block + 12);
+    const u32 type = readLE32(block), format = readLE32(block + 4);
+    const auto width = static_cast<s32>(readLE32(block + 8));
+    const u32 levels = readLE32(block + 12);
     if (width <= 0 || width > static_cast<s32>(kCurveTableSize)) return false;
     // The device reads every level of the texture from the table, one after
     // the other (level count 0: the whole chain down to one texel).
@@ -91,11 +83,11 @@ bool rMaterial::generateCurveTexture(f32* table, const u8* block) {
     if (format != kCurveFormat) return true;
     const u32 c = static_cast<u32>(width) / 2;
     if (c == 0) return true;
-    const f32 lo = real(block + 16), hi = real(block + 20), p = real(block + 24);
+    const f32 lo = readLEF32(block + 16), hi = readLEF32(block + 20), p = readLEF32(block + 24);
     VxHermiteCurve curve;
     for (u32 k = 0; k < VxHermiteCurve::kKeys; ++k) {
-        curve.mX[k] = unit(half(block + 32 + 2 * k));
-        curve.mY[k] = unit(half(block + 48 + 2 * k));
+        curve.mX[k] = unit(readLE16(block + 32 + 2 * k));
+        curve.mY[k] = unit(readLE16(block + 48 + 2 * k));
     }
     if (type > 5) return true;
     const f32 step = 1.0f / static_cast<f32>(c);
@@ -119,28 +111,28 @@ bool rMaterial::generateCurveTexture(f32* table, const u8* block) {
 
 bool rMaterial::checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 textureNum) {
     if (!fits(offset, 4, size)) return false;
-    const u32 sets = word(image + offset);
+    const u32 sets = readLE32(image + offset);
     if (!fits(offset + u64{4}, u64{sets} * 4, size)) return false;
     for (u32 s = 0; s < sets; ++s) {
-        const u64 set = u64{offset} + word(image + offset + 4 + 4 * s);
+        const u64 set = u64{offset} + readLE32(image + offset + 4 + 4 * s);
         if (set == offset || !fits(set, 16, size)) return false;
-        const u32 flags = word(image + set + 4);
+        const u32 flags = readLE32(image + set + 4);
         const u32 tracks = (flags >> 2) & 0xFFFFu, listed = flags >> 18;
         if (listed > kMaxListedObjects) return false;
         if (!fits(set + 16, u64{tracks} * 4, size)) return false;
-        if (listed && !fits(u64{offset} + word(image + set + 8), u64{listed} * 4, size)) return false;
+        if (listed && !fits(u64{offset} + readLE32(image + set + 8), u64{listed} * 4, size)) return false;
         for (u32 t = 0; t < tracks; ++t) {
-            const u32 at = word(image + set + 16 + 4 * t);
+            const u32 at = readLE32(image + set + 16 + 4 * t);
             if (at == 0) continue;  // no track in this place
             const u64 track = u64{offset} + at;
             if (!fits(track, 8, size)) return false;
-            const u32 w1 = word(image + track + 4);
+            const u32 w1 = readLE32(image + track + 4);
             const u32 kind = w1 & 7u, keys = w1 >> 8;
             const u64 header = trackHeaderSize(kind), keySize = nDraw::Animation::keySize(kind);
             if (!fits(track, header + keySize * keys, size)) return false;
             if (kind == 3)
                 for (u32 k = 0; k < keys; ++k)
-                    if (word(image + track + header + keySize * k + 4) > textureNum) return false;
+                    if (readLE32(image + track + header + keySize * k + 4) > textureNum) return false;
         }
     }
     return true;
@@ -160,11 +152,11 @@ bool rMaterial::load(VxStream* stream) {
     mImageSize = size;
     if (!stream->readFull(mpImage, size)) return refuse("short read");
     if (std::memcmp(mpImage, "MRL", 4) != 0) return refuse("not a material file");
-    if (word(mpImage + 4) != kVersion) return refuse("unknown version");
+    if (readLE32(mpImage + 4) != kVersion) return refuse("unknown version");
     sShader2* shader = sShader2::getInstance();
-    if (!shader || word(mpImage + 16) != shader->getStamp()) return refuse("made for another shader package");
-    const u32 materials = word(mpImage + 8), textures = word(mpImage + 12);
-    const u32 textureTable = word(mpImage + 20), materialTable = word(mpImage + 24);
+    if (!shader || readLE32(mpImage + 16) != shader->getStamp()) return refuse("made for another shader package");
+    const u32 materials = readLE32(mpImage + 8), textures = readLE32(mpImage + 12);
+    const u32 textureTable = readLE32(mpImage + 20), materialTable = readLE32(mpImage + 24);
     if (textures != 0 && (textureTable == 0 || !fits(textureTable, u64{textures} * kTextureRecordSize, size)))
         return refuse("texture table past the end");
     if (materials != 0 && (materialTable == 0 || !fits(materialTable, u64{materials} * kMaterialRecordSize, size)))
@@ -178,7 +170,7 @@ bool rMaterial::load(VxStream* stream) {
     }
     for (u32 i = 0; i < textures; ++i) {
         const u8* rec = mpImage + textureTable + u64{i} * kTextureRecordSize;
-        const u32 classId = word(rec);
+        const u32 classId = readLE32(rec);
         if (classId != 0) {
             const VxDTI* dti = VxDTI::findById(classId);
             if (!dti || !dti->isKindOf(&rTexture::DTI)) return refuse("texture of an unknown class");
@@ -193,11 +185,11 @@ bool rMaterial::load(VxStream* stream) {
             alignas(16) f32 table[kCurveTableSize * 4];
             std::memset(table, 0, sizeof table);
             if (!generateCurveTexture(table, rec + 12)) return refuse("curve texture the device cannot read");
-            const u32 format = word(rec + 16);
+            const u32 format = readLE32(rec + 16);
             if (format >= nDraw::Texture::kFormatCount || nDraw::Texture::formatIsBlock(format))
                 return refuse("curve texture of an unknown format");
             mpTextures[i].mpGenerated =
-                new nDraw::Texture(word(rec + 20), word(rec + 24), 1, format, 0, 0, nullptr, table);
+                new nDraw::Texture(readLE32(rec + 20), readLE32(rec + 24), 1, format, 0, 0, nullptr, table);
         }
     }
     if (materials != 0) {
@@ -219,24 +211,24 @@ nDraw::Texture* rMaterial::getTextureByIndex(u32 index) const {
 
 u32 rMaterial::getAnimationOffset(u32 n) const {
     if (n >= mMaterialNum || !mpImage) return 0;
-    return word(mpImage + mMaterialTable + u64{n} * kMaterialRecordSize + 56);
+    return readLE32(mpImage + mMaterialTable + u64{n} * kMaterialRecordSize + 56);
 }
 
 bool rMaterial::makeMaterial(u32 n) {
     sShader2* shader = sShader2::getInstance();
     if (!shader) return false;
     const u8* rec = mpImage + mMaterialTable + u64{n} * kMaterialRecordSize;
-    const u32 blockSize = word(rec + 8), wordA = word(rec + 24), wordB = word(rec + 28);
-    const u32 blockOffset = word(rec + 52), animation = word(rec + 56);
+    const u32 blockSize = readLE32(rec + 8), wordA = readLE32(rec + 24), wordB = readLE32(rec + 28);
+    const u32 blockOffset = readLE32(rec + 52), animation = readLE32(rec + 56);
     const u32 count = wordA & 0xFFFu;
     if (count > nDraw::Material::kMaxParameters) return false;
     if (blockSize != 0 || count != 0) {
         if (blockOffset == 0 || !fits(blockOffset, blockSize, mImageSize)) return false;
         if (u64{count} * kParameterRecordSize > blockSize) return false;
     }
-    const u32 blend = shader->findObject(word(rec + 12));
-    const u32 depth = shader->findObject(word(rec + 16));
-    const u32 raster = shader->findObject(word(rec + 20));
+    const u32 blend = shader->findObject(readLE32(rec + 12));
+    const u32 depth = shader->findObject(readLE32(rec + 16));
+    const u32 raster = shader->findObject(readLE32(rec + 20));
     if (!blend || !depth || !raster) return false;
 
     const sShader2::Binding* defaults = shader->getDefaults();
@@ -244,7 +236,7 @@ bool rMaterial::makeMaterial(u32 n) {
     const u8* block = mpImage + blockOffset;
     for (u32 i = 0; i < count; ++i) {
         const u8* p = block + u64{i} * kParameterRecordSize;
-        const u32 w0 = word(p), w1 = word(p + 4), w2 = word(p + 8);
+        const u32 w0 = readLE32(p), w1 = readLE32(p + 4), w2 = readLE32(p + 8);
         const u32 bound = shader->findObject(w2);
         if (!bound) return false;
         nDraw::Material::Parameter& out = params[i];
@@ -296,7 +288,7 @@ bool rMaterial::makeMaterial(u32 n) {
     }
     if (animation != 0 && !checkAnimationBlock(mpImage, mImageSize, animation, mTextureNum)) return false;
 
-    const VxDTI* dti = VxDTI::findById(word(rec));
+    const VxDTI* dti = VxDTI::findById(readLE32(rec));
     if (!dti || !dti->isKindOf(&nDraw::Material::DTI)) return false;
     VxObject* made = dti->newInstance();
     if (!made) return false;
@@ -305,7 +297,7 @@ bool rMaterial::makeMaterial(u32 n) {
     const bool rop = (wordB >> 20) & 1u;
     const u32 ropFunction = rop ? (wordB >> 21) & 7u : 7u;
     f32 factor[4];
-    for (u32 k = 0; k < 4; ++k) factor[k] = real(rec + 32 + 4 * k);
+    for (u32 k = 0; k < 4; ++k) factor[k] = readLEF32(rec + 32 + 4 * k);
     m->setDepthStencilState(depth, static_cast<u8>(wordB & 0xFFu));
     m->setBlendState(blend, factor);
     m->setRasterizerState(raster);
@@ -315,7 +307,7 @@ bool rMaterial::makeMaterial(u32 n) {
     m->setID((wordA >> 21) & 0xFFu);
     m->mFlags2 = (m->mFlags2 & ~(1u << 30)) | (wordB >> 31) << 30;
     m->mFlags3 = ((wordA >> 30) & 1u) | ((wordA >> 31) & 1u) << 1;
-    m->mNameKey = word(rec + 4);
+    m->mNameKey = readLE32(rec + 4);
     if (!m->setParameters(params.data(), count, block, blockSize, true)) return false;
     if (animation != 0) {
         nDraw::Animation* a = nDraw::Animation::create(mpImage, mImageSize, animation, *this);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/math/VxHalf.h"
 #include "platform/gpu/Types.h"
@@ -25,15 +26,6 @@ constexpr const char* kSemanticNames[InputLayout::kSemanticCount] = {
 f32 clampTo(f32 x, f32 low, f32 high) {
     if (!(x >= low)) return low;
     return x > high ? high : x;
-}
-
-void store16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-void store32(u8* p, u32 v) {
-    for (u32 i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
 }
 
 u32 packTen(const f32* v, bool isSigned) {
@@ -94,8 +86,8 @@ InputLayout::InputLayout(const Element* elements, u32 count) {
         u8* bytes = new (std::nothrow) u8[static_cast<size_t>(count) * 8];
         if (bytes) {
             for (u32 i = 0; i < count; ++i) {
-                store32(bytes + 8 * i, elements[i].mSemantic);
-                store32(bytes + 8 * i + 4, elements[i].mWord);
+                writeLE32(bytes + 8 * i, elements[i].mSemantic);
+                writeLE32(bytes + 8 * i + 4, elements[i].mWord);
             }
             updateCRC(bytes, count * 8);
             delete[] bytes;
@@ -227,30 +219,30 @@ u32 InputLayout::writeElement(void* vertex, const Element& element, const f32* s
             case TYPE_FLOAT: {
                 u32 bits;
                 std::memcpy(&bits, &x, sizeof bits);
-                store32(out + 4 * c, bits);
+                writeLE32(out + 4 * c, bits);
                 break;
             }
-            case TYPE_HALF: store16(out + 2 * c, floatToHalf(x)); break;
+            case TYPE_HALF: writeLE16(out + 2 * c, floatToHalf(x)); break;
             case TYPE_SHORT:
-                store16(out + 2 * c, static_cast<u16>(static_cast<s16>(clampTo(x, -32768.0f, 32767.0f))));
+                writeLE16(out + 2 * c, static_cast<u16>(static_cast<s16>(clampTo(x, -32768.0f, 32767.0f))));
                 break;
-            case TYPE_USHORT: store16(out + 2 * c, static_cast<u16>(clampTo(x, 0.0f, 65535.0f))); break;
+            case TYPE_USHORT: writeLE16(out + 2 * c, static_cast<u16>(clampTo(x, 0.0f, 65535.0f))); break;
             case TYPE_SHORT_NORM:
-                store16(out + 2 * c, static_cast<u16>(static_cast<s16>(clampTo(x, -1.0f, 1.0f) * 32767.0f)));
+                writeLE16(out + 2 * c, static_cast<u16>(static_cast<s16>(clampTo(x, -1.0f, 1.0f) * 32767.0f)));
                 break;
-            case TYPE_USHORT_NORM: store16(out + 2 * c, static_cast<u16>(clampTo(x, 0.0f, 1.0f) * 65535.0f)); break;
+            case TYPE_USHORT_NORM: writeLE16(out + 2 * c, static_cast<u16>(clampTo(x, 0.0f, 1.0f) * 65535.0f)); break;
             case TYPE_BYTE: out[c] = static_cast<u8>(static_cast<s8>(clampTo(x, -128.0f, 127.0f))); break;
             case TYPE_UBYTE: out[c] = static_cast<u8>(clampTo(x, 0.0f, 255.0f)); break;
             case TYPE_BYTE_NORM: out[c] = static_cast<u8>(static_cast<s8>(clampTo(x * 127.0f, -127.0f, 127.0f))); break;
             case TYPE_UBYTE_NORM: out[c] = static_cast<u8>(clampTo(x, 0.0f, 1.0f) * 255.0f); break;
-            case TYPE_NORMAL_SIGNED: store32(out + 4 * c, packTen(in + 3 * c, true)); break;
-            case TYPE_NORMAL_UNSIGNED: store32(out + 4 * c, packTen(in + 3 * c, false)); break;
+            case TYPE_NORMAL_SIGNED: writeLE32(out + 4 * c, packTen(in + 3 * c, true)); break;
+            case TYPE_NORMAL_UNSIGNED: writeLE32(out + 4 * c, packTen(in + 3 * c, false)); break;
             case TYPE_RANGE: out[c] = static_cast<u8>(clampTo(x / (x + 1.0f), 0.0f, 1.0f) * 255.0f); break;
             case TYPE_COLOR: {
                 u32 packed = 0;
                 for (u32 k = 0; k < 4; ++k)
                     packed |= static_cast<u32>(clampTo(in[4 * c + k], 0.0f, 1.0f) * 255.0f) << (8 * k);
-                store32(out + 4 * c, packed);
+                writeLE32(out + 4 * c, packed);
                 break;
             }
             default: break;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxStream.h"
 
@@ -21,13 +22,13 @@ public:
 
     bool run() {
         if (mSize < rShader2::kHeaderSize) return false;
-        if (rShader2::read32(b) != rShader2::kMagic || rShader2::read16(b + 4) != rShader2::kVersion ||
-            rShader2::read16(b + 6) != rShader2::kVersion2)
+        if (readLE32(b) != rShader2::kMagic || readLE16(b + 4) != rShader2::kVersion ||
+            readLE16(b + 6) != rShader2::kVersion2)
             return false;
-        mObjectNum = rShader2::read32(b + 0x0C);
+        mObjectNum = readLE32(b + 0x0C);
         if (mObjectNum > rShader2::kMaxSlots) return false;
         if (rShader2::kHeaderSize + 4ull * mObjectNum > mSize) return false;
-        mPool = rShader2::read32(b + 0x10);
+        mPool = readLE32(b + 0x10);
         for (u64 i = mSize; i > mPool; --i)
             if (b[i - 1] == 0) {
                 mLastNul = i - 1;
@@ -40,8 +41,8 @@ public:
     }
 
 private:
-    u32 word(u64 pos) const { return rShader2::read32(b + pos); }
-    u16 half(u64 pos) const { return rShader2::read16(b + pos); }
+    u32 word(u64 pos) const { return readLE32(b + pos); }
+    u16 half(u64 pos) const { return readLE16(b + pos); }
 
     // A non-zero offset whose `length` bytes lie inside the file.
     bool fits(u64 offset, u64 length) const { return offset != 0 && offset < mSize && length <= mSize - offset; }
@@ -233,8 +234,8 @@ bool rShader2::load(VxStream* stream) {
     }
     mpImage = image;
     mImageSize = size;
-    mObjectNum = read32(image + 0x0C);
-    mPool = read32(image + 0x10);
+    mObjectNum = readLE32(image + 0x0C);
+    mPool = readLE32(image + 0x10);
     return true;
 }
 
@@ -247,14 +248,14 @@ bool rShader2::loadFromMemory(const u8* bytes, u32 size) {
     std::memcpy(image, bytes, size);
     mpImage = image;
     mImageSize = size;
-    mObjectNum = read32(image + 0x0C);
-    mPool = read32(image + 0x10);
+    mObjectNum = readLE32(image + 0x0C);
+    mPool = readLE32(image + 0x10);
     return true;
 }
 
 rShader2::Object rShader2::getObject(u32 index) const {
     if (index == 0 || index >= mObjectNum) return Object();
-    const u32 offset = read32(mpImage + kHeaderSize + 4 * index);
+    const u32 offset = readLE32(mpImage + kHeaderSize + 4 * index);
     return offset ? Object(this, mpImage + offset) : Object();
 }
 

@@ -27,6 +27,7 @@
 //
 // Loaded once on the frame thread; read by any thread afterwards.
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/cResource.h"
 
 class rShader2 : public cResource {
@@ -67,9 +68,6 @@ public:
     static constexpr u32 CLASS_STRUCTURE = 5;
     static constexpr u32 TYPE_STRING = 7;
 
-    static u32 read32(const u8* p) { return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24; }
-    static u16 read16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-
     class Member;
     class Pass;
     class Object;
@@ -91,7 +89,7 @@ public:
     const u8* getImage() const { return mpImage; }
     u32 getImageSize() const { return mImageSize; }
     u32 getObjectCount() const { return mObjectNum; }
-    u32 getStamp() const { return mpImage ? read32(mpImage + 0x08) : 0; }
+    u32 getStamp() const { return mpImage ? readLE32(mpImage + 0x08) : 0; }
 
     // The object in a slot; an empty view for slot 0, an empty slot or an
     // index past the table.
@@ -101,7 +99,7 @@ public:
     // Text at a string offset (null for 0).
     const char* string(u32 offset) const;
     // Text named by a string offset stored at p (a string value word).
-    const char* stringAt(const u8* p) const { return p ? string(read32(p)) : nullptr; }
+    const char* stringAt(const u8* p) const { return p ? string(readLE32(p)) : nullptr; }
     // Record i of the member records at a file offset (empty for offset 0).
     Member memberAt(u32 offset, u32 i) const;
     // The child slots of a code node: kind 1 `listed` (its u16 count), kinds
@@ -109,7 +107,7 @@ public:
     // and 3 added), other kinds none.
     static u32 codeChildCount(u32 kind, u32 listed, u32 extra);
     static u32 codeChildCount(const u8* node) {
-        return codeChildCount(node[0] & 0xFu, read16(node + 2), u32{node[2]} + node[3]);
+        return codeChildCount(node[0] & 0xFu, readLE16(node + 2), u32{node[2]} + node[3]);
     }
 
 private:
@@ -130,22 +128,22 @@ public:
     explicit operator bool() const { return mp != nullptr; }
     const u8* record() const { return mp; }
 
-    const char* name() const { return mpPackage->string(read32(mp)); }
-    const char* semantic() const { return mpPackage->string(read32(mp + 12)); }
-    u32 memberClass() const { return (read32(mp + 4) >> 19) & 7; }
-    u32 totalWords() const { return read32(mp + 4) >> 22; }
-    bool isSigned() const { return (read32(mp + 4) >> 7) & 1; }
-    bool isWide() const { return (read32(mp + 4) >> 8) & 1; }
-    u32 baseType() const { return read32(mp + 8) & 0xF; }
-    u32 components() const { return (read32(mp + 8) >> 4) & 0xF; }
-    u32 structIndex() const { return read32(mp + 8) & 0xFFF; }
-    u32 elementCount() const { return read32(mp + 8) >> 20; }
-    u32 sizeExponent() const { return read32(mp + 16) & 0xFF; }
-    u32 valueOffsetWords() const { return (read32(mp + 16) >> 8) & 0x3FF; }
-    u32 childCount() const { return read32(mp + 16) >> 24; }
+    const char* name() const { return mpPackage->string(readLE32(mp)); }
+    const char* semantic() const { return mpPackage->string(readLE32(mp + 12)); }
+    u32 memberClass() const { return (readLE32(mp + 4) >> 19) & 7; }
+    u32 totalWords() const { return readLE32(mp + 4) >> 22; }
+    bool isSigned() const { return (readLE32(mp + 4) >> 7) & 1; }
+    bool isWide() const { return (readLE32(mp + 4) >> 8) & 1; }
+    u32 baseType() const { return readLE32(mp + 8) & 0xF; }
+    u32 components() const { return (readLE32(mp + 8) >> 4) & 0xF; }
+    u32 structIndex() const { return readLE32(mp + 8) & 0xFFF; }
+    u32 elementCount() const { return readLE32(mp + 8) >> 20; }
+    u32 sizeExponent() const { return readLE32(mp + 16) & 0xFF; }
+    u32 valueOffsetWords() const { return (readLE32(mp + 16) >> 8) & 0x3FF; }
+    u32 childCount() const { return readLE32(mp + 16) >> 24; }
     Member child(u32 i) const;
     // The value data (null when none).
-    const u8* value() const { return mpPackage->address(read32(mp + 24)); }
+    const u8* value() const { return mpPackage->address(readLE32(mp + 24)); }
     // Start of array element e of the value, counted from `base` (the
     // member's own value data when null; an enclosing structure element
     // for the members of a structure).
@@ -171,10 +169,10 @@ public:
     const u8* record() const { return mp; }
 
     // Stage order vertex, pixel, geometry, hull, domain, compute.
-    u32 stageFunction(u32 stage) const { return stage < 6 ? read32(mp + 4 * stage) : 0; }
-    u32 stateWord() const { return read32(mp + 24); }
-    u32 annotationCount() const { return read16(mp + 30); }
-    const char* name() const { return mpPackage->string(read32(mp + 32)); }
+    u32 stageFunction(u32 stage) const { return stage < 6 ? readLE32(mp + 4 * stage) : 0; }
+    u32 stateWord() const { return readLE32(mp + 24); }
+    u32 annotationCount() const { return readLE16(mp + 30); }
+    const char* name() const { return mpPackage->string(readLE32(mp + 32)); }
     Member annotation(u32 i) const;
 
 private:
@@ -190,30 +188,30 @@ public:
     explicit operator bool() const { return mp != nullptr; }
     const u8* address() const { return mp; }
 
-    const char* name() const { return mpPackage->string(read32(mp)); }
-    const char* secondName() const { return mpPackage->string(read32(mp + 4)); }
-    u32 flags() const { return read32(mp + 8); }
+    const char* name() const { return mpPackage->string(readLE32(mp)); }
+    const char* secondName() const { return mpPackage->string(readLE32(mp + 4)); }
+    u32 flags() const { return readLE32(mp + 8); }
     u32 kind() const { return flags() & 0x3F; }
-    u32 sourceHash() const { return read32(mp + 0x10); }
+    u32 sourceHash() const { return readLE32(mp + 0x10); }
     u32 annotationCount() const { return flags() >> 22; }
     Member annotation(u32 i) const { return field(0x14, i); }
 
     // Constant block: size in words, members, default data.
-    u32 blockWords() const { return read16(mp + 0x18); }
-    u32 blockMemberCount() const { return read16(mp + 0x1A); }
+    u32 blockWords() const { return readLE16(mp + 0x18); }
+    u32 blockMemberCount() const { return readLE16(mp + 0x1A); }
     Member blockMember(u32 i) const { return field(0x20, i); }
-    const u8* blockDefaults() const { return mpPackage->address(read32(mp + 0x24)); }
+    const u8* blockDefaults() const { return mpPackage->address(readLE32(mp + 0x24)); }
 
     // Function: parameters, callees and dependencies (object indices), the
     // root of the code tree and the inline record whose children are its
     // annotations.
-    u32 parameterCount() const { return (read32(mp + 0x18) >> 8) & 0xFFF; }
+    u32 parameterCount() const { return (readLE32(mp + 0x18) >> 8) & 0xFFF; }
     Member parameter(u32 i) const { return field(0x24, i); }
-    u32 calleeCount() const { return read32(mp + 0x1C) & 0x3FF; }
-    u32 callee(u32 i) const { return read16(mpPackage->address(read32(mp + 0x30)) + 2 * i); }
-    u32 dependencyCount() const { return (read32(mp + 0x1C) >> 10) & 0x1FF; }
-    u32 dependency(u32 i) const { return read16(mpPackage->address(read32(mp + 0x34)) + 2 * i); }
-    const u8* codeRoot() const { return mpPackage->address(read32(mp + 0x2C)); }
+    u32 calleeCount() const { return readLE32(mp + 0x1C) & 0x3FF; }
+    u32 callee(u32 i) const { return readLE16(mpPackage->address(readLE32(mp + 0x30)) + 2 * i); }
+    u32 dependencyCount() const { return (readLE32(mp + 0x1C) >> 10) & 0x1FF; }
+    u32 dependency(u32 i) const { return readLE16(mpPackage->address(readLE32(mp + 0x34)) + 2 * i); }
+    const u8* codeRoot() const { return mpPackage->address(readLE32(mp + 0x2C)); }
     Member functionRecord() const { return Member(mpPackage, mp + 0x38); }
 
     // State objects (kinds 3-6, 10): the description.
@@ -221,22 +219,22 @@ public:
 
     // Technique: passes and flags (bit 0: its combinations belong to the
     // current area).
-    u32 passCount() const { return read16(mp + 0x18); }
-    u32 techniqueFlags() const { return read16(mp + 0x1A); }
+    u32 passCount() const { return readLE16(mp + 0x18); }
+    u32 techniqueFlags() const { return readLE16(mp + 0x1A); }
     Pass pass(u32 i) const { return Pass(mpPackage, mp + 0x1C + kPassSize * i); }
 
     // Structure.
-    u32 structMemberCount() const { return (read32(mp + 0x18) >> 10) & 0xFFF; }
+    u32 structMemberCount() const { return (readLE32(mp + 0x18) >> 10) & 0xFFF; }
     Member structMember(u32 i) const { return field(0x1C, i); }
 
     // Vertex format: elements (semantic string offset, element word).
-    u32 elementCount() const { return read16(mp + 0x18); }
-    u32 elementWord(u32 i) const { return read32(mp + 0x20 + kElementSize * i + 4); }
-    u32 elementSemanticOffset(u32 i) const { return read32(mp + 0x20 + kElementSize * i); }
+    u32 elementCount() const { return readLE16(mp + 0x18); }
+    u32 elementWord(u32 i) const { return readLE32(mp + 0x20 + kElementSize * i + 4); }
+    u32 elementSemanticOffset(u32 i) const { return readLE32(mp + 0x20 + kElementSize * i); }
     const char* elementSemantic(u32 i) const { return mpPackage->string(elementSemanticOffset(i)); }
 
 private:
-    Member field(u32 at, u32 i) const { return mpPackage->memberAt(read32(mp + at), i); }
+    Member field(u32 at, u32 i) const { return mpPackage->memberAt(readLE32(mp + at), i); }
 
     const rShader2* mpPackage = nullptr;
     const u8* mp = nullptr;
@@ -247,9 +245,9 @@ inline rShader2::Member rShader2::memberAt(u32 offset, u32 i) const {
     return base ? Member(this, base + kMemberSize * i) : Member();
 }
 
-inline rShader2::Member rShader2::Member::child(u32 i) const { return mpPackage->memberAt(read32(mp + 20), i); }
+inline rShader2::Member rShader2::Member::child(u32 i) const { return mpPackage->memberAt(readLE32(mp + 20), i); }
 
-inline rShader2::Member rShader2::Pass::annotation(u32 i) const { return mpPackage->memberAt(read32(mp + 36), i); }
+inline rShader2::Member rShader2::Pass::annotation(u32 i) const { return mpPackage->memberAt(readLE32(mp + 36), i); }
 
 inline const u8* rShader2::Member::element(u32 e, const u8* base) const {
     if (!base) base = value();

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 #include "engine/render/shader/rShader2.h"
 
 VX_DTI_DEFINE(rShaderCache, cResource, 0);
 
-namespace {
-
-u32 rd32(const u8* p) { return rShader2::read32(p); }
-
-}  // namespace
+namespace {}  // namespace
 
 rShaderCache::rShaderCache() { mAttr = kAttr; }
 
@@ -30,19 +27,19 @@ bool rShaderCache::resolveKeyRecord(const u8* b, u32 size, sShader2::KeyRecord* 
     const u8* r = b + kKeyRecordOffset;
     sShader2::KeyRecord& k = *out;
     k = {};
-    k.mFnv = rd32(r);
-    k.mCrc = rd32(r + 4);
-    k.mKind = rd32(r + 8);
-    k.mSize = rd32(r + 12);
-    k.mExtra = rd32(r + 36);
-    k.mPass = rShader2::read16(r + 44);
-    const u32 pairs = rShader2::read16(r + 46);
+    k.mFnv = readLE32(r);
+    k.mCrc = readLE32(r + 4);
+    k.mKind = readLE32(r + 8);
+    k.mSize = readLE32(r + 12);
+    k.mExtra = readLE32(r + 36);
+    k.mPass = readLE16(r + 44);
+    const u32 pairs = readLE16(r + 46);
     if (k.mSize != kKeyRecordBase + 8 * pairs || k.mSize > size - kKeyRecordOffset) return false;
     if (k.mKind != 9) return false;
-    k.mTechnique = system->findObject(rd32(r + 16));
+    k.mTechnique = system->findObject(readLE32(r + 16));
     if (k.mTechnique == 0) return false;
     for (u32 s = 0; s < sShader2::kStreamNum; ++s) {
-        const u32 hash = rd32(r + 20 + 4 * s);
+        const u32 hash = readLE32(r + 20 + 4 * s);
         if (hash == 0) continue;
         k.mSelectors[s] = system->findObject(hash);
         if (k.mSelectors[s] == 0) return false;
@@ -50,7 +47,7 @@ bool rShaderCache::resolveKeyRecord(const u8* b, u32 size, sShader2::KeyRecord* 
     k.mPairs.resize(pairs);
     for (u32 i = 0; i < pairs; ++i) {
         sShader2::KeyPair& p = k.mPairs[i];
-        p = {system->findObject(rd32(r + 48 + 8 * i)), rd32(r + 52 + 8 * i), nullptr};
+        p = {system->findObject(readLE32(r + 48 + 8 * i)), readLE32(r + 52 + 8 * i), nullptr};
         if (p.mObject == 0) return false;
         const u32 index = p.mObject & 0xFFF;
         switch (system->getObjectKind(index)) {
@@ -83,26 +80,26 @@ bool rShaderCache::loadFromMemory(const u8* b, u32 size) {
     mImage.clear();
     sShader2* system = sShader2::getInstance();
     if (!system || !b || size < kKeyRecordOffset + kKeyRecordBase) return false;
-    if (rd32(b) != kMagic || rShader2::read16(b + 4) != kVersion || rShader2::read16(b + 6) != kVersion2) return false;
+    if (readLE32(b) != kMagic || readLE16(b + 4) != kVersion || readLE16(b + 6) != kVersion2) return false;
     mImage.assign(b, b + size);
     const u8* image = mImage.data();
     bool ok = true;
     for (u32 s = 0; s < sShader2::kStageNum && ok; ++s) {
         const u8* e = image + 0x2C + 12 * s;
-        mBlobs[s] = {nullptr, 0, rd32(e + 4)};
-        if (rd32(e) < 1024) continue;
-        const u32 codeSize = rd32(e) >> 10, offset = rd32(e + 8);
+        mBlobs[s] = {nullptr, 0, readLE32(e + 4)};
+        if (readLE32(e) < 1024) continue;
+        const u32 codeSize = readLE32(e) >> 10, offset = readLE32(e + 8);
         if (offset == 0 || u64{offset} + codeSize > size) ok = false;
         mBlobs[s].mpCode = image + offset;
         mBlobs[s].mSize = codeSize;
     }
     for (u32 s = 0; s < sShader2::kStreamNum; ++s) {
-        const u32 hash = rd32(image + 0x14 + 4 * s);
+        const u32 hash = readLE32(image + 0x14 + 4 * s);
         mSelectors[s] = hash ? system->findObject(hash) : 0;
     }
-    mSelectors[sShader2::kStreamNum] = rd32(image + 0x24);
-    mFnv = rd32(image + 8);
-    mCrc = rd32(image + 12);
+    mSelectors[sShader2::kStreamNum] = readLE32(image + 0x24);
+    mFnv = readLE32(image + 8);
+    mCrc = readLE32(image + 12);
     ok = ok && resolveKeyRecord(image, size, &mRecord);
     if (ok && !system->validateKeyRecord(mRecord)) {
         std::fprintf(stderr, "%s\n", system->describeKeyRecord("invalid", mRecord).c_str());
@@ -110,7 +107,7 @@ bool rShaderCache::loadFromMemory(const u8* b, u32 size) {
     }
     u32 digest[5];
     if (ok && !system->digestKeyRecord(mRecord, system->getPlatform(), digest)) ok = false;
-    for (u32 i = 0; ok && i < 5; ++i) ok = digest[i] == rd32(image + 0x74 + 4 * i);
+    for (u32 i = 0; ok && i < 5; ++i) ok = digest[i] == readLE32(image + 0x74 + 4 * i);
     if (!ok) {
         mImage.clear();
         mRecord = {};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/render/shader/rShader2.h"
@@ -10,9 +11,6 @@
 VX_DTI_DEFINE(rShaderPackage, cResource, 0);
 
 namespace {
-
-u32 shaderPackageRd32(const u8* p) { return rShader2::read32(p); }
-u16 rd16(const u8* p) { return rShader2::read16(p); }
 
 // Whether `count` items of `size` bytes at a non-zero offset lie inside
 // the block.
@@ -67,18 +65,17 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
     clear();
     sShader2* system = sShader2::getInstance();
     if (!b || !system || size < kHeaderSize) return false;
-    if (shaderPackageRd32(b) != kMagic || shaderPackageRd32(b + 4) != system->getStamp() || rd16(b + 8) != kHeaderSize)
-        return false;
-    const u32 body = shaderPackageRd32(b + 0x1C), headAndTable = shaderPackageRd32(b + 0x20);
+    if (readLE32(b) != kMagic || readLE32(b + 4) != system->getStamp() || readLE16(b + 8) != kHeaderSize) return false;
+    const u32 body = readLE32(b + 0x1C), headAndTable = readLE32(b + 0x20);
     if (u64{body} + headAndTable != size || headAndTable < kHeaderSize) return false;
     const u8* t = b + kHeaderSize;
     const u64 tableSize = headAndTable - kHeaderSize;
-    const u32 shaders = rd16(b + 0x0A), layouts = rd16(b + 0x12);
-    const u32 programs[3] = {rd16(b + 0x0C), rd16(b + 0x0E), rd16(b + 0x10)};
+    const u32 shaders = readLE16(b + 0x0A), layouts = readLE16(b + 0x12);
+    const u32 programs[3] = {readLE16(b + 0x0C), readLE16(b + 0x0E), readLE16(b + 0x10)};
     if (tableSize < kRecordStart + u64{kRecordSize} * shaders) return false;
-    const u32 wordArea = shaderPackageRd32(t), itemArea = shaderPackageRd32(t + 4),
-              layoutArea = shaderPackageRd32(t + 8), chainArea = shaderPackageRd32(t + 0x18);
-    const u32 programArea[3] = {shaderPackageRd32(t + 0x0C), shaderPackageRd32(t + 0x10), shaderPackageRd32(t + 0x14)};
+    const u32 wordArea = readLE32(t), itemArea = readLE32(t + 4), layoutArea = readLE32(t + 8),
+              chainArea = readLE32(t + 0x18);
+    const u32 programArea[3] = {readLE32(t + 0x0C), readLE32(t + 0x10), readLE32(t + 0x14)};
     const bool hasGeometry = programArea[2] != 0;
     for (u32 k = 0; k < 3; ++k)
         if ((k < 2 || hasGeometry) && !inside(programArea[k], programs[k], kProgramSize, tableSize)) return false;
@@ -91,15 +88,14 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
     mChain.resize(chainCount);
     for (u32 i = 0; i < chainCount; ++i) {
         const u8* e = t + chainArea + u64{kChainSize} * i;
-        mChain[i] = {shaderPackageRd32(e), shaderPackageRd32(e + 4), shaderPackageRd32(e + 8),
-                     static_cast<s32>(shaderPackageRd32(e + 12))};
+        mChain[i] = {readLE32(e), readLE32(e + 4), readLE32(e + 8), static_cast<s32>(readLE32(e + 12))};
     }
     mHeads.assign(kBucketNum, 0);
     // 0 unseen, 1 on the walk under way, 2 known to end.
     std::vector<u8> state(chainCount, 0);
     std::vector<u32> walk;
     for (u32 bucket = 0; bucket < kBucketNum && chainCount; ++bucket) {
-        const u32 first = bucket == 0 ? 0 : shaderPackageRd32(t + 0x1C + 4 * bucket);
+        const u32 first = bucket == 0 ? 0 : readLE32(t + 0x1C + 4 * bucket);
         if (bucket != 0 && first == 0) continue;
         if (first >= chainCount) return false;
         mHeads[bucket] = first + 1;
@@ -125,9 +121,9 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
         mPrograms[k].assign(count, nullptr);
         for (u32 i = 0; i < count; ++i) {
             const u8* e = t + programArea[k] + u64{kProgramSize} * i;
-            sShader2::Blob blob{nullptr, 0, shaderPackageRd32(e + 4)};
-            if (shaderPackageRd32(e) >= 1024) {
-                const u32 codeSize = shaderPackageRd32(e) >> 10, offset = shaderPackageRd32(e + 8);
+            sShader2::Blob blob{nullptr, 0, readLE32(e + 4)};
+            if (readLE32(e) >= 1024) {
+                const u32 codeSize = readLE32(e) >> 10, offset = readLE32(e + 8);
                 if (u64{offset} + codeSize > body) return false;
                 blob.mpCode = bodyBytes + offset;
                 blob.mSize = codeSize;
@@ -143,7 +139,7 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
         const u8* e = t + layoutArea + u64{kLayoutSize} * i;
         u32 selectors[sShader2::kStreamNum];
         for (u32 s = 0; s < sShader2::kStreamNum; ++s) {
-            const u32 hash = shaderPackageRd32(e + 4 * s);
+            const u32 hash = readLE32(e + 4 * s);
             selectors[s] = hash ? system->findObject(hash) : 0;
         }
         if (vertexBlobs[i].mpCode)
@@ -157,19 +153,18 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
         const u8* rec = t + kRecordStart + u64{kRecordSize} * r;
         sShader2::Combination& c = mRecords[r];
         c = {};
-        c.mOutputFlags = shaderPackageRd32(rec);
+        c.mOutputFlags = readLE32(rec);
         u32 words = 0;
         for (u32 s = 0; s < sShader2::kStageNum; ++s) {
-            c.mStage[s] = shaderPackageRd32(rec + 8 + 4 * s);
+            c.mStage[s] = readLE32(rec + 8 + 4 * s);
             words += c.mStage[s] & 0xFF;
         }
-        const u32 firstWord = shaderPackageRd32(rec + 4), firstItem = shaderPackageRd32(rec + 0x3C),
-                  items = shaderPackageRd32(rec + 0x40);
+        const u32 firstWord = readLE32(rec + 4), firstItem = readLE32(rec + 0x3C), items = readLE32(rec + 0x40);
         if (items > sShader2::kMaxItems || !inside(wordArea, u64{firstWord} + words, 4, tableSize) ||
             !inside(itemArea, u64{firstItem} + items, 4, tableSize))
             return false;
-        const u32 vs = shaderPackageRd32(rec + 0x20), ps = shaderPackageRd32(rec + 0x24),
-                  gs = shaderPackageRd32(rec + 0x28), il = shaderPackageRd32(rec + 0x38);
+        const u32 vs = readLE32(rec + 0x20), ps = readLE32(rec + 0x24), gs = readLE32(rec + 0x28),
+                  il = readLE32(rec + 0x38);
         if (vs >= programs[0] || ps >= programs[1] || il >= layouts) return false;
         c.mpShader[0] = mPrograms[0][vs];
         c.mpShader[1] = mPrograms[1][ps];
@@ -181,12 +176,12 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
         c.mpInputLayout = mLayouts[il];
         starts[r] = mWords.size();
         for (u32 w = 0; w < words; ++w) {
-            const u32 word = shaderPackageRd32(t + wordArea + 4 * (u64{firstWord} + w));
+            const u32 word = readLE32(t + wordArea + 4 * (u64{firstWord} + w));
             if ((word & 0x3FF) >= items) return false;
             mWords.push_back(word);
         }
         for (u32 i = 0; i < items; ++i) {
-            const u32 item = shaderPackageRd32(t + itemArea + 4 * (u64{firstItem} + i));
+            const u32 item = readLE32(t + itemArea + 4 * (u64{firstItem} + i));
             if (item >= sShader2::kMaxObjects) return false;
             mWords.push_back(item);
         }
@@ -205,7 +200,7 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
     PixelShaderNum = static_cast<u16>(programs[1]);
     GeometryShaderNum = static_cast<u16>(programs[2]);
     InputLayoutNum = static_cast<u16>(layouts);
-    ShaderTableNum = shaderPackageRd32(b + 0x14);
+    ShaderTableNum = readLE32(b + 0x14);
     BodySize = body;
     return true;
 }

@@ -242,7 +242,7 @@ void sShader2::initShader(rShader2* package) {
             case rShader2::KIND_SAMPLER:
             case rShader2::KIND_SAMPLER2: {
                 nDraw::SamplerState::Desc desc{};
-                desc.mode = rShader2::read32(d);
+                desc.mode = readLE32(d);
                 desc.mipLodBias = readLEF32(d + 4);
                 desc.minLod = readLEF32(d + 8);
                 desc.maxLod = readLEF32(d + 12);
@@ -252,21 +252,21 @@ void sShader2::initShader(rShader2* package) {
             }
             case rShader2::KIND_BLEND: {
                 nDraw::BlendState::Desc desc{};
-                desc.mode = rShader2::read32(d);
-                desc.alpha = rShader2::read32(d + 4);
+                desc.mode = readLE32(d);
+                desc.alpha = readLE32(d + 4);
                 std::memcpy(desc.writeMask, d + 8, sizeof desc.writeMask);
                 slot.mValue = asValue(new nDraw::BlendState(desc));
                 break;
             }
             case rShader2::KIND_DEPTH_STENCIL: {
-                nDraw::DepthStencilState::Desc desc{rShader2::read32(d), rShader2::read32(d + 4)};
+                nDraw::DepthStencilState::Desc desc{readLE32(d), readLE32(d + 4)};
                 slot.mValue = asValue(new nDraw::DepthStencilState(desc));
                 break;
             }
             case rShader2::KIND_RASTERIZER: {
                 nDraw::RasterizerState::Desc desc{};
-                desc.mode = rShader2::read32(d);
-                desc.depthBias = static_cast<s32>(rShader2::read32(d + 4));
+                desc.mode = readLE32(d);
+                desc.depthBias = static_cast<s32>(readLE32(d + 4));
                 desc.depthBiasClamp = readLEF32(d + 8);
                 desc.slopeScaledDepthBias = readLEF32(d + 12);
                 slot.mValue = asValue(new nDraw::RasterizerState(desc));

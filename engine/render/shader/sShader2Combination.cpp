@@ -10,6 +10,7 @@
 
 #include <strings.h>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxCipher.h"
 #include "engine/core/VxCrc.h"
@@ -556,7 +557,7 @@ bool sShader2::applyPairs(const KeyRecord& record, Binding* bindings, bool block
                 const u32 words = mpShader->getObject(index).blockWords();
                 u32 crc = p.mObject & ~0xFFFu;
                 for (u32 w = 0; p.mpData && w < words; ++w) {
-                    const u32 v = rShader2::read32(p.mpData + 4 * w);
+                    const u32 v = readLE32(p.mpData + 4 * w);
                     const u8 bytes[4] = {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8),
                                          static_cast<u8>(v)};
                     crc = crc32(bytes, sizeof bytes, crc);

@@ -16,22 +16,6 @@ std::atomic<sBackup*> sBackup::sInstance{nullptr};
 
 namespace {
 
-void writeU32(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
-
-s64 readS64(const u8* p) {
-    return static_cast<s64>(static_cast<u64>(readLE32(p)) | (static_cast<u64>(readLE32(p + 4)) << 32));
-}
-
-void writeS64(u8* p, s64 v) {
-    writeU32(p, static_cast<u32>(static_cast<u64>(v)));
-    writeU32(p + 4, static_cast<u32>(static_cast<u64>(v) >> 32));
-}
-
 s64 wallClock() { return static_cast<s64>(std::time(nullptr)); }
 
 // A negative stamp is no time a seal writes; stamp 0 with counter 0 is what a
@@ -132,7 +116,7 @@ s32 sBackup::chooseBank(const u8* image) const {
         // The CRC cannot tell a damaged version word (see computeBankCrc),
         // so only the layouts that can be read count.
         if (!isKnownVersion(version)) continue;
-        const s64 stamp = readS64(bank + kStampOffset);
+        const s64 stamp = static_cast<s64>(readLE64(bank + kStampOffset));
         const u8 counter = bank[kCounterOffset];
         // On a fresh memory a bank cut off right after its version word
         // passes the CRC with all the rest zero, so stamp 0 with counter 0
@@ -163,7 +147,7 @@ bool sBackup::findNewestBank() {
                 platform::backupLog("bank %u is damaged (CRC mismatch); skipped", b);
             else if (!isKnownVersion(version))
                 platform::backupLog("bank %u holds the unknown layout 0x%08X; skipped", b, version);
-            else if (isUnsealed(readS64(bank + kStampOffset), bank[kCounterOffset]))
+            else if (isUnsealed(static_cast<s64>(readLE64(bank + kStampOffset)), bank[kCounterOffset]))
                 platform::backupLog("bank %u was never sealed; skipped", b);
         }
         if (best < 0)
@@ -177,7 +161,7 @@ bool sBackup::findNewestBank() {
     mLoadedVersion = readLE32(chosen);
     // Seals go on from the chosen bank's stamp and counter, so every later
     // bank compares newer than it whatever the wall clock says.
-    mLastStamp = readS64(chosen + kStampOffset);
+    mLastStamp = static_cast<s64>(readLE64(chosen + kStampOffset));
     mSaveCounter = chosen[kCounterOffset];
     // The next save goes to the following bank, so the chosen one stays
     // intact until a newer copy is on the board. The following bank keeps
@@ -203,7 +187,7 @@ u32 sBackup::computeBankCrc(const u8* bank, u32 start) {
 
 void sBackup::seal() {
     u8* bank = mpCurrentBank;
-    writeU32(bank, mVersion);
+    writeLE32(bank, mVersion);
     s64 now = getTime();
     if (now > kMaxStamp) now = kMaxStamp;
     // A first seal at stamp 0 would look never sealed: a clock that reads
@@ -223,8 +207,8 @@ void sBackup::seal() {
     // At the very last stamp and count the bank keeps them: it ties with the
     // bank before, never wraps to an older one.
     bank[kCounterOffset] = mSaveCounter;
-    writeS64(bank + kStampOffset, mLastStamp);
-    writeU32(bank + kCrcOffset, computeBankCrc(bank, mVersion));
+    writeLE64(bank + kStampOffset, static_cast<u64>(mLastStamp));
+    writeLE32(bank + kCrcOffset, computeBankCrc(bank, mVersion));
     mSealed = true;
 }
 

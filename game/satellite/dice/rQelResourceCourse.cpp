@@ -17,19 +17,13 @@ namespace {
 // The board files' attribute word.
 constexpr u32 kBoardFileAttr = 22;
 
-void writeF32(u8* p, f32 v) {
-    u32 bits;
-    memcpy(&bits, &v, sizeof bits);
-    writeLE32(p, bits);
-}
-
 VxVector4 readVector(const u8* p) { return vxVector(readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f); }
 
 void writeVector(u8* p, const VxVector4& v) {
-    writeF32(p, v.x);
-    writeF32(p + 4, v.y);
-    writeF32(p + 8, v.z);
-    writeF32(p + 12, 0.0f);
+    writeLEF32(p, v.x);
+    writeLEF32(p + 4, v.y);
+    writeLEF32(p + 8, v.z);
+    writeLEF32(p + 12, 0.0f);
 }
 
 // The whole block or nothing.
@@ -131,8 +125,8 @@ bool rQelResourceNode::save(VxStream* stream) {
     std::vector<u8> b(kBlockSize);
     for (u32 i = 0; i < kSquares; ++i) {
         writeVector(&b[16 * i], mPosition[i]);
-        writeF32(&b[1600 + 4 * i], mMoveAngle[i]);
-        writeF32(&b[2000 + 4 * i], mArriveAngle[i]);
+        writeLEF32(&b[1600 + 4 * i], mMoveAngle[i]);
+        writeLEF32(&b[2000 + 4 * i], mArriveAngle[i]);
     }
     return QelPayoutFile::save(stream, kMagic, kVersion, b.data(), kBlockSize);
 }

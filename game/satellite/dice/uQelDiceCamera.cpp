@@ -27,7 +27,7 @@ VxVector4 scale3(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s,
 
 // v turned about the vertical axis by the angle (radians), row vectors.
 VxVector4 diceCameraTurnY(const VxVector4& v, f32 angle) {
-    return point3(vxTransformVector(point3(v), eulerRotation({0.0f, angle, 0.0f, 0.0f}, 0)));
+    return point3(vxTransformVector(point3(v), matrixFromEulerOrder({0.0f, angle, 0.0f, 0.0f}, 0)));
 }
 
 void setLens(uCamera& camera, f32 fov) {
@@ -151,7 +151,7 @@ void uQelDiceCameraFollow::move() {
             m_pTargetModel = nullptr;
         }
     }
-    const VxMatrix turn = eulerRotation(m_vAngle, 0);
+    const VxMatrix turn = matrixFromEulerOrder(m_vAngle, 0);
     mTargetPos = look;
     mCameraPos = add3(look, point3(vxTransformVector({0.0f, 0.0f, -m_fDistance, 0.0f}, turn)));
     uFreeCamera::move();

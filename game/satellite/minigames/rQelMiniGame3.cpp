@@ -10,12 +10,6 @@ VX_DTI_DEFINE(rQelMiniGame3, cResource, 0);
 
 namespace {
 
-void putF32(u8* p, f32 f) {
-    u32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    writeLE32(p, bits);
-}
-
 // Walks the block in file order, reading or writing each field.
 template <class Op>
 void walk(const Op& op, rQelMiniGame3::Data& d) {
@@ -83,7 +77,7 @@ void rQelMiniGame3::decode(const u8* block, Data& out) {
 
 void rQelMiniGame3::encode(const Data& in, u8* block) {
     Data copy = in;
-    walk([block](u32 at, f32& f) { putF32(block + at, f); }, copy);
+    walk([block](u32 at, f32& f) { writeLEF32(block + at, f); }, copy);
     std::memcpy(block + kReservedAt, in.reserved, sizeof in.reserved);
 }
 

@@ -36,12 +36,6 @@ struct Link : cQelPayoutSeatLink {
     void addMinigameDifference(u32 seat, u32 kind, s32 b, s32 w) override { diffs.push_back({seat, kind, b, w}); }
 };
 
-void payoutPutF32(u8* p, f32 v) {
-    u32 bits;
-    memcpy(&bits, &v, sizeof bits);
-    writeLE32(p, bits);
-}
-
 class PayoutGame : public cQelPayoutBase {
 public:
     explicit PayoutGame(s32 kind) { mKind = kind; }
@@ -211,8 +205,8 @@ TEST(PayoutSystem, MultipliersAndBonusCounts) {
     cQelPayoutSatellite payout(&link);
     EXPECT_EQ(5, payout.drawBonusCount(0));
     u8 block[260] = {};
-    payoutPutF32(block + 20, 6.0f);  // reversed bounds, centre 0
-    payoutPutF32(block + 24, 3.0f);
+    writeLEF32(block + 20, 6.0f);  // reversed bounds, centre 0
+    writeLEF32(block + 24, 3.0f);
     payout.loadCommonFrom(block);
     EXPECT_FLOAT_EQ(4.5f, payout.getBonusRange().mCentre);
     bool seen[7] = {};

@@ -167,7 +167,7 @@ TEST(rShader2Test, WrittenPackageResolvesEveryObject) {
     EXPECT_EQ(block.blockMember(1).valueOffsetWords(), 1u);
     EXPECT_EQ(block.blockMember(0).semantic(), nullptr);
     EXPECT_EQ(block.blockMember(0).value(), nullptr);
-    EXPECT_EQ(rShader2::read32(block.blockDefaults() + 4), 7u);
+    EXPECT_EQ(readLE32(block.blockDefaults() + 4), 7u);
     // Bound block words keep flags in their low four bits: the defaults a
     // binding points at start on a 16-byte boundary of the loaded image.
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block.blockDefaults()) % 16, 0u);
@@ -195,7 +195,7 @@ TEST(rShader2Test, WrittenPackageResolvesEveryObject) {
     EXPECT_STREQ(fn.functionRecord().child(0).stringValue(0, 0), "entry");
 
     for (u32 i = 4; i <= 7; ++i) EXPECT_EQ(package.getObject(i).kind(), i - 1) << i;
-    EXPECT_EQ(rShader2::read32(package.getObject(5).stateDesc() + 8), 0x0F0F0F0Fu);
+    EXPECT_EQ(readLE32(package.getObject(5).stateDesc() + 8), 0x0F0F0F0Fu);
 
     const rShader2::Object tech = package.getObject(8);
     EXPECT_EQ(tech.techniqueFlags(), 1u);
@@ -225,7 +225,7 @@ TEST(rShader2Test, WrittenPackageResolvesEveryObject) {
         const u8* element = lights.element(e);
         EXPECT_STREQ(st.structMember(0).stringValue(0, 0, element), expected[e][0]);
         EXPECT_STREQ(st.structMember(2).stringValue(0, 0, element), expected[e][1]);
-        EXPECT_EQ(rShader2::read32(st.structMember(1).element(0, element)), 5u + e);
+        EXPECT_EQ(readLE32(st.structMember(1).element(0, element)), 5u + e);
     }
 }
 
