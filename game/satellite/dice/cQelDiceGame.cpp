@@ -636,7 +636,7 @@ void cQelDiceGame::stepGoal(uQelDiceMobTobin* piece) {
             break;
         case MainState::GOAL_WAIT_COVERED:
             if (!isWipeCovered() || !isArchiveLoaded(mpArea5Archive)) break;
-            if (piece) piece->setStatusBit14(false);
+            if (piece) piece->setDisplaySwitch(false);
             deleteLoader(mSlot);
             mMainState = MainState::GOAL_CREATE;
             break;
@@ -678,7 +678,7 @@ void cQelDiceGame::stepFortress(cQelDataSatellite* s, uQelDiceMobTobin* piece) {
             if (!isWipeCovered()) break;
             if (piece) {
                 mPosition = piece->getSquare();
-                piece->setStatusBit14(false);
+                piece->setDisplaySwitch(false);
             }
             setFortressFromSquare(mPanelEv[std::clamp(mPosition, 0, 99)]);
             deleteLoader(mSlot);

@@ -212,11 +212,11 @@ void uQelMinigameBetTime3::startup() {
         balloon->setParts("insanm");
         balloon->setPosition(-256.0f, -208.0f);
         balloon->setItemSequenceInParts("setmlt", 7);
-        balloon->setStatusBit14(false);
+        balloon->setDisplaySwitch(false);
     }
     if (auto* mini6 = addPart<uQelGUIMultiDisp>(mMini6, kMini6Layout, 7800)) {
         mini6->setParts("insanm");
-        mini6->setStatusBit14(false);
+        mini6->setDisplaySwitch(false);
     }
 }
 
@@ -224,13 +224,13 @@ void uQelMinigameBetTime3::showBalloon() {
     auto* balloon = cQelMinigameObject::linked<uQelGUIMultiDisp>(mBalloon);
     if (!balloon) return;
     if (!mpSeat->testLinkFlag(128)) {
-        balloon->setStatusBit14(false);
+        balloon->setDisplaySwitch(false);
         return;
     }
     const bool low = mpSeat->getCreditRoom() < mpCommon->getSettingValue(static_cast<u32>(mStation));
     balloon->setPlay(1);
     balloon->playSequence(low ? 7 : 1, false);
-    balloon->setStatusBit14(true);
+    balloon->setDisplaySwitch(true);
 }
 
 void uQelMinigameBetTime3::stopBets() {
@@ -469,7 +469,7 @@ void uQelMinigameBetTime3::move() {
             if (uQelMiniGameTobinBlock* block = getBlock()) block->open();
             showBalloon();
             if (mpSeat->getUnitKind(static_cast<u32>(mUnitIndex)) == 7)
-                if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(true);
+                if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setDisplaySwitch(true);
             mBlockShown = 1;
             mShown = 1;
             mState = STATE_WAIT_BLOCK;
@@ -518,7 +518,7 @@ void uQelMinigameBetTime3::move() {
                 if (b) b->hide();
             if (auto* block = getBlock()) block->close();
             if (auto* lock = cQelMinigameObject::linked<uExtGUIInstantDisp>(mLock)) lock->close();
-            if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(false);
+            if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setDisplaySwitch(false);
             mState = STATE_CLOSE;
             break;
         case STATE_CLOSE:
