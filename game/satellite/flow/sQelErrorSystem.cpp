@@ -96,8 +96,10 @@ s32 sQelErrorSystem::cPorts::getComErrorNumber(u32 station) {
 s32 sQelErrorSystem::cPorts::getLampErrorNumber(u32 station) {
     return mecha() ? mecha()->getLampErrorNumber(station & 1) : 0;
 }
-bool sQelErrorSystem::cPorts::getDoorSwitch(u32 station) { return mecha() && mecha()->getSwitchBit3(station & 1); }
-bool sQelErrorSystem::cPorts::getAdjustSwitch(u32 station) { return mecha() && mecha()->getSwitchBit2(station & 1); }
+bool sQelErrorSystem::cPorts::getDoorSwitch(u32 station) { return mecha() && mecha()->isDoorSwitchOn(station & 1); }
+bool sQelErrorSystem::cPorts::getAdjustSwitch(u32 station) {
+    return mecha() && mecha()->isSatelliteSwitchOn(station & 1);
+}
 bool sQelErrorSystem::cPorts::isCancelPressed(u32 station) { return mecha() && mecha()->isCancelPressed(station & 1); }
 void sQelErrorSystem::cPorts::clearHopperError(u32 station) {
     if (mecha()) mecha()->clearHopperError(station & 1);
