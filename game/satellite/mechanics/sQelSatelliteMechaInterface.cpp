@@ -315,7 +315,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
 
     // Payout interrupt and request.
     const bool paying = payout.getStatus() == cQelSatelliteMechaPayout::STATUS_PAYING;
-    bool interrupt = paying && common.getSettingBit2() == 1 && payoutPress;
+    bool interrupt = paying && common.getStopByButton() == 1 && payoutPress;
     interrupt = interrupt || stockSum(data) != 0 || center || mTest[s] || seatBlocked(s);
     mInterrupt[s] = interrupt;
     payout.setInterrupt(interrupt);

@@ -301,7 +301,7 @@ void uQelMinigameBetTime3::updateEnabled() {
     const u32 unit = static_cast<u32>(mUnitIndex);
     const u32 stock = mpSeat->getStockRowA(unit);
     const u32 room = mpSeat->getCreditRoom();
-    const u32 cap = mpCommon->getSettingValue6();
+    const u32 cap = mpCommon->getMaximumBet();
     bool nom = false, win = false, re = false, second = false;
     if (stock < cap) {
         nom = room >= static_cast<u32>(mNormal);

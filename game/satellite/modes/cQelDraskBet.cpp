@@ -145,7 +145,7 @@ void cQelDraskBet::refreshUnit() {
     if (unit != mBetUnit)
         if (uExtGUIButton* b = buttonOf(mButton)) b->setItemSequenceInParts("setmlt", getButtonPicture(unit));
     mBetUnit = unit;
-    const u32 max = mpCommon ? mpCommon->getSettingValue6() : 0xFFFFu;
+    const u32 max = mpCommon ? mpCommon->getMaximumBet() : 0xFFFFu;
     mBetPossible = mpSeat && mpSeat->getCreditRoom() >= mBetUnit && betTotal() < max;
 }
 
