@@ -920,8 +920,8 @@ void cQelDataSatellite::clearUnitResults() {
     mBossBetWin = 0;
 }
 
-bool cQelDataSatellite::getLinkStateBit3() const { return (b8(blk::kFlags) >> 3) & 1; }
-void cQelDataSatellite::setLinkStateBit3(bool on) { setBlockFlag(3, on); }
+bool cQelDataSatellite::getPremiereBit() const { return (b8(blk::kFlags) >> 3) & 1; }
+void cQelDataSatellite::setPremiereBit(bool on) { setBlockFlag(3, on); }
 
 bool cQelDataSatellite::testLinkFlag(u32 mask) const { return (b16(blk::kLinkFlags) & mask) != 0; }
 
@@ -1087,7 +1087,7 @@ u8 cQelDataSatellite::getEmergencyWin() const { return mpWord[word::kEmergency];
 u8 cQelDataSatellite::getMinigamePayoutValue() const { return mpWord[word::kMinigamePayout]; }
 s8 cQelDataSatellite::getCenterModeByte() const { return static_cast<s8>(mpCommon[com::kMode]); }
 bool cQelDataSatellite::testCenterStateBit(u32 n) const { return n < 8 && ((mpCommon[com::kParticipants] >> n) & 1); }
-u8 cQelDataSatellite::getCommonByteB() const { return mpCommon[com::kByteB]; }
+u8 cQelDataSatellite::getHistoryCount() const { return mpCommon[com::kByteB]; }
 u8 cQelDataSatellite::getBossHitPoints() const { return mpCommon[com::kFlagA]; }
 u32 cQelDataSatellite::getCenterCount0() const { return (rd16(mpCommon, com::kCounts) >> 4) & 15; }
 u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCounts) & 15u; }
@@ -1095,11 +1095,11 @@ u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCo
 u32 cQelDataSatellite::getCenterCount3() const { return (rd16(mpCommon, com::kCounts) >> 12) & 15; }
 bool cQelDataSatellite::getCenterStateFlagB() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
 u8 cQelDataSatellite::getTestAnswer() const { return mpCommon[com::kTestState]; }
-u8 cQelDataSatellite::getCenterStateByteA() const { return mpCommon[com::kCenterByteA]; }
-u8 cQelDataSatellite::getCenterStateByteB() const { return mpCommon[com::kCenterByteB]; }
-u8 cQelDataSatellite::getCenterStateByteC() const { return mpCommon[com::kByteC]; }
-u8 cQelDataSatellite::getCenterStateByteD() const { return mpCommon[com::kByteD]; }
-u8 cQelDataSatellite::getCenterStateByteE() const { return mpCommon[com::kByteE]; }
+u8 cQelDataSatellite::getCountdown() const { return mpCommon[com::kCenterByteA]; }
+u8 cQelDataSatellite::getSecondsLeft() const { return mpCommon[com::kCenterByteB]; }
+u8 cQelDataSatellite::getJackpotAddedBalls() const { return mpCommon[com::kByteC]; }
+u8 cQelDataSatellite::getJackpotPockets() const { return mpCommon[com::kByteD]; }
+u8 cQelDataSatellite::getJackpotBalls() const { return mpCommon[com::kByteE]; }
 bool cQelDataSatellite::isCommonCycleOdd() const { return (rd16(mpCommon, com::kFlags) & 1) != 0; }
 u32 cQelDataSatellite::getLuckyKind() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
 

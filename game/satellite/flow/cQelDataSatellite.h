@@ -214,8 +214,9 @@ public:
     u8 getPhaseParameterSource() const;
     // Station phase 24; the per-unit results of the round cleared.
     void clearUnitResults();
-    bool getLinkStateBit3() const;
-    void setLinkStateBit3(bool on);
+    // Bit 3 of the block's state byte: the seat's premiere game is on.
+    bool getPremiereBit() const;
+    void setPremiereBit(bool on);
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
     bool requestPremiumJump(u32 amount);
@@ -317,7 +318,8 @@ public:
     u8 getMinigamePayoutValue() const;
     s8 getCenterModeByte() const;
     bool testCenterStateBit(u32 n) const;
-    u8 getCommonByteB() const;
+    // The center's history count (1 + the first empty entry at command 0x0B).
+    u8 getHistoryCount() const;
     // The boss's remaining hit points (byte 28 of the common block).
     u8 getBossHitPoints() const;
     u32 getConstant24() const { return 24; }
@@ -327,11 +329,15 @@ public:
     u32 getCenterCount3() const;
     bool getCenterStateFlagB() const;
     u8 getTestAnswer() const;
-    u8 getCenterStateByteA() const;
-    u8 getCenterStateByteB() const;
-    u8 getCenterStateByteC() const;
-    u8 getCenterStateByteD() const;
-    u8 getCenterStateByteE() const;
+    // The center's countdown 3, 2, 1, 0 (emergency and premium starts), the
+    // seconds left of the timed phase (emergency attack, premium game), and
+    // the jackpot challenge's added balls, pockets (its remaining count) and
+    // balls.
+    u8 getCountdown() const;
+    u8 getSecondsLeft() const;
+    u8 getJackpotAddedBalls() const;
+    u8 getJackpotPockets() const;
+    u8 getJackpotBalls() const;
     bool isCommonCycleOdd() const;
     u32 getLuckyKind() const;
 

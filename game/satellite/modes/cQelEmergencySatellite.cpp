@@ -140,7 +140,7 @@ void cQelEmergencySatellite::handleAttackButton() {
         if (s->placeFinalBet(1) && mpPayout) ++mpPayout->mBet;
         if (button) button->press();
     }
-    showTime(cQelSeatUnits::get(mTimer), s ? s->getCenterStateByteB() : 0);
+    showTime(cQelSeatUnits::get(mTimer), s ? s->getSecondsLeft() : 0);
 }
 
 void cQelEmergencySatellite::runIntro() {
@@ -201,7 +201,7 @@ void cQelEmergencySatellite::runIntro() {
 
 void cQelEmergencySatellite::runStartCountdown() {
     const cQelDataSatellite* s = seat();
-    const u32 c = s ? s->getCenterStateByteA() : 0;
+    const u32 c = s ? s->getCountdown() : 0;
     auto* counter = cQelSeatUnits::as<uExtGUICounter>(mCountdown);
     switch (mCountdownSub) {
         case eCountdown::ShowCounter:

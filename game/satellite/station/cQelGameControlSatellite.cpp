@@ -1121,7 +1121,7 @@ void cQelGameControlSatellite::updateInterrupt() {
             setLinkFlag(kLinkSpectator, false);
             if (mpBeginner) mpBeginner->setBetGuideWanted(false);
             if (mpSeat) {
-                mpSeat->setLinkStateBit3(false);
+                mpSeat->setPremiereBit(false);
                 for (u32 i = 0; i < 3; ++i)
                     if (mpSeat->getUnitKind(i) == 8) mpSeat->setUnitKind(i, mpSeat->getReturnKind(i));
             }

@@ -618,7 +618,7 @@ void cQelMainGameControlSatellite::stepBetting() {
             const bool stock = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0);
             if (stock || (mpSeat && mpSeat->getStockCountD() != 0)) setHopperPayoutAllowed(false);
             mStockPresent = stock;
-            mPremiereCopy = mpSeat && mpSeat->getLinkStateBit3();
+            mPremiereCopy = mpSeat && mpSeat->getPremiereBit();
             if (mpSeat) mpSeat->takeFirstCount();
             decideParticipation();
             if (mpDice && !bossHere()) mpDice->passFortress(0);
@@ -1121,7 +1121,7 @@ void cQelMainGameControlSatellite::stepEndKindRelay() {
                 case eJpCode::Payout: lamp(1); break;
                 default: break;
             }
-            if ((code == 43 || code == 47) && mpSeat && mpSeat->getCenterStateByteD() == 0) lamp(1);
+            if ((code == 43 || code == 47) && mpSeat && mpSeat->getJackpotPockets() == 0) lamp(1);
             break;
         }
         if (isCode(39)) {
