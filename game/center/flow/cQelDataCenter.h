@@ -156,14 +156,18 @@ public:
     void finishCommonPhase();
     u16 getFlags() const;
     void setCommonErrorCode(u16 v);
-    void setCommonByte0A(u8 v) { mpCommon[10] = v; }
-    void setCommonByte1C(u8 v) { mpCommon[28] = v; }
-    void setCommonByte20(u8 v) { mpCommon[32] = v; }
-    void setCommonByte22(u8 v) { mpCommon[34] = v; }
-    void setCommonByte23(u8 v) { mpCommon[35] = v; }
-    void setCommonByte24(u8 v) { mpCommon[36] = v; }
-    void setCommonByte25(u8 v) { mpCommon[37] = v; }
-    void setCommonByte26(u8 v) { mpCommon[38] = v; }
+    // The common block's values the stations show: the seconds the bet timer
+    // shows, the boss's hit points, the test answer of the center's test
+    // pages, the jackpot challenge's pockets (its remaining count), balls and
+    // added balls, the seconds left of a timed phase and the start countdown.
+    void setBetTimeShown(u8 v) { mpCommon[10] = v; }
+    void setBossHitPoints(u8 v) { mpCommon[28] = v; }
+    void setTestAnswer(u8 v) { mpCommon[32] = v; }
+    void setJackpotPockets(u8 v) { mpCommon[34] = v; }
+    void setJackpotBalls(u8 v) { mpCommon[35] = v; }
+    void setJackpotAddedBalls(u8 v) { mpCommon[36] = v; }
+    void setSecondsLeft(u8 v) { mpCommon[37] = v; }
+    void setCountdown(u8 v) { mpCommon[38] = v; }
     // The four 4-bit counts of the u16 at 30 (bits 4-7, 0-3, 8-11, 12-15).
     void setCenterCount0(u32 v) { setCount(4, v); }
     void setCenterCount1(u32 v) { setCount(0, v); }

@@ -838,7 +838,7 @@ void cQelEmergencyCenter::stepCannons() {
             break;
         case Phase::CreateTimers:
             mpScene->createPair(PAIR_TIMERS);
-            if (mpData) mpData->setCommonByte25(static_cast<u8>(kBattleSeconds));
+            if (mpData) mpData->setSecondsLeft(static_cast<u8>(kBattleSeconds));
             mPhase = Phase::OpenTimers;
             break;
         case Phase::OpenTimers:
@@ -859,7 +859,7 @@ void cQelEmergencyCenter::stepCountdown() {
         mpScene->setCounterValue(value);
         mCountFrames = 60;
         if (cQelSoundCenter* s = sound()) s->playVoice(voice);
-        if (mpData) mpData->setCommonByte26(static_cast<u8>(value));
+        if (mpData) mpData->setCountdown(static_cast<u8>(value));
     };
     auto waited = [&]() {
         if (mCountFrames > 0) --mCountFrames;
@@ -901,7 +901,7 @@ void cQelEmergencyCenter::stepCountdown() {
             mpScene->openPair(PAIR_START);
             mCountFrames = 60;
             commonVoice(26);
-            if (mpData) mpData->setCommonByte26(0);
+            if (mpData) mpData->setCountdown(0);
             mPhase = Phase::WaitStartOpen;
             break;
         case Phase::WaitStartOpen:
@@ -963,7 +963,7 @@ void cQelEmergencyCenter::stepBattle() {
     processStationAttacks();
     if (mPhase == Phase::Enter) mpScene->startTimer();
     const u32 seconds = mpScene->getTimerSeconds();
-    if (mpData) mpData->setCommonByte25(static_cast<u8>(seconds));
+    if (mpData) mpData->setSecondsLeft(static_cast<u8>(seconds));
     const s32 now = mpScene->getGaugeLife();
     const s32 half = mpScene->getGaugeFull() / 2;
     const bool over = now == 0 || mpScene->isTimerOut();

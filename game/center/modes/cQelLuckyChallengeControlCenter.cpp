@@ -263,7 +263,7 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
             mVoice.set(0, static_cast<f32>(gRandom.next()) * 2.3283064e-10f <= 0.7f ? 20 : 21);
         }
         mLastShownTime = shown;
-        if (d) d->setCommonByte0A(shown);
+        if (d) d->setBetTimeShown(shown);
     }
 }
 

@@ -149,7 +149,7 @@ void cQelCommonGameControlCenter::init() {
         }
     }
     if (d && mKind == kBoss) {
-        d->setCommonByte1C(static_cast<u8>(mBossParam));
+        d->setBossHitPoints(static_cast<u8>(mBossParam));
         d->setCommonFlag3(false);
     }
     if (d && mKind == kEmergency) d->setCenterByte12C(24);
@@ -329,7 +329,7 @@ void cQelCommonGameControlCenter::phaseBetTime() {
         const u8 shown = static_cast<u8>(mTimers.getCurrentTime());
         if (shown != mLastShownTime && shown == 8) mLottery.lastCallVoice();
         mLastShownTime = shown;
-        if (d) d->setCommonByte0A(shown);
+        if (d) d->setBetTimeShown(shown);
     }
 }
 
