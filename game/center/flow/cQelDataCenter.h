@@ -148,10 +148,12 @@ public:
 
     // ---- Common block flags ----
     void setCommonFlag2(bool on) { setFlag(1u << 2, on); }
-    void setCommonFlag3(bool on) { setFlag(1u << 3, on); }
+    // Bit 3: the boss defeated (boss battle) or the event succeeded
+    // (emergency). Bit 6: the maintenance reset that ends the program.
+    void setModeSucceeded(bool on) { setFlag(1u << 3, on); }
     void raiseCommonFlag5() { setFlag(1u << 5, true); }
-    void raiseCommonFlag6() { setFlag(1u << 6, true); }
-    void clearCommonFlag6() { setFlag(1u << 6, false); }
+    void raiseMaintenanceReset() { setFlag(1u << 6, true); }
+    void clearMaintenanceReset() { setFlag(1u << 6, false); }
     void stepCommonPhase();
     void finishCommonPhase();
     u16 getFlags() const;
@@ -177,8 +179,8 @@ public:
     u32 getCenterCount1() const { return getCount(0); }
     u32 getCenterCount2() const { return getCount(8); }
     u32 getCenterCount3() const { return getCount(12); }
-    // Common flag bit 3: the special mode's own event is on.
-    bool getCenterStateFlagB() const { return (getFlags() & (1u << 3)) != 0; }
+    // Common flag bit 3 (setModeSucceeded).
+    bool isModeSucceeded() const { return (getFlags() & (1u << 3)) != 0; }
 
     // ---- Center data ----
     void pushPendingEvent(u32 kind, const u8 flags[6]);

@@ -263,10 +263,10 @@ void cQelEmergencyCenter::setLife(s32 v) {
     if (mpData) mpData->setCenterByte12C(static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v));
 }
 
-bool cQelEmergencyCenter::isDefeated() const { return mpData && mpData->getCenterStateFlagB(); }
+bool cQelEmergencyCenter::isDefeated() const { return mpData && mpData->isModeSucceeded(); }
 
 void cQelEmergencyCenter::setDefeated() {
-    if (mpData) mpData->setCommonFlag3(true);
+    if (mpData) mpData->setModeSucceeded(true);
 }
 
 void cQelEmergencyCenter::finish() {

@@ -150,7 +150,7 @@ void cQelCommonGameControlCenter::init() {
     }
     if (d && mKind == kBoss) {
         d->setBossHitPoints(static_cast<u8>(mBossParam));
-        d->setCommonFlag3(false);
+        d->setModeSucceeded(false);
     }
     if (d && mKind == kEmergency) d->setCenterByte12C(24);
     switch (mKind) {
@@ -549,7 +549,7 @@ void cQelCommonGameControlCenter::decideNextBall(cQelDataCenter* d) {
     if (!mpManager || !mpManager->areAllBallCounts(mBall)) return;
     devices()->calibrateWheel();
     if (d) d->countBallRound(mBall, anyEntry());
-    if (mKind == kEmergency && d && !d->getCenterStateFlagB() && devices()->drawLuckyDevice(d->getCenterByte12C()) &&
+    if (mKind == kEmergency && d && !d->isModeSucceeded() && devices()->drawLuckyDevice(d->getCenterByte12C()) &&
         anyEntry()) {
         mPhase = Phase::LuckyDevice;
         mStep = Step::StartLuckyDevice;
@@ -758,7 +758,7 @@ void cQelCommonGameControlCenter::phaseResults() {
     if (d) {
         for (u32 s = 0; s < kStations; ++s) d->setStationMark(s, 0);
         if (isFurtherRequest()) d->pushPendingEvent(static_cast<u32>(devices()->drawLuckyKind()), mEntry);
-        if (mKind == kEmergency && d->getCenterStateFlagB())
+        if (mKind == kEmergency && d->isModeSucceeded())
             d->pushPendingEvent(static_cast<u32>(devices()->drawLuckyKind()), mEntry);
     }
     delete mpResults;

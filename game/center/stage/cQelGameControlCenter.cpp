@@ -517,7 +517,7 @@ void cQelGameControlCenter::stateGame() {
             if (!mpControl || !mpControl->isEnded()) break;
             if (mState == State::Lucky && mpData) mpData->popPendingEvent();
             if (mState == State::Emergency) {
-                mLuckyFollows = mpData && mpData->getCenterStateFlagB() ? 1 : 0;
+                mLuckyFollows = mpData && mpData->isModeSucceeded() ? 1 : 0;
                 decideNextGame();
                 if (mNextType != TYPE_LUCKY) mLuckyFollows = 0;
             } else {

@@ -76,7 +76,7 @@ u32 cQelDataCommonSatellite::getEntryListLength() const {
     return n;
 }
 
-bool cQelDataCommonSatellite::getCenterStateBitA() const { return (rd16(mpCommon, com::kFlags) >> 8) & 1; }
-bool cQelDataCommonSatellite::getCenterStateBitB() const { return (rd16(mpCommon, com::kFlags) >> 6) & 1; }
+bool cQelDataCommonSatellite::isClockReset() const { return (rd16(mpCommon, com::kFlags) >> 8) & 1; }
+bool cQelDataCommonSatellite::isMaintenanceReset() const { return (rd16(mpCommon, com::kFlags) >> 6) & 1; }
 
 u32 cQelDataCommonSatellite::getBetTime() const { return mpCommon[qelLink::com::kCenterByteB]; }

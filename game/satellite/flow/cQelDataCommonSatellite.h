@@ -52,8 +52,9 @@ public:
     u8 getBetTimeShown() const;
     u32 getEntryListLength() const;
     s32 getEntry(u32 i) const;
-    bool getCenterStateBitA() const;
-    bool getCenterStateBitB() const;
+    // Common flag bits 8 and 6: the center's clock and maintenance resets.
+    bool isClockReset() const;
+    bool isMaintenanceReset() const;
     // The beginner guide of a station and the eco screen of an empty
     // station; both off until the PC's settings turn them on.
     bool getBeginnerSetting(u32 station) const { return (mBeginner >> (station % 6)) & 1u; }

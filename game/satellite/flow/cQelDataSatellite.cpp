@@ -1093,7 +1093,7 @@ u32 cQelDataSatellite::getCenterCount0() const { return (rd16(mpCommon, com::kCo
 u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCounts) & 15u; }
 u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCounts) >> 8) & 15; }
 u32 cQelDataSatellite::getCenterCount3() const { return (rd16(mpCommon, com::kCounts) >> 12) & 15; }
-bool cQelDataSatellite::getCenterStateFlagB() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
+bool cQelDataSatellite::isModeSucceeded() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
 u8 cQelDataSatellite::getTestAnswer() const { return mpCommon[com::kTestState]; }
 u8 cQelDataSatellite::getCountdown() const { return mpCommon[com::kCenterByteA]; }
 u8 cQelDataSatellite::getSecondsLeft() const { return mpCommon[com::kCenterByteB]; }

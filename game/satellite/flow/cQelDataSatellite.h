@@ -327,7 +327,9 @@ public:
     u32 getCenterCount1() const;
     u32 getCenterCount2() const;
     u32 getCenterCount3() const;
-    bool getCenterStateFlagB() const;
+    // Common flag bit 3: the boss defeated (boss battle) or the event
+    // succeeded (emergency).
+    bool isModeSucceeded() const;
     u8 getTestAnswer() const;
     // The center's countdown 3, 2, 1, 0 (emergency and premium starts), the
     // seconds left of the timed phase (emergency attack, premium game), and

@@ -245,7 +245,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     cQelSatelliteMechaPayout& payout = *mpPayout[s];
     cQelSoundSatellite* sound = cQelSoundSatellite::getInstance();
     const u32 station = mStation[s];
-    const bool center = common.getCenterStateBitA() || common.getCenterStateBitB();
+    const bool center = common.isClockReset() || common.isMaintenanceReset();
     const bool payoutPress = bit(mPress[s], SW_PAYOUT);
 
     // Coins.

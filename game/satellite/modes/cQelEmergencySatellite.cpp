@@ -297,7 +297,7 @@ void cQelEmergencySatellite::runResult() {
     cQelDataSatellite* s = seat();
     auto* verdict = cQelSeatUnits::as<uExtGUIInstantDisp>(mVerdict);
     switch (mResultSub) {
-        case eResult::Judge: mResultSub = s && s->getCenterStateFlagB() ? eResult::ShowGood : eResult::ShowBad; break;
+        case eResult::Judge: mResultSub = s && s->isModeSucceeded() ? eResult::ShowGood : eResult::ShowBad; break;
         case eResult::ShowGood:
         case eResult::ShowBad: {
             const bool good = mResultSub == eResult::ShowGood;

@@ -403,7 +403,7 @@ void cQelMainGameControlSatellite::tail() {
 }
 
 void cQelMainGameControlSatellite::nextBallOrEnd() {
-    if (mEndKind == END_SPECIAL_FIVE && mpSeat && mpSeat->getCenterStateFlagB() && anyUnitBet() && !mLamp53Done &&
+    if (mEndKind == END_SPECIAL_FIVE && mpSeat && mpSeat->isModeSucceeded() && anyUnitBet() && !mLamp53Done &&
         !mWaitingForPlayer) {
         lamp(53);
         mLamp53Done = true;
@@ -415,7 +415,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
         if (mpBossBet) mpBossBet->nextBall();
         if (bossHere()) {
             postBoss(40);
-            if (mpSeat && mpSeat->getCenterStateFlagB()) {
+            if (mpSeat && mpSeat->isModeSucceeded()) {
                 lamp(18);
             } else {
                 const u32 hp = mpSeat ? mpSeat->getBossHitPoints() : 0;
@@ -901,7 +901,7 @@ void cQelMainGameControlSatellite::stepEnd() {
                 mFrame = 0;
                 go(eStep::TailDelay);
             } else if (mode == 3 && bit) {
-                if (!(mEndKind == END_SPECIAL_FIVE && mpSeat->getCenterStateFlagB())) qelKillUnit(mSpare);
+                if (!(mEndKind == END_SPECIAL_FIVE && mpSeat->isModeSucceeded())) qelKillUnit(mSpare);
                 setRoundPhase(13);
                 mFrame = 0;
                 go(eStep::HoldAfterRound);

@@ -102,8 +102,8 @@ TEST(CommonData, CommonBlockEntryList) {
     EXPECT_EQ(5u, c.getEntryListLength());
     EXPECT_EQ(-1, c.getEntry(5));
     wr16(com, com::kFlags, 0x8140);
-    EXPECT_TRUE(c.getCenterStateBitA());
-    EXPECT_TRUE(c.getCenterStateBitB());
+    EXPECT_TRUE(c.isClockReset());
+    EXPECT_TRUE(c.isMaintenanceReset());
     resetCommonBlock(com);
     EXPECT_EQ(0x8000, rd16(com, com::kFlags));
 }
