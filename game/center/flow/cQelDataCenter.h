@@ -34,7 +34,7 @@ public:
         // naming no station 0-5 changes nothing).
         void onStationBlock();
         // Word byte 5 = the active payout rate of the word's station.
-        void refreshWordByte5();
+        void refreshPayoutRate();
         // mLast back to a fresh station block's values.
         void resetLast();
         // The counters of the block (the station's first to this center)
@@ -121,29 +121,31 @@ public:
     // The station's first block to this center gives its counters' base
     // (cQelDataSatellite::takeBase); a station out of range is ignored.
     void takeCounterBase(u32 s, const u8* block);
-    // Block bit 1.2 (false while the station is busy) and bit 1.3.
-    bool getBlockFlag1b2(u32 s) const;
-    bool getBlockFlag1b3(u32 s) const;
-    u8 getBlockByte3(u32 s) const;
-    u16 getBlockShort0A(u32 s) const;
-    u32 getBlockLong44(u32 s) const;
-    u16 getBlockShort48(u32 s, u32 i) const;
-    u16 getBlockShort60(u32 s) const;
-    u8 getBlockByte92(u32 s) const;
-    // Block byte 0x86 above 0 on a station that is not busy.
-    bool hasBlockByte86(u32 s) const;
-    // Counts of the second stock row above 0, on a station in the current
-    // game only.
-    bool hasAnyBlockCount88(u32 s) const;
-    bool hasBlockCount88(u32 s, u32 i) const;
-    // The station value while hasAnyBlockCount88, else 0.
-    u16 getBlockShort90(u32 s) const;
+    // The station block's fields: the goal flag (block flags bit 2, false
+    // while the station is busy), the premiere bit (bit 3), the ball count
+    // (byte 3), the error the station asks to cancel, the link counter, the
+    // unit bets (i = 0-2), the boss bet and the emergency's final bet.
+    bool getGoalFlag(u32 s) const;
+    bool getPremiereBit(u32 s) const;
+    u8 getStationBallCount(u32 s) const;
+    u16 getErrorCancel(u32 s) const;
+    u32 getLinkCounter(u32 s) const;
+    u16 getUnitBet(u32 s, u32 i) const;
+    u16 getBossBet(u32 s) const;
+    u8 getFinalBet(u32 s) const;
+    // A JP wait stake above 0 on a station that is not busy.
+    bool hasJpWaitStake(u32 s) const;
+    // Lucky bets (targets 0-3) above 0, on a station in the current game
+    // only.
+    bool hasAnyLuckyBet(u32 s) const;
+    bool hasLuckyBet(u32 s, u32 i) const;
+    // The lucky value while hasAnyLuckyBet, else 0.
+    u16 getLuckyValue(u32 s) const;
 
     // ---- Station words ----
-    void addWordByte2(u32 s, u8 n);
-    void incWordByte3(u32 s);
-    void addWordByte4(u32 s, u8 n);
-    u8 getWordByte4(u32 s) const;
+    // The station's emergency win (word byte 4, wrapping).
+    void addEmergencyWin(u32 s, u8 n);
+    u8 getEmergencyWin(u32 s) const;
     void setWordErrorCode(u32 s, u16 v);
 
     // ---- Common block flags ----

@@ -930,7 +930,7 @@ bool cQelEmergencyCenter::processStationAttacks() {
     bool holding = false;
     for (u32 s = 0; s < kStations; ++s) {
         Cannon* c = mpCannon[s];
-        const u8 presses = mpData ? mpData->getBlockByte92(s) : 0;
+        const u8 presses = mpData ? mpData->getFinalBet(s) : 0;
         if (presses > mShotsTaken[s]) {
             ++mShotsTaken[s];
             const bool effective = mpDevices->drawHit(static_cast<u32>(life()));
@@ -947,11 +947,11 @@ bool cQelEmergencyCenter::processStationAttacks() {
         c->update();
         if (c->mHitCount > static_cast<s32>(mHitsTaken[s])) {
             ++mHitsTaken[s];
-            if (mpData) mpData->addWordByte4(s, 3);
+            if (mpData) mpData->addEmergencyWin(s, 3);
             if (mpScene->isMurkReady()) mpScene->murkHitReaction();
             mpScene->gaugeDamage(1);
             if (!mpScene->isScoreOpen(s)) mpScene->openScore(s);
-            const u32 score = mpData ? mpData->getWordByte4(s) : 0;
+            const u32 score = mpData ? mpData->getEmergencyWin(s) : 0;
             mpScene->showScore(s, score, score > 99 ? 3u : score > 9 ? 2u : 0u);
         }
         holding = holding || c->hasShells();
@@ -1203,9 +1203,9 @@ void cQelEmergencyCenter::luckyWinners() {
         if (!mpData) break;
         if (luckyVersion() == 1) {
             for (u32 j = 0; j < 4; ++j)
-                if (mLuckyCount[j] >= 3 && mpData->hasBlockCount88(k, j)) win[k] = true;
+                if (mLuckyCount[j] >= 3 && mpData->hasLuckyBet(k, j)) win[k] = true;
         } else if (mResult != 4) {
-            win[k] = mpData->getBlockShort90(k) != 0;
+            win[k] = mpData->getLuckyValue(k) != 0;
         }
         any = any || win[k];
     }

@@ -287,8 +287,8 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             }
             for (u32 s = 0; s < kStations; ++s) {
                 bool enters = d &&
-                    (d->getBlockShort48(s, 0) || d->getBlockShort48(s, 1) || d->getBlockShort48(s, 2) ||
-                     d->getBlockShort60(s) || d->getBlockFlag1b3(s));
+                    (d->getUnitBet(s, 0) || d->getUnitBet(s, 1) || d->getUnitBet(s, 2) || d->getBossBet(s) ||
+                     d->getPremiereBit(s));
                 if (mKind == kBoss && d && d->isPresent(s)) enters = true;
                 mEntry[s] = enters ? 1 : 0;
             }
@@ -427,7 +427,7 @@ void cQelCommonGameControlCenter::phaseBall() {
 bool cQelCommonGameControlCenter::launchBall(cQelDataCenter* d) {
     const u32 slack = mKind == kBoss ? 0 : 1;
     for (u32 s = 0; s < kStations; ++s)
-        if (d && mBall - d->getBlockByte3(s) > slack) return false;
+        if (d && mBall - d->getStationBallCount(s) > slack) return false;
     ++mMoveNumber;
     startBallMove(mMoveNumber);
     setModeBall(mBall + 1);
