@@ -91,7 +91,7 @@ s32 cQelDiceGame::areaOf(s32 p, const u32 areas[4]) {
 
 cQelDiceGame::cQelDiceGame(s32 station) : cQelDiceGameBase(station), mView(QelDiceSeat::viewOf(station)) {
     cQelDataSatellite* s = seat();
-    mPosition = s ? std::min<s32>(s->getSeatValueA(), 99) : 0;
+    mPosition = s ? std::min<s32>(s->getBoardPosition(), 99) : 0;
     if (!s) return;
     s->setMapValue(static_cast<u32>(99 - mPosition));
     if (s->getDiceFlag(111)) {

@@ -297,7 +297,7 @@ void uQelDiceMobTobin::endTurn() {
     mpAction->finishTurn();
     m_eDiceIdFirst = -1;
     if (cQelDataSatellite* s = seat()) {
-        s->setSeatValueA(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
+        s->setBoardPosition(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
         if (mpCourse)
             for (s32 n = 0; n <= kLastSquare; ++n)
                 if (mpCourse->isBlockUsed(n)) s->setDiceFlag(static_cast<u32>(n), true);

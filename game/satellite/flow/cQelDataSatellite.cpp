@@ -326,12 +326,12 @@ bool cQelDataSatellite::joinJpWait(u32 amount) {
     return true;
 }
 
-u16 cQelDataSatellite::getStockRowA(u32 unit) const { return unit < 3 ? b16(blk::kUnitBets + 2 * unit) : 0; }
+u16 cQelDataSatellite::getUnitBet(u32 unit) const { return unit < 3 ? b16(blk::kUnitBets + 2 * unit) : 0; }
 u16 cQelDataSatellite::getUnitExtraBet(u32 unit) const { return unit < 3 ? b16(blk::kUnitExtraBets + 2 * unit) : 0; }
-u16 cQelDataSatellite::getStockCountC() const { return b16(blk::kBossBet); }
-u16 cQelDataSatellite::getStockCountD() const { return b16(blk::kPremiereStake); }
-u16 cQelDataSatellite::getStockRowB(u32 target) const { return target < 4 ? b16(blk::kLuckyBets + 2 * target) : 0; }
-u8 cQelDataSatellite::getStockByte() const { return b8(blk::kJpWaitStake); }
+u16 cQelDataSatellite::getBossBet() const { return b16(blk::kBossBet); }
+u16 cQelDataSatellite::getPremiereStake() const { return b16(blk::kPremiereStake); }
+u16 cQelDataSatellite::getLuckyBet(u32 target) const { return target < 4 ? b16(blk::kLuckyBets + 2 * target) : 0; }
+u8 cQelDataSatellite::getJpWaitStake() const { return b8(blk::kJpWaitStake); }
 u8 cQelDataSatellite::getFinalBet() const { return b8(blk::kFinalBet); }
 u16 cQelDataSatellite::getUnitCountC(u32 unit) const { return unit < 3 ? b16(blk::kUnitCountC + 2 * unit) : 0; }
 void cQelDataSatellite::setUnitCountC(u32 unit, u16 value) {
@@ -1048,8 +1048,8 @@ u32 cQelDataSatellite::getActionWord(u32 i) const { return i < 4 ? b32(blk::kBoa
 void cQelDataSatellite::setActionWord(u32 i, u32 value) {
     if (i < 4) setB32(blk::kBoardBits + 16 + 4 * i, value);
 }
-u8 cQelDataSatellite::getSeatValueA() const { return b8(blk::kBoardPosition); }
-void cQelDataSatellite::setSeatValueA(u8 v) { setB8(blk::kBoardPosition, v); }
+u8 cQelDataSatellite::getBoardPosition() const { return b8(blk::kBoardPosition); }
+void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); }
 
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;

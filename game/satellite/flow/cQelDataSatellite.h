@@ -98,12 +98,15 @@ public:
     // free credit; refused whole when the room or the stake's byte is short.
     bool placeFinalBet(u32 amount);
     bool joinJpWait(u32 amount);
-    u16 getStockRowA(u32 unit) const;
+    // The stakes held in the block: the unit bets and extra bets (units
+    // 0-2), the boss bet, the premiere stake, the lucky bets (targets 0-3),
+    // the JP wait stake and the emergency's final bet.
+    u16 getUnitBet(u32 unit) const;
     u16 getUnitExtraBet(u32 unit) const;
-    u16 getStockCountC() const;
-    u16 getStockCountD() const;
-    u16 getStockRowB(u32 target) const;
-    u8 getStockByte() const;
+    u16 getBossBet() const;
+    u16 getPremiereStake() const;
+    u16 getLuckyBet(u32 target) const;
+    u8 getJpWaitStake() const;
     u8 getFinalBet() const;
     u16 getUnitCountC(u32 unit) const;
     void setUnitCountC(u32 unit, u16 value);
@@ -252,8 +255,9 @@ public:
     void setDiceFlag(u32 n, bool on);
     u32 getActionWord(u32 i) const;
     void setActionWord(u32 i, u32 value);
-    u8 getSeatValueA() const;
-    void setSeatValueA(u8 v);
+    // The square of the seat's piece on the dice board (0-99, 99 the goal).
+    u8 getBoardPosition() const;
+    void setBoardPosition(u8 v);
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;
@@ -322,7 +326,7 @@ public:
     u8 getHistoryCount() const;
     // The boss's remaining hit points (byte 28 of the common block).
     u8 getBossHitPoints() const;
-    u32 getConstant24() const { return 24; }
+    u32 getBossMaxHitPoints() const { return 24; }
     u32 getCenterCount0() const;
     u32 getCenterCount1() const;
     u32 getCenterCount2() const;

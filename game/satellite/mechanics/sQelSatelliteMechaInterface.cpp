@@ -209,9 +209,9 @@ bool sQelSatelliteMechaInterface::seatBlocked(u32 s) const {
 }
 
 u32 sQelSatelliteMechaInterface::stockSum(const cQelDataSatellite& d) const {
-    u32 sum = u32{d.getStockCountD()} + u32{d.getStockByte()} + u32{d.getStockCountC()} + u32{d.getCoinsPending()};
-    for (u32 i = 0; i < 3; ++i) sum += d.getStockRowA(i);
-    for (u32 i = 0; i < 4; ++i) sum += d.getStockRowB(i);
+    u32 sum = u32{d.getPremiereStake()} + u32{d.getJpWaitStake()} + u32{d.getBossBet()} + u32{d.getCoinsPending()};
+    for (u32 i = 0; i < 3; ++i) sum += d.getUnitBet(i);
+    for (u32 i = 0; i < 4; ++i) sum += d.getLuckyBet(i);
     return sum;
 }
 

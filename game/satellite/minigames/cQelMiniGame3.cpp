@@ -493,7 +493,7 @@ void cQelMiniGame3::runRequest(s32 request) {
                 break;
             }
             if (const cQelDataSatellite* seat = getSeat())
-                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+                mpUI->setBetCount(seat->getUnitBet(static_cast<u32>(mUnitIndex)));
             if (!isBetClosed()) break;
             mpUI->closeBetTime();
             if (!mpUI->isBetTimeDone()) break;

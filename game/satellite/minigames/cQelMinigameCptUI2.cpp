@@ -412,7 +412,7 @@ bool cQelMinigameCptUI2::update() {
     if (mChangeKey) {
         mChangeKey = 0;
         uExtGUIButton* b = getChangeButton();
-        if (b && mpSeat && mpSeat->getStockRowA(static_cast<u32>(mUnitIndex)) == 0) {
+        if (b && mpSeat && mpSeat->getUnitBet(static_cast<u32>(mUnitIndex)) == 0) {
             b->press();
             playSe(14);
             if (uQelMinigameBetTime3* panel = getBetTime()) panel->stopBets();

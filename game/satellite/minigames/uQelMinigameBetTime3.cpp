@@ -299,7 +299,7 @@ bool uQelMinigameBetTime3::hasWinNotice() const { return mNotice.get() || mNotic
 
 void uQelMinigameBetTime3::updateEnabled() {
     const u32 unit = static_cast<u32>(mUnitIndex);
-    const u32 stock = mpSeat->getStockRowA(unit);
+    const u32 stock = mpSeat->getUnitBet(unit);
     const u32 room = mpSeat->getCreditRoom();
     const u32 cap = mpCommon->getMaximumBet();
     bool nom = false, win = false, re = false, second = false;
@@ -329,7 +329,7 @@ bool uQelMinigameBetTime3::bet(s32 amount, s32 kind, uQelMinigameButton* button)
     mpSeat->clearUnitLargeWin(unit);
     mpSeat->takeFirstCount();
     playSe(6);
-    if (mpSeat->getStockRowA(unit) >= mThreshold) mThresholdReached = 1;
+    if (mpSeat->getUnitBet(unit) >= mThreshold) mThresholdReached = 1;
     if (mThresholdReached) {
         u32 slot = 0;
         for (u32 i = 0; i < kMedalEffects; ++i)

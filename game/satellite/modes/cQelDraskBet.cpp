@@ -125,7 +125,7 @@ void cQelDraskBet::restart() {
     init();
 }
 
-u32 cQelDraskBet::betTotal() const { return mpSeat ? mpSeat->getStockCountC() : 0; }
+u32 cQelDraskBet::betTotal() const { return mpSeat ? mpSeat->getBossBet() : 0; }
 
 s32 cQelDraskBet::getButtonPicture(u32 unit) {
     // The bet units the seat offers and their pictures; any other unit shows

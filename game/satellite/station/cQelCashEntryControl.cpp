@@ -164,7 +164,7 @@ void cQelCashEntryControl::end() {
 bool cQelCashEntryControl::refresh() {
     const u32 count = entries();
     const bool pending = mpSeat && mpSeat->isPremiereEntryPending();
-    const bool stockD = mpSeat && mpSeat->getStockCountD() != 0;
+    const bool stockD = mpSeat && mpSeat->getPremiereStake() != 0;
     const bool premiere = mpSeat && mpSeat->getPremiereBit();
     if (count == 0 && !pending && (!stockD || premiere)) {
         removePanel();

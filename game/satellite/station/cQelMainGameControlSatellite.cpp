@@ -250,7 +250,7 @@ bool cQelMainGameControlSatellite::unitsAll(bool (cQelMinigameUnitControl::*test
 
 bool cQelMainGameControlSatellite::anyUnitBet() const {
     for (u32 i = 0; mpSeat && i < kUnits; ++i)
-        if (mpSeat->getStockRowA(i) != 0) return true;
+        if (mpSeat->getUnitBet(i) != 0) return true;
     return false;
 }
 
@@ -368,7 +368,7 @@ void cQelMainGameControlSatellite::stepBallRelay() {
 }
 
 void cQelMainGameControlSatellite::decideParticipation() {
-    bool plays = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0) || bossHere() ||
+    bool plays = anyUnitBet() || (mpSeat && mpSeat->getBossBet() != 0) || bossHere() ||
         (mpSeat && (mpSeat->hasReservedEntry() || mpSeat->getSeatFlag() != 0));
     cQelDiceGameBase* dice = mpDice ? mpDice->getDiceGame() : nullptr;
     if (dice && (dice->isFortressPending() || dice->isFortressBattle())) plays = true;
@@ -431,7 +431,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
     } else if (isCode(23)) {
         if (mpDice && !bossHere()) mpDice->signalBossAppeared();
         mEnding = true;
-        if (!anyUnitBet() && !bossHere() && mpSeat && mpSeat->getStockCountC() == 0 && !mPremiereCopy) {
+        if (!anyUnitBet() && !bossHere() && mpSeat && mpSeat->getBossBet() == 0 && !mPremiereCopy) {
             setPhase(22);
             go(eStep::WaitLuckyEndCode);
         } else {
@@ -615,8 +615,8 @@ void cQelMainGameControlSatellite::stepBetting() {
             if (!unitsAll(&cQelMinigameUnitControl::isBetClosed, false) || !bossBetIdle() || !bossIdle()) break;
             setPhase(8);
             if (mpBeginner) mpBeginner->setBetGuideWanted(false);
-            const bool stock = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0);
-            if (stock || (mpSeat && mpSeat->getStockCountD() != 0)) setHopperPayoutAllowed(false);
+            const bool stock = anyUnitBet() || (mpSeat && mpSeat->getBossBet() != 0);
+            if (stock || (mpSeat && mpSeat->getPremiereStake() != 0)) setHopperPayoutAllowed(false);
             mStockPresent = stock;
             mPremiereCopy = mpSeat && mpSeat->getPremiereBit();
             if (mpSeat) mpSeat->takeFirstCount();
@@ -635,8 +635,8 @@ void cQelMainGameControlSatellite::stepResult() {
         case eStep::WaitResultCode:
             if (!isCode(9)) break;
             postBoss(36);
-            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? cQelDraskBet::kStepRoundWithBet
-                                                                : cQelDraskBet::kStepRoundWithoutBet);
+            postBossBet(mpSeat && mpSeat->getBossBet() != 0 ? cQelDraskBet::kStepRoundWithBet
+                                                            : cQelDraskBet::kStepRoundWithoutBet);
             setRoundPhase(5);
             if (mWaitTelopShown) playVoice(43);
             go(eStep::WaitResultShown);

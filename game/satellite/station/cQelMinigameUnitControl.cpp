@@ -46,7 +46,7 @@ cQelMinigameUnitControl::~cQelMinigameUnitControl() {
 
 void cQelMinigameUnitControl::end() { destroyGame(); }
 
-u16 cQelMinigameUnitControl::stock() const { return mpSeat ? mpSeat->getStockRowA(static_cast<u32>(mUnit)) : 0; }
+u16 cQelMinigameUnitControl::stock() const { return mpSeat ? mpSeat->getUnitBet(static_cast<u32>(mUnit)) : 0; }
 
 bool cQelMinigameUnitControl::idle() const { return !mpGame || mpGame->isIdle(); }
 

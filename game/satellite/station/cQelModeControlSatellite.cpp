@@ -258,7 +258,7 @@ void cQelJpWaitControlSatellite::step() {
         case eJpSub::WaitBetClose:
             if (!onCode(40, 0, kKeep, eJpSub::WaitBetClosed)) break;
             if (mpMode) mpMode->closeBetting();
-            if (mpSeat && mpSeat->getStockByte() != 0) setHopperPayoutAllowed(false);
+            if (mpSeat && mpSeat->getJpWaitStake() != 0) setHopperPayoutAllowed(false);
             lamp(45, 36);
             break;
         case eJpSub::WaitBetClosed: onIdle(39, eJpState::Play, eJpSub::Play); break;
@@ -456,7 +456,7 @@ void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
             qelKillUnit(mBetTimer);
             phase(61);
             bool stock = false;
-            for (u32 i = 0; mpSeat && i < 4; ++i) stock = stock || mpSeat->getStockRowB(i) != 0;
+            for (u32 i = 0; mpSeat && i < 4; ++i) stock = stock || mpSeat->getLuckyBet(i) != 0;
             if (stock) setHopperPayoutAllowed(false);
             hideBetButtons();
             go(eLuckyState::Start, eLuckySub::WaitStartOrEnd);
