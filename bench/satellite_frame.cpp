@@ -343,7 +343,7 @@ bool ballInMinigame() {
         for (u32 i = 0; game && data && i < cQelMainGameControlSatellite::kUnits; ++i) {
             const cQelMinigameUnitControl* unit = game->getUnit(i);
             if (!unit || unit->getState() != static_cast<s32>(cQelMinigameUnitControl::State::MINIGAME)) continue;
-            if (data->getStockRowA(i) == 0) continue;
+            if (data->getUnitBet(i) == 0) continue;
             const s32 step = unit->getSubState();
             if (step >= cQelMinigameUnitControl::PLAY_BALL && step <= cQelMinigameUnitControl::PLAY_SHOW_WIN)
                 return true;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         uMotionCamera camera;
-        camera.setStatusBit14(true);
+        camera.setDisplaySwitch(true);
         camera.setCameraList(list);
         camera.mRepeat = true;
         camera.mSpeed = 7.0f;

@@ -133,7 +133,7 @@ bool rGUI::Setup::header() {
         if (kRecordSizes[t] && static_cast<u64>(mOffset[t]) + static_cast<u64>(g.mCounts[t]) * kRecordSizes[t] > mSize)
             return fail("table runs past the end of the file");
     }
-    g.mValue64 = static_cast<u64>(w(0x10)) | (static_cast<u64>(w(0x14)) << 32);
+    g.mCheckValue = static_cast<u64>(w(0x10)) | (static_cast<u64>(w(0x14)) << 32);
     for (u32 i = 0; i < 3; ++i) g.mHeaderWords[i] = w(0x18 + 4 * i);
     g.mTopInstance = w(0x24);
     g.mExecuteCount = w(0x8C);

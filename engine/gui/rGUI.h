@@ -241,7 +241,9 @@ public:
     const Ref* findChildLayout(u32 id) const;
     VxObject* findEmbeddedObject(u32 id) const;
     u32 getEmbeddedObjectCount() const { return mCounts[T_EMBEDDED]; }
-    u64 getValue64() const { return mValue64; }
+    // The header's 64-bit value at 0x10, handed out unchanged: a GUI unit
+    // can refuse a layout whose value is not the one it expects.
+    u64 getCheckValue() const { return mCheckValue; }
 
     // ---- Direct reads ----
     bool isSetUp() const { return (mStateBits & 1) != 0; }
@@ -315,7 +317,7 @@ private:
     u32 mStateBits = 2;
     u32 mScreenWidth = 0;
     u32 mScreenHeight = 0;
-    u64 mValue64 = 0;
+    u64 mCheckValue = 0;
     u32 mHeaderWords[3] = {};
     u32 mTopInstance = 0;
     u32 mExecuteCount = 0;

@@ -179,8 +179,8 @@ std::vector<u8> rGUIWriter::build() const {
     nGUI::wr32(h + 0x00, rGUI::kMagic);
     nGUI::wr32(h + 0x04, rGUI::kVersion);
     nGUI::wr32(h + 0x0C, mAttr);
-    nGUI::wr32(h + 0x10, static_cast<u32>(mValue64));
-    nGUI::wr32(h + 0x14, static_cast<u32>(mValue64 >> 32));
+    nGUI::wr32(h + 0x10, static_cast<u32>(mCheckValue));
+    nGUI::wr32(h + 0x14, static_cast<u32>(mCheckValue >> 32));
     for (u32 i = 0; i < 3; ++i) nGUI::wr32(h + 0x18 + 4 * i, mHeaderWords[i]);
     nGUI::wr32(h + 0x24, mTopInstance);
     for (u32 t = 0; t < rGUI::kTableCount; ++t) {

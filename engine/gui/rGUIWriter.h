@@ -19,7 +19,7 @@ public:
 
     // ---- Header ----
     void setAttr(u32 attr) { mAttr = attr; }
-    void setValue64(u64 value) { mValue64 = value; }
+    void setCheckValue(u64 value) { mCheckValue = value; }
     void setHeaderWords(u32 a, u32 b, u32 c) { mHeaderWords[0] = a, mHeaderWords[1] = b, mHeaderWords[2] = c; }
     void setSetting(u32 baseZ, u32 frameRateMode, u32 languageSettingNo);
     void setScreen(u32 width, u32 height) { mWidth = width, mHeight = height; }
@@ -76,7 +76,7 @@ private:
     u32 pool(rGUI::Table t, const void* data, size_t size);
 
     u32 mAttr = 0;
-    u64 mValue64 = 0;
+    u64 mCheckValue = 0;
     u32 mHeaderWords[3] = {};
     u32 mSetting = 1;
     u32 mWidth = 1280;

@@ -109,7 +109,7 @@ void uGUI::setResource(rGUI* layout) {
 }
 
 bool uGUI::setResourceChecked(rGUI* layout, u64 expected, bool force) {
-    if (layout && (layout->getValue64() == expected || force || acceptsResource(layout))) {
+    if (layout && (layout->getCheckValue() == expected || force || acceptsResource(layout))) {
         setResource(layout);
         return true;
     }

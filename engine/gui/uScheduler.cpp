@@ -281,7 +281,7 @@ void uScheduler::applyTracks(bool evaluate) {
                     if (t->mGroups) units->setUnitGroups(u, t->mGroups);
                     to.mUnit.set(u);
                 }
-                u->setStatusBit14((getFlags() & kStatusBit14) != 0);
+                u->setDisplaySwitch((getFlags() & kStatusBit14) != 0);
                 if (u->getMoveLine() != t->mArg) {
                     units->unlinkUnit(u);
                     units->addUnit(t->mArg, u, t->mGroups);

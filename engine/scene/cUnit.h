@@ -10,7 +10,7 @@
 //   bit 10     Move: the move operations are called
 //   bit 11     Draw: first draw switch
 //   bit 13     Fix: the unit ignores kill
-//   bit 14     display switch: second draw switch (setStatusBit14)
+//   bit 14     display switch: second draw switch (setDisplaySwitch)
 //   bits 16-29 view mask: bit v = drawn into view v (0-11 viewports,
 //              12 overlay, 13 common)
 //   bits 12, 15, 30, 31 belong to the derived classes.
@@ -113,7 +113,7 @@ public:
     // Active with both draw switches on.
     bool isActiveAndDrawOn() const { return getState() == STATE_ACTIVE && (flags() & kDrawOnMask) == kDrawOnMask; }
     // The display switch (the second draw switch).
-    void setStatusBit14(bool on) { setFlag(FLAG_DISPLAY, on); }
+    void setDisplaySwitch(bool on) { setFlag(FLAG_DISPLAY, on); }
     // Bit n of mUnitGroup; false from 64 on.
     bool isInGroup(u32 group) const { return group < 64 && ((mUnitGroup >> group) & 1u) != 0; }
     // The move line the unit is on, or 127.

@@ -222,7 +222,7 @@ cUnit* aQelViewerSatelliteScene::addView(s32 x, s32 y, s32 width, s32 height, s3
     view->setSize(width, height);
     view->setDrawView(kSceneDrawView);
     view->setDepth(depth);
-    view->setStatusBit14(true);
+    view->setDisplaySwitch(true);
     return view;
 }
 

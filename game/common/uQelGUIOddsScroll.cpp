@@ -55,7 +55,7 @@ bool uQelGUIOddsScroll::isAnimationEnd() { return partsEnded(); }
 void uQelGUIOddsScroll::start() {
     if (mPrestart) {
         setMove(true);
-        setStatusBit14(true);
+        setDisplaySwitch(true);
     } else {
         startPlayback(true);
     }
@@ -64,7 +64,7 @@ void uQelGUIOddsScroll::start() {
 void uQelGUIOddsScroll::stop() {
     if (mPrestart) {
         setMove(false);
-        setStatusBit14(false);
+        setDisplaySwitch(false);
     } else {
         startPlayback(false);
     }
@@ -75,7 +75,7 @@ void uQelGUIOddsScroll::startHidden() {
     mPrestart = true;
     startPlayback(true);
     setMove(false);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
 }
 
 void uQelGUIOddsScroll::open() {

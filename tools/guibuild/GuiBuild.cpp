@@ -852,7 +852,7 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
         w.setScreen(l->num("width", 1280), l->num("height", 720));
         w.setSetting(l->num("basez", 1), l->num("framerate"), l->num("language"));
         w.setAttr((l->num("alphamask") & 1u) | ((l->num("3d") & 1u) << 1));
-        w.setValue64(l->num("value"));
+        w.setCheckValue(l->num("value"));
     }
     for (const Record* r : by("texture"))
         w.texture(r->num("id"), r->num("kind"), r->has("path") ? r->get("path").c_str() : nullptr,

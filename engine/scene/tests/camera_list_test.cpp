@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         mList = new rCameraList();
         ASSERT_TRUE(loadInto(mList, threeCuts()));
-        mCamera.setStatusBit14(true);
+        mCamera.setDisplaySwitch(true);
         mCamera.setCameraList(mList);
         mList->release();  // the camera's reference is the only one
     }
@@ -218,7 +218,7 @@ TEST_F(MotionCameraTest, MissingCutsLeaveThePose) {
     // Nor does a camera that is not displayed.
     mCamera.setCameraList(mList);
     mList->release();
-    mCamera.setStatusBit14(false);
+    mCamera.setDisplaySwitch(false);
     step();
     EXPECT_EQ(before.y, mCamera.mCameraPos.y);
 }

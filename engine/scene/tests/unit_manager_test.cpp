@@ -345,7 +345,7 @@ TEST(UnitDrawTest, DrawPassSelectsByStateSwitchesModesViewsAndLines) {
         {"plain", [](ProbeUnit*, sUnit*) {}, true, true},
         {"view missing", [](ProbeUnit* u, sUnit*) { u->setDrawView(0x4); }, false, true},
         {"draw switch off", [](ProbeUnit* u, sUnit*) { u->setDraw(false); }, false, false},
-        {"display switch off", [](ProbeUnit* u, sUnit*) { u->setStatusBit14(false); }, false, false},
+        {"display switch off", [](ProbeUnit* u, sUnit*) { u->setDisplaySwitch(false); }, false, false},
         {"mode outside the any-mask", [](ProbeUnit* u, sUnit*) { u->mDrawMode = 0x100; }, false, true},
         {"mode fails the match", [](ProbeUnit* u, sUnit*) { u->mDrawMode = 0x3; }, false, true},
         {"dying", [](ProbeUnit* u, sUnit*) { u->kill(); }, false, false},

@@ -81,10 +81,10 @@ TEST(UnitTest, DrawSwitchesViewsAndGroups) {
     VxPropertyList list;
     prop(list, unit, "mBeFlag")->setU32(cUnit::STATE_ACTIVE);
     EXPECT_TRUE(unit.isActiveAndDrawOn());
-    unit.setStatusBit14(false);
+    unit.setDisplaySwitch(false);
     EXPECT_FALSE(unit.isActiveAndDrawOn());
     EXPECT_EQ(unit.getFlags() & 0x4800u, 0x800u);
-    unit.setStatusBit14(true);
+    unit.setDisplaySwitch(true);
     prop(list, unit, "Draw")->setU8(0);
     EXPECT_FALSE(unit.isActiveAndDrawOn());
     EXPECT_EQ(prop(list, unit, "Trans")->getU8(), 0u);

@@ -264,7 +264,7 @@ TEST_F(LightDraw, LightsMakeAndDrawTheirOwnObject) {
     light.draw(draw.get());
     EXPECT_EQ(sets(from), (std::vector<u32>{7}));
     // Not displayed: nothing.
-    light.setStatusBit14(false);
+    light.setDisplaySwitch(false);
     from = draw->getTagNum();
     light.draw(draw.get());
     EXPECT_EQ(draw->getTagNum(), from);

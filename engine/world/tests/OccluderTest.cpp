@@ -94,7 +94,7 @@ TEST_F(Occluders, QuadsAViewCannotUseAreLeftOut) {
     // The usable one still counts; a hidden unit does not.
     quad(30, 0, 40, 5);
     uOccluder* hidden = quad(-30, 0, 40, 5);
-    hidden->setStatusBit14(false);
+    hidden->setDisplaySwitch(false);
     ASSERT_EQ(system.addInfo(vp, inverse), 1u);
     EXPECT_EQ(occludersOf(1), 1u);
     EXPECT_TRUE(inside(planesOf(1), {45, 0, 60, 0}));  // its shadow widens with depth

@@ -313,7 +313,7 @@ TEST_F(GrassDraw, ReceiverDrawsThePointMapOnlyWhenAFieldNeedsIt) {
     second.mDrawMode = 0x101;
     receiver.movePassC();
     EXPECT_TRUE(receiver.mPointMapNeeded);
-    second.setStatusBit14(false);
+    second.setDisplaySwitch(false);
     receiver.movePassC();
     EXPECT_FALSE(receiver.mPointMapNeeded);
 
@@ -323,7 +323,7 @@ TEST_F(GrassDraw, ReceiverDrawsThePointMapOnlyWhenAFieldNeedsIt) {
     draw->mDrawModeAny = 0x1;
     receiver.draw(draw.get());
     EXPECT_EQ(draw->getBranchNum(), before);
-    second.setStatusBit14(true);
+    second.setDisplaySwitch(true);
     receiver.movePassC();
     draw->mDrawModeAny = 0x4;
     receiver.draw(draw.get());

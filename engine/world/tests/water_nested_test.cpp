@@ -57,7 +57,7 @@ protected:
         w->startup();
         w->move();
         w->setDraw(true);
-        w->setStatusBit14(true);
+        w->setDisplaySwitch(true);
         w->setDrawView(1);
         w->setDrawMode(2 | 0x800);
         EXPECT_TRUE(units->addUnit(1, w, 0));

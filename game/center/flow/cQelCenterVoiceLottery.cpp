@@ -372,7 +372,7 @@ void cQelCenterVoiceLottery::resultsVoice() {
     u32 level[cQelDataCenter::kStations];
     u32 top = 0;
     for (u32 s = 0; s < cQelDataCenter::kStations; ++s) {
-        const u32 amount = mpData->getBlockLong44(s);
+        const u32 amount = mpData->getLinkCounter(s);
         level[s] = amount >= 10000 ? 3 : amount >= 5000 ? 2 : amount >= 1000 ? 1 : 0;
         if (level[s] > top) top = level[s];
     }

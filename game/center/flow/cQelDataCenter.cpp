@@ -66,7 +66,7 @@ void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
     std::memcpy(mLast + blk::kCoinsIn, block + blk::kCoinsIn, 6);
 }
 
-void cQelDataCenter::cQelDataSatellite::refreshWordByte5() {
+void cQelDataCenter::cQelDataSatellite::refreshPayoutRate() {
     const u8 s = mpWord[word::kStation];
     if (s < kStations) mpWord[word::kMinigamePayout] = recordOf(mpCenterData).mIncomeRate[s];
 }
@@ -437,79 +437,71 @@ u32 cQelDataCenter::getCount(u32 shift) const { return static_cast<u32>(rd16(mpC
 
 // ---- Center data ----
 
-bool cQelDataCenter::getBlockFlag1b2(u32 s) const {
+bool cQelDataCenter::getGoalFlag(u32 s) const {
     const u8* b = blockOf(s);
     return b && !isStationBusy(s) && (b[blk::kFlags] & 4u) != 0;
 }
 
-bool cQelDataCenter::getBlockFlag1b3(u32 s) const {
+bool cQelDataCenter::getPremiereBit(u32 s) const {
     const u8* b = blockOf(s);
     return b && (b[blk::kFlags] & 8u) != 0;
 }
 
-u8 cQelDataCenter::getBlockByte3(u32 s) const {
+u8 cQelDataCenter::getStationBallCount(u32 s) const {
     const u8* b = blockOf(s);
     return b ? b[3] : 0;
 }
 
-u16 cQelDataCenter::getBlockShort0A(u32 s) const {
+u16 cQelDataCenter::getErrorCancel(u32 s) const {
     const u8* b = blockOf(s);
     return b ? rd16(b, 0x0A) : 0;
 }
 
-u32 cQelDataCenter::getBlockLong44(u32 s) const {
+u32 cQelDataCenter::getLinkCounter(u32 s) const {
     const u8* b = blockOf(s);
     return b ? rd32(b, 0x44) : 0;
 }
 
-u16 cQelDataCenter::getBlockShort48(u32 s, u32 i) const {
+u16 cQelDataCenter::getUnitBet(u32 s, u32 i) const {
     const u8* b = blockOf(s);
     return b && i < 12 ? rd16(b, 0x48 + 2 * i) : 0;
 }
 
-u16 cQelDataCenter::getBlockShort60(u32 s) const {
+u16 cQelDataCenter::getBossBet(u32 s) const {
     const u8* b = blockOf(s);
     return b ? rd16(b, 0x60) : 0;
 }
 
-u8 cQelDataCenter::getBlockByte92(u32 s) const {
+u8 cQelDataCenter::getFinalBet(u32 s) const {
     const u8* b = blockOf(s);
     return b ? b[0x92] : 0;
 }
 
-bool cQelDataCenter::hasBlockByte86(u32 s) const {
+bool cQelDataCenter::hasJpWaitStake(u32 s) const {
     const u8* b = blockOf(s);
     return b && b[0x86] > 0 && !isStationBusy(s);
 }
 
-bool cQelDataCenter::hasBlockCount88(u32 s, u32 i) const {
+bool cQelDataCenter::hasLuckyBet(u32 s, u32 i) const {
     const u8* b = blockOf(s);
     return b && i < 4 && isPresent(s) && rd16(b, 0x88 + 2 * i) > 0;
 }
 
-bool cQelDataCenter::hasAnyBlockCount88(u32 s) const {
+bool cQelDataCenter::hasAnyLuckyBet(u32 s) const {
     for (u32 i = 0; i < 4; ++i)
-        if (hasBlockCount88(s, i)) return true;
+        if (hasLuckyBet(s, i)) return true;
     return false;
 }
 
-u16 cQelDataCenter::getBlockShort90(u32 s) const { return hasAnyBlockCount88(s) ? rd16(blockOf(s), 0x90) : 0; }
+u16 cQelDataCenter::getLuckyValue(u32 s) const { return hasAnyLuckyBet(s) ? rd16(blockOf(s), 0x90) : 0; }
 
 // ---- Station words ----
 
-void cQelDataCenter::addWordByte2(u32 s, u8 n) {
-    if (u8* w = wordOf(s)) w[word::kPremiumA] = static_cast<u8>(w[word::kPremiumA] + n);
-}
-
-void cQelDataCenter::incWordByte3(u32 s) {
-    if (u8* w = wordOf(s)) w[word::kPremiumB] = static_cast<u8>(w[word::kPremiumB] + 1);
-}
-
-void cQelDataCenter::addWordByte4(u32 s, u8 n) {
+void cQelDataCenter::addEmergencyWin(u32 s, u8 n) {
     if (u8* w = wordOf(s)) w[word::kEmergency] = static_cast<u8>(w[word::kEmergency] + n);
 }
 
-u8 cQelDataCenter::getWordByte4(u32 s) const {
+u8 cQelDataCenter::getEmergencyWin(u32 s) const {
     const u8* w = wordOf(s);
     return w ? w[word::kEmergency] : 0;
 }
@@ -788,7 +780,7 @@ void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     wr32(h, 80, d.mAttendantD[2 * s]);
     wr32(h, 84, d.mAttendantD[2 * s + 1]);
     wr32(out, 232, d.mInspectionValue);
-    if (mpStation[s]) mpStation[s]->refreshWordByte5();
+    if (mpStation[s]) mpStation[s]->refreshPayoutRate();
 }
 
 void cQelDataCenter::newDay(s64 now) {

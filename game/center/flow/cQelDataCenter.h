@@ -39,7 +39,7 @@ public:
         // naming no station 0-5 changes nothing).
         void onStationBlock();
         // Word byte 5 = the active payout rate of the word's station.
-        void refreshWordByte5();
+        void refreshPayoutRate();
         // mLast back to a fresh station block's values.
         void resetLast();
         // The counters of the block (the station's first to this center)
@@ -126,49 +126,57 @@ public:
     // The station's first block to this center gives its counters' base
     // (cQelDataSatellite::takeBase); a station out of range is ignored.
     void takeCounterBase(u32 s, const u8* block);
-    // Block bit 1.2 (false while the station is busy) and bit 1.3.
-    bool getBlockFlag1b2(u32 s) const;
-    bool getBlockFlag1b3(u32 s) const;
-    u8 getBlockByte3(u32 s) const;
-    u16 getBlockShort0A(u32 s) const;
-    u32 getBlockLong44(u32 s) const;
-    u16 getBlockShort48(u32 s, u32 i) const;
-    u16 getBlockShort60(u32 s) const;
-    u8 getBlockByte92(u32 s) const;
-    // Block byte 0x86 above 0 on a station that is not busy.
-    bool hasBlockByte86(u32 s) const;
-    // Counts of the second stock row above 0, on a station in the current
-    // game only.
-    bool hasAnyBlockCount88(u32 s) const;
-    bool hasBlockCount88(u32 s, u32 i) const;
-    // The station value while hasAnyBlockCount88, else 0.
-    u16 getBlockShort90(u32 s) const;
+    // The station block's fields: the goal flag (block flags bit 2, false
+    // while the station is busy), the premiere bit (bit 3), the ball count
+    // (byte 3), the error the station asks to cancel, the link counter, the
+    // unit bets (i = 0-2), the boss bet and the emergency's final bet.
+    bool getGoalFlag(u32 s) const;
+    bool getPremiereBit(u32 s) const;
+    u8 getStationBallCount(u32 s) const;
+    u16 getErrorCancel(u32 s) const;
+    u32 getLinkCounter(u32 s) const;
+    u16 getUnitBet(u32 s, u32 i) const;
+    u16 getBossBet(u32 s) const;
+    u8 getFinalBet(u32 s) const;
+    // A JP wait stake above 0 on a station that is not busy.
+    bool hasJpWaitStake(u32 s) const;
+    // Lucky bets (targets 0-3) above 0, on a station in the current game
+    // only.
+    bool hasAnyLuckyBet(u32 s) const;
+    bool hasLuckyBet(u32 s, u32 i) const;
+    // The lucky value while hasAnyLuckyBet, else 0.
+    u16 getLuckyValue(u32 s) const;
 
     // ---- Station words ----
-    void addWordByte2(u32 s, u8 n);
-    void incWordByte3(u32 s);
-    void addWordByte4(u32 s, u8 n);
-    u8 getWordByte4(u32 s) const;
+    // The station's emergency win (word byte 4, wrapping).
+    void addEmergencyWin(u32 s, u8 n);
+    u8 getEmergencyWin(u32 s) const;
     void setWordErrorCode(u32 s, u16 v);
 
     // ---- Common block flags ----
     void setCommonFlag2(bool on) { setFlag(1u << 2, on); }
-    void setCommonFlag3(bool on) { setFlag(1u << 3, on); }
+    // Bit 3: the boss defeated (boss battle) or the event succeeded
+    // (emergency). Bit 6: the maintenance reset that ends the program.
+    void setModeSucceeded(bool on) { setFlag(1u << 3, on); }
     void raiseCommonFlag5() { setFlag(1u << 5, true); }
-    void raiseCommonFlag6() { setFlag(1u << 6, true); }
-    void clearCommonFlag6() { setFlag(1u << 6, false); }
+    void raiseMaintenanceReset() { setFlag(1u << 6, true); }
+    void clearMaintenanceReset() { setFlag(1u << 6, false); }
     void stepCommonPhase();
     void finishCommonPhase();
     u16 getFlags() const;
     void setCommonErrorCode(u16 v);
-    void setCommonByte0A(u8 v) { mpCommon[10] = v; }
-    void setCommonByte1C(u8 v) { mpCommon[28] = v; }
-    void setCommonByte20(u8 v) { mpCommon[32] = v; }
-    void setCommonByte22(u8 v) { mpCommon[34] = v; }
-    void setCommonByte23(u8 v) { mpCommon[35] = v; }
-    void setCommonByte24(u8 v) { mpCommon[36] = v; }
-    void setCommonByte25(u8 v) { mpCommon[37] = v; }
-    void setCommonByte26(u8 v) { mpCommon[38] = v; }
+    // The common block's values the stations show: the seconds the bet timer
+    // shows, the boss's hit points, the test answer of the center's test
+    // pages, the jackpot challenge's pockets (its remaining count), balls and
+    // added balls, the seconds left of a timed phase and the start countdown.
+    void setBetTimeShown(u8 v) { mpCommon[10] = v; }
+    void setBossHitPoints(u8 v) { mpCommon[28] = v; }
+    void setTestAnswer(u8 v) { mpCommon[32] = v; }
+    void setJackpotPockets(u8 v) { mpCommon[34] = v; }
+    void setJackpotBalls(u8 v) { mpCommon[35] = v; }
+    void setJackpotAddedBalls(u8 v) { mpCommon[36] = v; }
+    void setSecondsLeft(u8 v) { mpCommon[37] = v; }
+    void setCountdown(u8 v) { mpCommon[38] = v; }
     // The four 4-bit counts of the u16 at 30 (bits 4-7, 0-3, 8-11, 12-15).
     void setCenterCount0(u32 v) { setCount(4, v); }
     void setCenterCount1(u32 v) { setCount(0, v); }
@@ -178,8 +186,8 @@ public:
     u32 getCenterCount1() const { return getCount(0); }
     u32 getCenterCount2() const { return getCount(8); }
     u32 getCenterCount3() const { return getCount(12); }
-    // Common flag bit 3: the special mode's own event is on.
-    bool getCenterStateFlagB() const { return (getFlags() & (1u << 3)) != 0; }
+    // Common flag bit 3 (setModeSucceeded).
+    bool isModeSucceeded() const { return (getFlags() & (1u << 3)) != 0; }
 
     // ---- Center data ----
     void pushPendingEvent(u32 kind, const u8 flags[6]);

@@ -120,7 +120,7 @@ u16 sQelErrorSystem::cPorts::getCommonFlags() {
     return data ? data->getFlags() : 0;
 }
 void sQelErrorSystem::cPorts::raiseStopFlag() {
-    if (cQelDataCenter* data = dataCenter()) data->raiseCommonFlag6();
+    if (cQelDataCenter* data = dataCenter()) data->raiseMaintenanceReset();
 }
 bool sQelErrorSystem::cPorts::holdGame(u32 n) {
     sQelSystem* flow = sQelSystem::getInstance();
@@ -134,7 +134,7 @@ void sQelErrorSystem::cPorts::releaseGame(u32 n) {
     if (cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr) control->clearHold(n);
 }
 void sQelErrorSystem::cPorts::lowerStopFlag() {
-    if (cQelDataCenter* data = dataCenter()) data->clearCommonFlag6();
+    if (cQelDataCenter* data = dataCenter()) data->clearMaintenanceReset();
 }
 void sQelErrorSystem::cPorts::silence() {
     cQelSoundCenter* sound = cQelSoundCenter::getInstance();

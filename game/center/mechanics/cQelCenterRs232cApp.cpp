@@ -132,7 +132,7 @@ s32 cQelCenterRs232cApp::getReply(u32 index, s32* v1, s32* v2, s32* v5) const {
     return c ? c->mReply[3] : 0;
 }
 
-s32 cQelCenterRs232cApp::getReplyValue3(u32 index) const {
+s32 cQelCenterRs232cApp::getReplyErrorCode(u32 index) const {
     const cCommand* c = getCommand(index);
     return c ? c->mReply[2] : 0;
 }

@@ -110,7 +110,8 @@ public:
 
     // Reply value 4, with values 1, 2 and 5 as out-values.
     s32 getReply(u32 index, s32* v1 = nullptr, s32* v2 = nullptr, s32* v5 = nullptr) const;
-    s32 getReplyValue3(u32 index) const;
+    // Reply value 3: the error code of a KR, E1 or E2 reply, 0 for the others.
+    s32 getReplyErrorCode(u32 index) const;
     const cCommand* getCommand(u32 index) const { return index < CMD_COUNT ? &mCommands[index] : nullptr; }
     // Switch words 1 to 7; 0 for any other number.
     u32 getSwitchWord(u32 number) const;

@@ -184,7 +184,7 @@ void sQelCenterMecha::watchBoards() {
     s32 op = 0, arg = 0, launched = 0;
     mBoardState = b1.getReply(App::CMD_KR, &op, &arg, &launched);
     mBallsLaunched = launched > 0 ? u32(launched) : 0;
-    mBoardError = u32(b1.getReplyValue3(App::CMD_KR));
+    mBoardError = u32(b1.getReplyErrorCode(App::CMD_KR));
     mBallsInPockets = pockets.mBallsInPockets;
     deriveStatus(mBoardState, arg);
 
@@ -273,8 +273,8 @@ void sQelCenterMecha::watchBoards() {
         local = kStackError;
     else if (mUnexpected)
         local = mUnexpectedPocket < 18 ? 2101u + mUnexpectedPocket : 2210u + 10u * u32(mUnexpectedPocket - 18);
-    const u32 code1 = u32(b1.getReplyValue3(App::CMD_E1));
-    const u32 code2 = u32(b2.getReplyValue3(App::CMD_E2));
+    const u32 code1 = u32(b1.getReplyErrorCode(App::CMD_E1));
+    const u32 code2 = u32(b2.getReplyErrorCode(App::CMD_E2));
     if ((mBoard1Code == 0 && !isNoCode(code1) && code1 != kCom1Error) ||
         (mBoard2Code == 0 && !isNoCode(code2) && code2 != kCom2Error) || (mLocalCode == 0 && local != 0) || mHalt) {
         mResendRequested = 0;

@@ -592,7 +592,7 @@ void sQelCenterSerialInterface::runTestCommand(cQelDataCenter* data) {
         return;
     }
     s->enterManual();
-    data->setCommonByte20(u8(s->stepItem(item)));
+    data->setTestAnswer(u8(s->stepItem(item)));
 }
 
 s32 sQelCenterSerialInterface::stepItem(s32 item) {

@@ -176,7 +176,7 @@ uQelBossBattleUnitCharacter* cQelBossBattleCenter::getCharacter(s32 i) const {
 
 u32 cQelBossBattleCenter::getLife() const { return mpData && mpData->getCommon() ? mpData->getCommon()[28] : kFull; }
 
-bool cQelBossBattleCenter::isCleared() const { return mpData && mpData->getCenterStateFlagB(); }
+bool cQelBossBattleCenter::isCleared() const { return mpData && mpData->isModeSucceeded(); }
 
 namespace {
 // The common-block count that holds each character's attack level. Plain
@@ -663,7 +663,7 @@ void cQelBossBattleCenter::runBall() {
             break;
         case Phase::Defeated:
             if ((boss && !boss->isDone()) || !voiceIdle) break;
-            if (mpData) mpData->setCommonFlag3(true);
+            if (mpData) mpData->setModeSucceeded(true);
             for (s32 i = 0; i < 4; ++i)
                 if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setVictory();
             uQelBossBattleUnitBase::killLink(mClearNotice);

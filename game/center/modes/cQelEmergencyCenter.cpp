@@ -263,10 +263,10 @@ void cQelEmergencyCenter::setLife(s32 v) {
     if (mpData) mpData->setSetupByte(static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v));
 }
 
-bool cQelEmergencyCenter::isDefeated() const { return mpData && mpData->getCenterStateFlagB(); }
+bool cQelEmergencyCenter::isDefeated() const { return mpData && mpData->isModeSucceeded(); }
 
 void cQelEmergencyCenter::setDefeated() {
-    if (mpData) mpData->setCommonFlag3(true);
+    if (mpData) mpData->setModeSucceeded(true);
 }
 
 void cQelEmergencyCenter::finish() {
@@ -838,7 +838,7 @@ void cQelEmergencyCenter::stepCannons() {
             break;
         case Phase::CreateTimers:
             mpScene->createPair(PAIR_TIMERS);
-            if (mpData) mpData->setCommonByte25(static_cast<u8>(kBattleSeconds));
+            if (mpData) mpData->setSecondsLeft(static_cast<u8>(kBattleSeconds));
             mPhase = Phase::OpenTimers;
             break;
         case Phase::OpenTimers:
@@ -859,7 +859,7 @@ void cQelEmergencyCenter::stepCountdown() {
         mpScene->setCounterValue(value);
         mCountFrames = 60;
         if (cQelSoundCenter* s = sound()) s->playVoice(voice);
-        if (mpData) mpData->setCommonByte26(static_cast<u8>(value));
+        if (mpData) mpData->setCountdown(static_cast<u8>(value));
     };
     auto waited = [&]() {
         if (mCountFrames > 0) --mCountFrames;
@@ -901,7 +901,7 @@ void cQelEmergencyCenter::stepCountdown() {
             mpScene->openPair(PAIR_START);
             mCountFrames = 60;
             commonVoice(26);
-            if (mpData) mpData->setCommonByte26(0);
+            if (mpData) mpData->setCountdown(0);
             mPhase = Phase::WaitStartOpen;
             break;
         case Phase::WaitStartOpen:
@@ -930,7 +930,7 @@ bool cQelEmergencyCenter::processStationAttacks() {
     bool holding = false;
     for (u32 s = 0; s < kStations; ++s) {
         Cannon* c = mpCannon[s];
-        const u8 presses = mpData ? mpData->getBlockByte92(s) : 0;
+        const u8 presses = mpData ? mpData->getFinalBet(s) : 0;
         if (presses > mShotsTaken[s]) {
             ++mShotsTaken[s];
             const bool effective = mpDevices->drawHit(static_cast<u32>(life()));
@@ -947,11 +947,11 @@ bool cQelEmergencyCenter::processStationAttacks() {
         c->update();
         if (c->mHitCount > static_cast<s32>(mHitsTaken[s])) {
             ++mHitsTaken[s];
-            if (mpData) mpData->addWordByte4(s, 3);
+            if (mpData) mpData->addEmergencyWin(s, 3);
             if (mpScene->isMurkReady()) mpScene->murkHitReaction();
             mpScene->gaugeDamage(1);
             if (!mpScene->isScoreOpen(s)) mpScene->openScore(s);
-            const u32 score = mpData ? mpData->getWordByte4(s) : 0;
+            const u32 score = mpData ? mpData->getEmergencyWin(s) : 0;
             mpScene->showScore(s, score, score > 99 ? 3u : score > 9 ? 2u : 0u);
         }
         holding = holding || c->hasShells();
@@ -963,7 +963,7 @@ void cQelEmergencyCenter::stepBattle() {
     processStationAttacks();
     if (mPhase == Phase::Enter) mpScene->startTimer();
     const u32 seconds = mpScene->getTimerSeconds();
-    if (mpData) mpData->setCommonByte25(static_cast<u8>(seconds));
+    if (mpData) mpData->setSecondsLeft(static_cast<u8>(seconds));
     const s32 now = mpScene->getGaugeLife();
     const s32 half = mpScene->getGaugeFull() / 2;
     const bool over = now == 0 || mpScene->isTimerOut();
@@ -1203,9 +1203,9 @@ void cQelEmergencyCenter::luckyWinners() {
         if (!mpData) break;
         if (luckyVersion() == 1) {
             for (u32 j = 0; j < 4; ++j)
-                if (mLuckyCount[j] >= 3 && mpData->hasBlockCount88(k, j)) win[k] = true;
+                if (mLuckyCount[j] >= 3 && mpData->hasLuckyBet(k, j)) win[k] = true;
         } else if (mResult != 4) {
-            win[k] = mpData->getBlockShort90(k) != 0;
+            win[k] = mpData->getLuckyValue(k) != 0;
         }
         any = any || win[k];
     }

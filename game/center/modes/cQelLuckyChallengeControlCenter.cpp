@@ -227,7 +227,7 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
             if (!bothDone() || !allIn(0x3D) || !mTimers.isClosed()) break;
             mTimers.kill();
             bool anyCount = false;
-            for (u32 s = 0; s < 6 && d; ++s) anyCount = anyCount || (d->isPresent(s) && d->hasAnyBlockCount88(s));
+            for (u32 s = 0; s < 6 && d; ++s) anyCount = anyCount || (d->isPresent(s) && d->hasAnyLuckyBet(s));
             if (anyCount) {
                 mPhase = Phase::Opening;
                 mStep = Step::Open;
@@ -263,7 +263,7 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
             mVoice.set(0, static_cast<f32>(gRandom.next()) * 2.3283064e-10f <= 0.7f ? 20 : 21);
         }
         mLastShownTime = shown;
-        if (d) d->setCommonByte0A(shown);
+        if (d) d->setBetTimeShown(shown);
     }
 }
 

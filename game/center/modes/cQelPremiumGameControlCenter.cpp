@@ -53,7 +53,7 @@ void cQelPremiumGameControlCenter::update() {
         case Phase::WaitingForGo:
             if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
             mTimers.create(kSeconds, false, 32, qelCenterUnits::groupMask(qelCenterUnits::kGroupPremium));
-            if (d) d->setCommonByte25(kSeconds);
+            if (d) d->setSecondsLeft(kSeconds);
             mPhase = Phase::OpenTimers;
             mStep = Step::WaitTimers;
             break;
@@ -83,7 +83,7 @@ void cQelPremiumGameControlCenter::update() {
                 command(111, 0x38);
                 mStep = Step::WaitTimeOut;
             } else if (mStep == Step::WaitTimeOut) {
-                if (d) d->setCommonByte25(static_cast<u8>(mTimers.getCurrentTime()));
+                if (d) d->setSecondsLeft(static_cast<u8>(mTimers.getCurrentTime()));
                 if (!mTimers.isTimeOut()) break;
                 // The mode closes its game once told the time is over.
                 if (mpMode) mpMode->endTime();

@@ -48,7 +48,7 @@ u32 uQelBossBattleUnitBase::getLife() const {
 }
 
 void uQelBossBattleUnitBase::setLife(u32 life) {
-    if (mpData) mpData->setCommonByte1C(static_cast<u8>(life));
+    if (mpData) mpData->setBossHitPoints(static_cast<u8>(life));
 }
 
 cResource* uQelBossBattleUnitBase::loadResource(const VxDTI* type, const char* path) {

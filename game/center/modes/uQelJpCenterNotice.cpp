@@ -105,7 +105,7 @@ void uQelJpCenterNotice::fadeStations() {
 
 void uQelJpCenterNotice::setStationsVisible(bool visible) {
     for (UnitLink& l : mLevel)
-        if (cUnit* u = l.get()) u->setStatusBit14(visible);
+        if (cUnit* u = l.get()) u->setDisplaySwitch(visible);
 }
 
 void uQelJpCenterNotice::setStationRank(u32 station, s32 rank) {

@@ -182,8 +182,8 @@ bool uQelJpCenterUI::hasPocketPanels() const {
 
 void uQelJpCenterUI::setStationsVisible(bool visible) {
     for (s32 i = 0; i < 6; ++i) {
-        if (cUnit* u = mStation[i].get()) u->setStatusBit14(visible);
-        if (cUnit* u = mCounter[i].get()) u->setStatusBit14(visible);
+        if (cUnit* u = mStation[i].get()) u->setDisplaySwitch(visible);
+        if (cUnit* u = mCounter[i].get()) u->setDisplaySwitch(visible);
     }
 }
 

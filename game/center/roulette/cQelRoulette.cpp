@@ -337,7 +337,7 @@ s32 cQelRoulette::pocketUnder(f32 degrees) const {
 
 // ---- Helpers ----
 
-bool cQelRoulette::flagB() const { return mpData && mpData->getCenterStateFlagB(); }
+bool cQelRoulette::flagB() const { return mpData && mpData->isModeSucceeded(); }
 
 f32 cQelRoulette::uniform() const { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 

@@ -188,7 +188,7 @@ void uQelRoulettePocket::showRecovery() {
 
 void uQelRoulettePocket::setVisible(bool on) {
     auto apply = [on](cUnit* u) {
-        if (u) u->setStatusBit14(on);
+        if (u) u->setDisplaySwitch(on);
     };
     apply(this);
     apply(mKindEffect.get());

@@ -121,7 +121,7 @@ void uQelCenterNoticeCount::setupCopy(uExtGUI* copy, u32) {
         c->setNumberParts("setnum_red", "insnum_red_1", "insnum_red_2");
     c->setDigitStyle((mColour == 0 ? 1 : 11) + (mNumber >= 10 ? 1 : 0));
     c->setValue(static_cast<u32>(mNumber < 0 ? 0 : mNumber));
-    c->setStatusBit14(true);
+    c->setDisplaySwitch(true);
 }
 
 void uQelCenterNoticeCount::show(s32 n) {
@@ -156,7 +156,7 @@ void uQelCenterNoticeCount::step() {
     if (seconds == 0) {
         mFrames = 0;
         for (u32 i = 0; i < 2; ++i)
-            if (cUnit* u = mDisp[i].get()) u->setStatusBit14(false);
+            if (cUnit* u = mDisp[i].get()) u->setDisplaySwitch(false);
     }
 }
 

@@ -136,7 +136,7 @@ cQelAdditionalResultGroupCenter::~cQelAdditionalResultGroupCenter() {
     for (u32 s = 0; s < kStations; ++s) deleteUnit(s);
 }
 
-u32 cQelAdditionalResultGroupCenter::amountOf(u32 s) const { return mpData ? mpData->getBlockLong44(s) : 0; }
+u32 cQelAdditionalResultGroupCenter::amountOf(u32 s) const { return mpData ? mpData->getLinkCounter(s) : 0; }
 
 void cQelAdditionalResultGroupCenter::deleteUnit(u32 s) {
     if (!mUnit[s]) return;

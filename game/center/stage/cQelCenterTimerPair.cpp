@@ -22,7 +22,7 @@ uQelCommonGameTimer* newTimer(bool autoCount, u32 seconds, bool visible, u32 vie
     t->setup(autoCount, seconds, true, kRedLimit);
     t->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
     t->setDrawView(views);
-    t->setStatusBit14(visible);
+    t->setDisplaySwitch(visible);
     if (!units->addUnit(qelCenterUnits::kLineDisplay, t, groups)) {
         delete t;
         return nullptr;

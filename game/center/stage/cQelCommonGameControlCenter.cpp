@@ -149,8 +149,8 @@ void cQelCommonGameControlCenter::init() {
         }
     }
     if (d && mKind == kBoss) {
-        d->setCommonByte1C(static_cast<u8>(mBossParam));
-        d->setCommonFlag3(false);
+        d->setBossHitPoints(static_cast<u8>(mBossParam));
+        d->setModeSucceeded(false);
     }
     if (d && mKind == kEmergency) d->setSetupByte(24);
     switch (mKind) {
@@ -287,8 +287,8 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             }
             for (u32 s = 0; s < kStations; ++s) {
                 bool enters = d &&
-                    (d->getBlockShort48(s, 0) || d->getBlockShort48(s, 1) || d->getBlockShort48(s, 2) ||
-                     d->getBlockShort60(s) || d->getBlockFlag1b3(s));
+                    (d->getUnitBet(s, 0) || d->getUnitBet(s, 1) || d->getUnitBet(s, 2) || d->getBossBet(s) ||
+                     d->getPremiereBit(s));
                 if (mKind == kBoss && d && d->isPresent(s)) enters = true;
                 mEntry[s] = enters ? 1 : 0;
             }
@@ -329,7 +329,7 @@ void cQelCommonGameControlCenter::phaseBetTime() {
         const u8 shown = static_cast<u8>(mTimers.getCurrentTime());
         if (shown != mLastShownTime && shown == 8) mLottery.lastCallVoice();
         mLastShownTime = shown;
-        if (d) d->setCommonByte0A(shown);
+        if (d) d->setBetTimeShown(shown);
     }
 }
 
@@ -427,7 +427,7 @@ void cQelCommonGameControlCenter::phaseBall() {
 bool cQelCommonGameControlCenter::launchBall(cQelDataCenter* d) {
     const u32 slack = mKind == kBoss ? 0 : 1;
     for (u32 s = 0; s < kStations; ++s)
-        if (d && mBall - d->getBlockByte3(s) > slack) return false;
+        if (d && mBall - d->getStationBallCount(s) > slack) return false;
     ++mMoveNumber;
     startBallMove(mMoveNumber);
     setModeBall(mBall + 1);
@@ -549,7 +549,7 @@ void cQelCommonGameControlCenter::decideNextBall(cQelDataCenter* d) {
     if (!mpManager || !mpManager->areAllBallCounts(mBall)) return;
     devices()->calibrateWheel();
     if (d) d->countBallRound(mBall, anyEntry());
-    if (mKind == kEmergency && d && !d->getCenterStateFlagB() && devices()->drawLuckyDevice(d->getSetupByte()) &&
+    if (mKind == kEmergency && d && !d->isModeSucceeded() && devices()->drawLuckyDevice(d->getSetupByte()) &&
         anyEntry()) {
         mPhase = Phase::LuckyDevice;
         mStep = Step::StartLuckyDevice;
@@ -758,7 +758,7 @@ void cQelCommonGameControlCenter::phaseResults() {
     if (d) {
         for (u32 s = 0; s < kStations; ++s) d->setStationMark(s, 0);
         if (isFurtherRequest()) d->pushPendingEvent(static_cast<u32>(devices()->drawLuckyKind()), mEntry);
-        if (mKind == kEmergency && d->getCenterStateFlagB())
+        if (mKind == kEmergency && d->isModeSucceeded())
             d->pushPendingEvent(static_cast<u32>(devices()->drawLuckyKind()), mEntry);
     }
     delete mpResults;

@@ -517,7 +517,7 @@ void cQelGameControlCenter::stateGame() {
             if (!mpControl || !mpControl->isEnded()) break;
             if (mState == State::Lucky && mpData) mpData->popPendingEvent();
             if (mState == State::Emergency) {
-                mLuckyFollows = mpData && mpData->getCenterStateFlagB() ? 1 : 0;
+                mLuckyFollows = mpData && mpData->isModeSucceeded() ? 1 : 0;
                 decideNextGame();
                 if (mNextType != TYPE_LUCKY) mLuckyFollows = 0;
             } else {
@@ -632,7 +632,7 @@ void cQelGameControlCenter::decideNextGame() {
             : nullptr;
         bool any = false;
         for (u32 s = 0; s < kStations; ++s) {
-            const bool enters = (d->isPresent(s) && !(jp && jp->isDropped(s))) || d->hasBlockByte86(s);
+            const bool enters = (d->isPresent(s) && !(jp && jp->isDropped(s))) || d->hasJpWaitStake(s);
             mEntrants[s] = enters ? 1 : 0;
             any = any || enters;
         }
@@ -657,7 +657,7 @@ void cQelGameControlCenter::decideNextGame() {
         return;
     }
     for (u32 s = 0; s < kStations; ++s) {
-        mEntrants[s] = d->getBlockFlag1b2(s) ? 1 : 0;
+        mEntrants[s] = d->getGoalFlag(s) ? 1 : 0;
         any = any || mEntrants[s];
     }
     if (any) {

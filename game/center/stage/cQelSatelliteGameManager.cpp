@@ -21,7 +21,7 @@ bool cQelSatelliteGameManager::areAllStationsIn17or18() const {
 bool cQelSatelliteGameManager::areAllBallCounts(u32 n) const {
     if (!mpData) return false;
     for (u32 s = 0; s < kStations; ++s)
-        if (mpData->getBlockByte3(s) != n) return false;
+        if (mpData->getStationBallCount(s) != n) return false;
     return true;
 }
 

@@ -84,23 +84,23 @@ TEST_F(ProgramLink, AnErrorCodeTypedIntoTheRunningSimulatorReachesTheCenter) {
     }
     ASSERT_TRUE(com1.isIdentified());
     ASSERT_TRUE(com2.isIdentified());
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
-    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 0);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 0);
+    EXPECT_EQ(com2.getReplyErrorCode(App::CMD_E2), 0);
 
     ASSERT_TRUE(program.write("error 1 2000\nerror 2 2300\n"));
     ASSERT_EQ(program.readLines(2), "ok: board 1 reports error 2000\nok: board 2 reports error 2300\n");
     // Confirmed before the frames below were sent: their answers carry the codes.
     ASSERT_TRUE(exchange(com1, 1));
     ASSERT_TRUE(exchange(com2, 2));
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 2000);
-    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 2300);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 2000);
+    EXPECT_EQ(com2.getReplyErrorCode(App::CMD_E2), 2300);
 
     // The center resets board 1's code with E1 (0, code); the board echoes it
     // and reports no code from then on.
     com1.request(App::CMD_E1, 0, 2000);
     ASSERT_TRUE(exchange(com1, 1));
     EXPECT_FALSE(com1.getCommand(App::CMD_E1)->mPending);
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 0);
     EXPECT_TRUE(com1.isLinkUp());
     EXPECT_TRUE(com2.isLinkUp());
 }

@@ -241,7 +241,7 @@ TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsM
     ASSERT_NE(emergency, nullptr);
     EXPECT_EQ(emergency->mKind, cQelCommonGameControlCenter::kEmergency);
     cQelGameBase* mode = emergency->getMode();
-    b.data.setCommonFlag3(true);  // the sea battle's own event
+    b.data.setModeSucceeded(true);  // the sea battle's own event
     ASSERT_TRUE(runUntil([&] { return control.mState != cQelGameControlCenter::State::Emergency; }, 400000));
     EXPECT_EQ(control.mState, cQelGameControlCenter::State::Lucky);  // no change of game, no wipe
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);

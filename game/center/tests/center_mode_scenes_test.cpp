@@ -347,7 +347,7 @@ TEST_F(ModeScene, ALostSeaBattleEndsInTheInkAttackWithoutTheInkMotion) {
     for (s32 st : {cQelEmergencyCenter::kBattle, cQelEmergencyCenter::kEndNotice, cQelEmergencyCenter::kResult})
         ASSERT_TRUE(run(mode, st)) << st;
     EXPECT_EQ(hits.mNext, 0u);  // not a shell
-    EXPECT_FALSE(b.data.getCenterStateFlagB());
+    EXPECT_FALSE(b.data.isModeSucceeded());
     ASSERT_TRUE(run(mode, cQelEmergencyCenter::kInk));
     const uQelEmergencyCenterMurk* murk = nullptr;
     for (cUnit* u = units.getLine(12)->getTop(); u && !murk; u = u->getNext()) murk = u->as<uQelEmergencyCenterMurk>();

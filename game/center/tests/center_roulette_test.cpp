@@ -142,7 +142,7 @@ TEST_F(RouletteFixture, BossCountsSoundOnlyInABossBattleWhenTheyChange) {
     frame();
     EXPECT_EQ(sound.mSe.size(), 1u);
     b.data.setCenterCount3(1);
-    b.data.setCommonFlag3(true);  // the mode's own event: nothing shown
+    b.data.setModeSucceeded(true);  // the mode's own event: nothing shown
     roulette.requestStep(40);
     frame();
     EXPECT_EQ(sound.mSe.size(), 1u);

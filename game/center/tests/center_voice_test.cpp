@@ -160,7 +160,7 @@ TEST_F(LotteryFixture, BallVoiceNumberAndSpecialModesWithoutFlag3) {
     lot.mKind = cQelCenterVoiceLottery::kEmergency;
     lot.ballVoice(9);
     EXPECT_EQ(entries(lot.mVoice), std::vector<s32>({37}));
-    b.data.setCommonFlag3(true);
+    b.data.setModeSucceeded(true);
     lot.ballVoice(9);
     EXPECT_EQ(entries(lot.mVoice).size(), 2u);
 }

@@ -176,7 +176,7 @@ struct SeaFixture : ::testing::Test {
     }
     bool voiced(s32 v) const { return std::count(sound.mVoices.begin(), sound.mVoices.end(), v) > 0; }
     u8 life() const { return b.data.getSetupByte(); }
-    bool defeated() const { return b.data.getCenterStateFlagB(); }
+    bool defeated() const { return b.data.isModeSucceeded(); }
 };
 
 // ---- Voice queue ----

@@ -284,43 +284,43 @@ TEST_F(LinkDataTest, StationAccessorsFollowBusinessAndPresence) {
     block(s)[0x86] = 2;
     wr16(block(s), 0x8C, 7);
     wr16(block(s), 0x90, 0x1234);
-    EXPECT_TRUE(data->getBlockFlag1b2(s));
-    EXPECT_TRUE(data->hasBlockByte86(s));
-    EXPECT_TRUE(data->hasAnyBlockCount88(s));
-    EXPECT_TRUE(data->hasBlockCount88(s, 2));
-    EXPECT_FALSE(data->hasBlockCount88(s, 1));
-    EXPECT_EQ(data->getBlockShort90(s), 0x1234);
+    EXPECT_TRUE(data->getGoalFlag(s));
+    EXPECT_TRUE(data->hasJpWaitStake(s));
+    EXPECT_TRUE(data->hasAnyLuckyBet(s));
+    EXPECT_TRUE(data->hasLuckyBet(s, 2));
+    EXPECT_FALSE(data->hasLuckyBet(s, 1));
+    EXPECT_EQ(data->getLuckyValue(s), 0x1234);
 
     // Busy (bit 6): bit 1.2 and byte 0x86 read false, bit 1.3 does not.
     wr16(block(s), 4, 1 | 0x40);
-    EXPECT_FALSE(data->getBlockFlag1b2(s));
-    EXPECT_FALSE(data->hasBlockByte86(s));
-    EXPECT_TRUE(data->getBlockFlag1b3(s));
+    EXPECT_FALSE(data->getGoalFlag(s));
+    EXPECT_FALSE(data->hasJpWaitStake(s));
+    EXPECT_TRUE(data->getPremiereBit(s));
 
     // Out of the current game: no counts and no station value.
     common[1] = 0;
-    EXPECT_FALSE(data->hasAnyBlockCount88(s));
-    EXPECT_EQ(data->getBlockShort90(s), 0);
+    EXPECT_FALSE(data->hasAnyLuckyBet(s));
+    EXPECT_EQ(data->getLuckyValue(s), 0);
 
     // Stations and indices outside the blocks read nothing and write nothing.
-    EXPECT_FALSE(data->hasBlockCount88(s, 4));
-    EXPECT_EQ(data->getBlockShort48(6, 0), 0);
-    EXPECT_EQ(data->getBlockShort48(s, 12), 0);
+    EXPECT_FALSE(data->hasLuckyBet(s, 4));
+    EXPECT_EQ(data->getUnitBet(6, 0), 0);
+    EXPECT_EQ(data->getUnitBet(s, 12), 0);
     const std::vector<u8> before = words;
-    data->addWordByte2(6, 1);
+    data->addPremiumCoins(6, 1);
     data->setWordErrorCode(9, 5);
     EXPECT_EQ(words, before);
 }
 
 TEST_F(LinkDataTest, WordAndCommonSettersWriteTheirFields) {
     words[8 * 3 + 2] = 250;
-    data->addWordByte2(3, 10);  // wraps
-    data->incWordByte3(3);
-    data->addWordByte4(3, 4);
+    data->addPremiumCoins(3, 10);  // wraps
+    data->addPremiumChest(3);
+    data->addEmergencyWin(3, 4);
     data->setWordErrorCode(3, 0x0BCD);
     EXPECT_EQ(words[8 * 3 + 2], 4);
     EXPECT_EQ(words[8 * 3 + 3], 1);
-    EXPECT_EQ(data->getWordByte4(3), 4);
+    EXPECT_EQ(data->getEmergencyWin(3), 4);
     EXPECT_EQ(rd16(words.data() + 8 * 3, 6), 0x0BCD);
 
     // The four counts: bits 4-7, 0-3, 8-11, 12-15 of the u16 at 30, low four

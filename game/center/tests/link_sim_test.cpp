@@ -178,23 +178,23 @@ TEST_F(SimLink, TwoHundredBallsAreNumberedOnWrappingFrom15To0AndAllAccepted) {
 TEST_F(SimLink, AnErrorCodeRaisedAtRunTimeReachesTheCenter) {
     identifyBoth();
     frames(2);
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
-    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 0);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 0);
+    EXPECT_EQ(com2.getReplyErrorCode(App::CMD_E2), 0);
     std::string reply;
     ASSERT_TRUE(sim.command("error 1 2000", &reply)) << reply;
     ASSERT_TRUE(sim.command("error 2 2300", &reply)) << reply;
     frames(2);
     // Reported unasked (the center sends E1 and E2 only on request) and
     // taken as the answer to a plain poll.
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 2000);
-    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 2300);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 2000);
+    EXPECT_EQ(com2.getReplyErrorCode(App::CMD_E2), 2300);
     EXPECT_EQ(takeSent(1).find("E1:"), std::string::npos);
 
     // The center resets board 1's error: E1 (0, code) is echoed and the code is gone.
     com1.request(App::CMD_E1, 0, 2000);
     frames(2);
     EXPECT_FALSE(com1.getCommand(App::CMD_E1)->mPending);
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 0);
     EXPECT_EQ(sim.playfield().errorCode[1], 0u);
     // The notice (30000, 0) to board 2 is echoed with its code still set.
     com2.request(App::CMD_E2, 30000, 0);
@@ -203,7 +203,7 @@ TEST_F(SimLink, AnErrorCodeRaisedAtRunTimeReachesTheCenter) {
     s32 v1 = 0;
     com2.getReply(App::CMD_E2, &v1);
     EXPECT_EQ(v1, 30000);
-    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 2300);
+    EXPECT_EQ(com2.getReplyErrorCode(App::CMD_E2), 2300);
     EXPECT_TRUE(com1.isLinkUp());
     EXPECT_TRUE(com2.isLinkUp());
 }

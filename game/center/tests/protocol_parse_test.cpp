@@ -68,7 +68,7 @@ TEST(BoardReportValues, HexFieldsAreBoundedSaturatingAndStopAtTheLineEnd) {
         EXPECT_EQ(v1, c.v1);
         EXPECT_EQ(v2, c.v2);
         EXPECT_EQ(v5, c.launched);
-        EXPECT_EQ(board.getReplyValue3(App::CMD_KR), c.error);
+        EXPECT_EQ(board.getReplyErrorCode(App::CMD_KR), c.error);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(BoardReportValues, RepliesAreStoredByCommand) {
         EXPECT_EQ(v1, c.v1);
         EXPECT_EQ(v2, c.v2);
         EXPECT_EQ(v5, c.v5);
-        EXPECT_EQ(board.getReplyValue3(c.index), c.v3);
+        EXPECT_EQ(board.getReplyErrorCode(c.index), c.v3);
     }
     // DX keeps its last five values.
     const App::cCommand* dx = board.getCommand(App::CMD_DX);

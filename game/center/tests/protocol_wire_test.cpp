@@ -123,7 +123,7 @@ TEST_F(Wire, CommandIsRepeatedUntilEchoedThenPolledWithZeros) {
     EXPECT_EQ(v1, 9);
     EXPECT_EQ(v2, 5);
     EXPECT_EQ(v5, 2);  // balls launched
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_KR), 7);  // error code
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_KR), 7);  // error code
     // Polling: every answer is stored.
     answer(1, "KR:9,5,a,3,0,0\r\n");
     EXPECT_EQ(com1.getReply(App::CMD_KR), 10);
@@ -137,14 +137,14 @@ TEST_F(Wire, ErrorExchangeIsAcknowledgedByZeros) {
     EXPECT_EQ(answer(1, "E1:1,2,3\r\n"), frameOf("KR:0,0\r\nME:0,0\r\nE1:7530,0\r\nKM:0,0\r\n"));
     // (0, 0) acknowledges whatever was asked; E1 then stays silent.
     EXPECT_EQ(answer(1, "E1:0,0,7d0\r\n"), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 2000);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 2000);
     EXPECT_FALSE(com1.getCommand(App::CMD_E1)->mPending);
 
     // The reset form (0, code) is echoed like any other command.
     com1.request(App::CMD_E1, 0, 2000);
     EXPECT_EQ(answer(1, ""), frameOf("KR:0,0\r\nME:0,0\r\nE1:0,7d0\r\nKM:0,0\r\n"));
     EXPECT_EQ(answer(1, "E1:0,7d0,0\r\n"), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
+    EXPECT_EQ(com1.getReplyErrorCode(App::CMD_E1), 0);
 }
 
 TEST_F(Wire, MalformedFrameIsAnsweredWithTheBadDataNotice) {

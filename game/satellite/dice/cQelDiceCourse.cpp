@@ -168,9 +168,9 @@ bool cQelDiceCourse::areAllPanelsAlive() const {
 
 void cQelDiceCourse::setVisible(bool on) {
     for (const UnitLink& p : mPanel)
-        if (cUnit* u = p.get()) u->setStatusBit14(on);
+        if (cUnit* u = p.get()) u->setDisplaySwitch(on);
     for (s32 i = 0; i < mBlockCount; ++i)
-        if (cUnit* u = mBlock[i].mUnit.get()) u->setStatusBit14(on);
+        if (cUnit* u = mBlock[i].mUnit.get()) u->setDisplaySwitch(on);
 }
 
 uQelDiceBlock* cQelDiceCourse::getBlock(s32 index) const {

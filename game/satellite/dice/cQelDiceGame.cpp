@@ -91,7 +91,7 @@ s32 cQelDiceGame::areaOf(s32 p, const u32 areas[4]) {
 
 cQelDiceGame::cQelDiceGame(s32 station) : cQelDiceGameBase(station), mView(QelDiceSeat::viewOf(station)) {
     cQelDataSatellite* s = seat();
-    mPosition = s ? std::min<s32>(s->getSeatValueA(), 99) : 0;
+    mPosition = s ? std::min<s32>(s->getBoardPosition(), 99) : 0;
     if (!s) return;
     s->setMapValue(static_cast<u32>(99 - mPosition));
     if (s->getDiceFlag(111)) {
@@ -636,7 +636,7 @@ void cQelDiceGame::stepGoal(uQelDiceMobTobin* piece) {
             break;
         case MainState::GOAL_WAIT_COVERED:
             if (!isWipeCovered() || !isArchiveLoaded(mpArea5Archive)) break;
-            if (piece) piece->setStatusBit14(false);
+            if (piece) piece->setDisplaySwitch(false);
             deleteLoader(mSlot);
             mMainState = MainState::GOAL_CREATE;
             break;
@@ -678,7 +678,7 @@ void cQelDiceGame::stepFortress(cQelDataSatellite* s, uQelDiceMobTobin* piece) {
             if (!isWipeCovered()) break;
             if (piece) {
                 mPosition = piece->getSquare();
-                piece->setStatusBit14(false);
+                piece->setDisplaySwitch(false);
             }
             setFortressFromSquare(mPanelEv[std::clamp(mPosition, 0, 99)]);
             deleteLoader(mSlot);

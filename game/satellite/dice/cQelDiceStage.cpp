@@ -56,7 +56,7 @@ void cQelDiceStage::addObject(uQelDiceStageObj* obj, const VxVector4& position, 
         return;
     }
     obj->setPlacement({mView, mStation, position, angle});
-    obj->setStatusBit14(false);
+    obj->setDisplaySwitch(false);
     mObjects[mObjectCount++] = obj;
     if (sUnit* units = sUnit::getInstance()) units->addUnit(kObjectLine, obj, QelDiceSeat::groupsOf(mStation));
 }
@@ -71,7 +71,7 @@ void cQelDiceStage::onEvent(s32 event) {
     for (u32 i = 0; i < mObjectCount; ++i) {
         uQelDiceStageObj* obj = getObject(i);
         if (!obj) continue;
-        if (event == 1) obj->setStatusBit14(true);
+        if (event == 1) obj->setDisplaySwitch(true);
         if (event == 0) obj->onStageEvent(0);
     }
 }
@@ -106,7 +106,7 @@ void cQelDiceStage::start(s32 position, bool resetTarget) {
 }
 
 void cQelDiceStage::setVisible(bool on) {
-    if (cUnit* s = mScheduler.get()) s->setStatusBit14(on);
+    if (cUnit* s = mScheduler.get()) s->setDisplaySwitch(on);
     onEvent(1);
     if (mpCourse) mpCourse->setVisible(on);
 }

@@ -56,7 +56,7 @@ void uQelDiceBlockMedal::playSound(u32 id) {
 void uQelDiceBlockMedal::move() {
     switch (mState) {
         case STATE_JUMP:
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             setMotionSlot0(kJumpMotion, 10.0f, 0.0f, 1.0f, 0);
             playSound(kLandSound);
             mState = STATE_WAIT_JUMP;
@@ -115,7 +115,7 @@ uQelDiceBlockMedal* uQelDiceBlock::createMedal() {
     if (!units) return nullptr;
     auto* m = new uQelDiceBlockMedal();
     m->setup(mView, mModelPos, radians(mMoveAngle), mpSound);
-    m->setStatusBit14(false);
+    m->setDisplaySwitch(false);
     units->addUnit(kMedalLine, m, QelDiceSeat::groupsOf(mStation));
     return m;
 }
@@ -146,7 +146,7 @@ void uQelDiceBlock::move() {
     switch (mState) {
         case STATE_WAIT_HIT:
             if (!mHit) break;
-            setStatusBit14(false);
+            setDisplaySwitch(false);
             mEffect = createEffect(kHitEffect, mModelPos, radians(mMoveAngle));
             mMedal = createMedal();
             mState = STATE_MEDAL;

@@ -128,19 +128,19 @@ void uQelDiceDice::tellSeat(s32 shown, bool onScreen) {
 }
 
 void uQelDiceDice::setVisible(bool on) {
-    setStatusBit14(on);
+    setDisplaySwitch(on);
     setCounterVisible(on);
 }
 
 void uQelDiceDice::setCounterVisible(bool on) {
-    if (cUnit* c = mCounter.get()) c->setStatusBit14(on);
+    if (cUnit* c = mCounter.get()) c->setDisplaySwitch(on);
 }
 
 void uQelDiceDice::startup() {
     if (uExtGUICounter* c = createCounter()) {
         mCounter = c;
         c->setDrawView(mView);
-        c->setStatusBit14(false);
+        c->setDisplaySwitch(false);
         c->setScreenLayer(10);
         c->setPriority(1200);
         c->setParts("insanm_eff");
@@ -151,7 +151,7 @@ void uQelDiceDice::startup() {
     if (mCounterOnly) {
         if (uExtGUICounter* c = getCounter()) {
             c->open();
-            c->setStatusBit14(true);
+            c->setDisplaySwitch(true);
         }
         mShown = 1;
         mExtra = 1;
@@ -169,7 +169,7 @@ void uQelDiceDice::move() {
         case STATE_ROLL:
             mPos = mDicePos;
             setAngleY(mRotation);
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             mShown = 1;
             if (isMotionOver()) {
                 playMotion(motionOf(mKind, 1));
@@ -200,10 +200,10 @@ void uQelDiceDice::move() {
             if (mGoOn) mState = STATE_COUNTER;
             break;
         case STATE_COUNTER:
-            setStatusBit14(false);
+            setDisplaySwitch(false);
             if (uExtGUICounter* c = getCounter()) {
                 c->open();
-                c->setStatusBit14(true);
+                c->setDisplaySwitch(true);
             }
             qelKillUnit(mEffect);
             mEffect = createEffect(kEndEffect, vxVector(mDicePos.x, mDicePos.y - 8.0f, mDicePos.z));

@@ -197,7 +197,7 @@ void uQelDiceGui::move() {
             return;
         case STEP_WAIT_CLOSED:
             if (!isClosed()) return;
-            if (d.mHide) setStatusBit14(false);
+            if (d.mHide) setDisplaySwitch(false);
             mStep = STEP_FINISHED;
             mFinished = 1;
             return;

@@ -288,7 +288,7 @@ void uQelDiceMobTobin::startup() {
     mMobPos = vxVector(0.0f, 0.0f, 0.0f);
     mLayer = mView;
     setDrawView(mView);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     setState(&uQelDiceMobTobin::stAreaEntry);
     mSub = ENTRY_ARRIVE;
 }
@@ -297,7 +297,7 @@ void uQelDiceMobTobin::endTurn() {
     mpAction->finishTurn();
     m_eDiceIdFirst = -1;
     if (cQelDataSatellite* s = seat()) {
-        s->setSeatValueA(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
+        s->setBoardPosition(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
         if (mpCourse)
             for (s32 n = 0; n <= kLastSquare; ++n)
                 if (mpCourse->isBlockUsed(n)) s->setDiceFlag(static_cast<u32>(n), true);
@@ -745,7 +745,7 @@ void uQelDiceMobTobin::stAreaEnd() {
     }
     mStageEnd = 1;
     setMotion(kMotionRun, KIND_RUN);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     mpCourse = nullptr;
     mpStage = nullptr;
     mSub = ENTRY_ARRIVE;
@@ -776,12 +776,12 @@ void uQelDiceMobTobin::stAreaEntry() {
         if (mpCamera) mpCamera->playMotion(e.mCameraRow[standing]);
         setMotion(e.mMotion[standing], KIND_ANIM, 0.0f);
         if (e.mSound) playSound(kSoundAreaEvent);
-        setStatusBit14(true);
+        setDisplaySwitch(true);
         mTimer = getMotionLength() - 18.0f;
         setState(&uQelDiceMobTobin::stAnimatedEntry);
         return;
     }
-    setStatusBit14(true);
+    setDisplaySwitch(true);
     writeRemaining();
     faceMoveAngle();
     enterIdle();
@@ -801,7 +801,7 @@ void uQelDiceMobTobin::stStartEvent() {
             mTimer = getMotionLength() - 18.0f;
             faceMoveAngle();
             setMotion(0x100, KIND_ANIM, 0.0f);
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             mOpening = createScreen(SCREEN_OPENING);
             mSub = ENTRY_START_SHOWN;
             return;

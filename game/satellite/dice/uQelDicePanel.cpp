@@ -8,7 +8,7 @@
 
 VX_DTI_DEFINE(uQelDicePanel, uModel, 0);
 
-uQelDicePanel::uQelDicePanel() { setStatusBit14(false); }
+uQelDicePanel::uQelDicePanel() { setDisplaySwitch(false); }
 
 void uQelDicePanel::setup(const Setup& s) {
     mView = s.mView;

@@ -21,7 +21,7 @@ void uQelDiceSchStage::startup() {
     setScheduler(timeline);
     timeline->release();
     setDrawView(mView);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     setPause(true);
     mLoop = true;
 }

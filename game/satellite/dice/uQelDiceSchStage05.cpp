@@ -83,7 +83,7 @@ void uQelDiceSchStage05::move() {
         case STEP_START:
             mCamera = claimDiceTracks(this, mView, mStation);
             setPause(false);
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             mStep = STEP_WAIT_SPEECH;
             break;
         case STEP_WAIT_SPEECH:

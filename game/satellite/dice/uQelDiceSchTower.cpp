@@ -352,11 +352,11 @@ void uQelDiceSchTower::stepOpening(cQelDataSatellite* s, uScheduler* clock, s32 
         case State::CLAIM_TRACKS:
             claimDiceTracks(this, mView, mStation);
             setPause(false);
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             if (clock) {
                 mCamera = claimDiceTracks(clock, mView, mStation);
                 clock->setPause(false);
-                clock->setStatusBit14(true);
+                clock->setDisplaySwitch(true);
             }
             mState = State::START;
             break;
@@ -599,10 +599,10 @@ void uQelDiceSchTowerResult::release() {
 void uQelDiceSchTowerResult::proceed() {
     mGoOn = 1;
     setPause(false);
-    setStatusBit14(true);
+    setDisplaySwitch(true);
     if (auto* clock = static_cast<uScheduler*>(mClock.get())) {
         clock->setPause(false);
-        clock->setStatusBit14(true);
+        clock->setDisplaySwitch(true);
     }
 }
 
@@ -612,10 +612,10 @@ void uQelDiceSchTowerResult::startup() {
     timeline->release();
     setDrawView(mView);
     setPause(true);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     mLoop = true;
     if (uScheduler* clock = createClock(mOutcome == 2 ? kWinClock : kDrawClock)) {
-        clock->setStatusBit14(false);
+        clock->setDisplaySwitch(false);
         mClock = clock;
     }
 }

@@ -40,7 +40,7 @@ u32 cQelDataCommonSatellite::getStationB() const { return rd32(mpSettings, set::
 u16 cQelDataCommonSatellite::getSettingValue(u32 station) const {
     return rd16(mpSettings, set::kBetStep + 2 * (station % kStationCount));
 }
-u16 cQelDataCommonSatellite::getSettingValue6() const { return rd16(mpSettings, set::kMaxBet); }
+u16 cQelDataCommonSatellite::getMaximumBet() const { return rd16(mpSettings, set::kMaxBet); }
 u32 cQelDataCommonSatellite::getCommonCounter() const { return rd32(mpSettings, set::kCreditLimit); }
 u32 cQelDataCommonSatellite::getMaximumPayout() const { return rd32(mpSettings, set::kMaxPayout); }
 u32 cQelDataCommonSatellite::getCashEntryValue() const { return rd32(mpSettings, set::kCashEntry); }
@@ -54,15 +54,15 @@ u16 cQelDataCommonSatellite::getTimerSetting(u32 station) const {
 u8 cQelDataCommonSatellite::getTouchSetting(u32 station) const { return mpSettings[set::kTouch + (station % 6) / 2]; }
 u8 cQelDataCommonSatellite::getGameControlValue() const { return mpSettings[set::kGameControl]; }
 u8 cQelDataCommonSatellite::getSettingBit0() const { return mpSettings[set::kBit0]; }
-u8 cQelDataCommonSatellite::getSettingBit2() const { return mpSettings[set::kBit2]; }
-u8 cQelDataCommonSatellite::getSettingBit3() const { return mpSettings[set::kBit3]; }
+u8 cQelDataCommonSatellite::getStopByButton() const { return mpSettings[set::kBit2]; }
+u8 cQelDataCommonSatellite::getOverLimitAttendant() const { return mpSettings[set::kBit3]; }
 u8 cQelDataCommonSatellite::getClosingOn() const { return mpSettings[set::kClosingOn]; }
 u8 cQelDataCommonSatellite::getClosingHour() const { return mpSettings[set::kClosingHour]; }
 u8 cQelDataCommonSatellite::getClosingMinute() const { return mpSettings[set::kClosingMinute]; }
 u8 cQelDataCommonSatellite::getClosingValue() const { return mpSettings[set::kClosingValue]; }
 u32 cQelDataCommonSatellite::getSettingsWord() const { return rd32(mpSettings, set::kSettingsWord); }
 u16 cQelDataCommonSatellite::getCommonError() const { return rd16(mpCommon, com::kError); }
-u8 cQelDataCommonSatellite::getCommonByteA() const { return mpCommon[com::kByteA]; }
+u8 cQelDataCommonSatellite::getBetTimeShown() const { return mpCommon[com::kByteA]; }
 
 s32 cQelDataCommonSatellite::getEntry(u32 i) const {
     if (i >= 20) return -1;
@@ -76,7 +76,7 @@ u32 cQelDataCommonSatellite::getEntryListLength() const {
     return n;
 }
 
-bool cQelDataCommonSatellite::getCenterStateBitA() const { return (rd16(mpCommon, com::kFlags) >> 8) & 1; }
-bool cQelDataCommonSatellite::getCenterStateBitB() const { return (rd16(mpCommon, com::kFlags) >> 6) & 1; }
+bool cQelDataCommonSatellite::isClockReset() const { return (rd16(mpCommon, com::kFlags) >> 8) & 1; }
+bool cQelDataCommonSatellite::isMaintenanceReset() const { return (rd16(mpCommon, com::kFlags) >> 6) & 1; }
 
 u32 cQelDataCommonSatellite::getBetTime() const { return mpCommon[qelLink::com::kCenterByteB]; }

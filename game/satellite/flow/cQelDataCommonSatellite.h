@@ -25,7 +25,8 @@ public:
     u32 getStationA() const override;
     u32 getStationB() const override;
     u16 getSettingValue(u32 station) const;
-    u16 getSettingValue6() const;
+    // Entry 6 of the settings table: the most stock one unit slot may hold.
+    u16 getMaximumBet() const;
     u32 getCommonCounter() const;
     u32 getMaximumPayout() const;
     u32 getCashEntryValue() const;
@@ -37,19 +38,23 @@ public:
     u8 getTouchSetting(u32 station) const;
     u8 getGameControlValue() const;
     u8 getSettingBit0() const;
-    u8 getSettingBit2() const;
-    u8 getSettingBit3() const;
+    // The payout button stops a running payout.
+    u8 getStopByButton() const;
+    // A payout over the limit calls the attendant.
+    u8 getOverLimitAttendant() const;
     u8 getClosingOn() const;
     u8 getClosingHour() const;
     u8 getClosingMinute() const;
     u8 getClosingValue() const;
     u32 getSettingsWord() const;
     u16 getCommonError() const;
-    u8 getCommonByteA() const;
+    // The seconds the center's bet timer shows.
+    u8 getBetTimeShown() const;
     u32 getEntryListLength() const;
     s32 getEntry(u32 i) const;
-    bool getCenterStateBitA() const;
-    bool getCenterStateBitB() const;
+    // Common flag bits 8 and 6: the center's clock and maintenance resets.
+    bool isClockReset() const;
+    bool isMaintenanceReset() const;
     // The beginner guide of a station and the eco screen of an empty
     // station; both off until the PC's settings turn them on.
     bool getBeginnerSetting(u32 station) const { return (mBeginner >> (station % 6)) & 1u; }

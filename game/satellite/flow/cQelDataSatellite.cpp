@@ -326,12 +326,12 @@ bool cQelDataSatellite::joinJpWait(u32 amount) {
     return true;
 }
 
-u16 cQelDataSatellite::getStockRowA(u32 unit) const { return unit < 3 ? b16(blk::kUnitBets + 2 * unit) : 0; }
+u16 cQelDataSatellite::getUnitBet(u32 unit) const { return unit < 3 ? b16(blk::kUnitBets + 2 * unit) : 0; }
 u16 cQelDataSatellite::getUnitExtraBet(u32 unit) const { return unit < 3 ? b16(blk::kUnitExtraBets + 2 * unit) : 0; }
-u16 cQelDataSatellite::getStockCountC() const { return b16(blk::kBossBet); }
-u16 cQelDataSatellite::getStockCountD() const { return b16(blk::kPremiereStake); }
-u16 cQelDataSatellite::getStockRowB(u32 target) const { return target < 4 ? b16(blk::kLuckyBets + 2 * target) : 0; }
-u8 cQelDataSatellite::getStockByte() const { return b8(blk::kJpWaitStake); }
+u16 cQelDataSatellite::getBossBet() const { return b16(blk::kBossBet); }
+u16 cQelDataSatellite::getPremiereStake() const { return b16(blk::kPremiereStake); }
+u16 cQelDataSatellite::getLuckyBet(u32 target) const { return target < 4 ? b16(blk::kLuckyBets + 2 * target) : 0; }
+u8 cQelDataSatellite::getJpWaitStake() const { return b8(blk::kJpWaitStake); }
 u8 cQelDataSatellite::getFinalBet() const { return b8(blk::kFinalBet); }
 u16 cQelDataSatellite::getUnitCountC(u32 unit) const { return unit < 3 ? b16(blk::kUnitCountC + 2 * unit) : 0; }
 void cQelDataSatellite::setUnitCountC(u32 unit, u16 value) {
@@ -920,8 +920,8 @@ void cQelDataSatellite::clearUnitResults() {
     mBossBetWin = 0;
 }
 
-bool cQelDataSatellite::getLinkStateBit3() const { return (b8(blk::kFlags) >> 3) & 1; }
-void cQelDataSatellite::setLinkStateBit3(bool on) { setBlockFlag(3, on); }
+bool cQelDataSatellite::getPremiereBit() const { return (b8(blk::kFlags) >> 3) & 1; }
+void cQelDataSatellite::setPremiereBit(bool on) { setBlockFlag(3, on); }
 
 bool cQelDataSatellite::testLinkFlag(u32 mask) const { return (b16(blk::kLinkFlags) & mask) != 0; }
 
@@ -1048,8 +1048,8 @@ u32 cQelDataSatellite::getActionWord(u32 i) const { return i < 4 ? b32(blk::kBoa
 void cQelDataSatellite::setActionWord(u32 i, u32 value) {
     if (i < 4) setB32(blk::kBoardBits + 16 + 4 * i, value);
 }
-u8 cQelDataSatellite::getSeatValueA() const { return b8(blk::kBoardPosition); }
-void cQelDataSatellite::setSeatValueA(u8 v) { setB8(blk::kBoardPosition, v); }
+u8 cQelDataSatellite::getBoardPosition() const { return b8(blk::kBoardPosition); }
+void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); }
 
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;
@@ -1087,19 +1087,19 @@ u8 cQelDataSatellite::getEmergencyWin() const { return mpWord[word::kEmergency];
 u8 cQelDataSatellite::getMinigamePayoutValue() const { return mpWord[word::kMinigamePayout]; }
 s8 cQelDataSatellite::getCenterModeByte() const { return static_cast<s8>(mpCommon[com::kMode]); }
 bool cQelDataSatellite::testCenterStateBit(u32 n) const { return n < 8 && ((mpCommon[com::kParticipants] >> n) & 1); }
-u8 cQelDataSatellite::getCommonByteB() const { return mpCommon[com::kByteB]; }
+u8 cQelDataSatellite::getHistoryCount() const { return mpCommon[com::kByteB]; }
 u8 cQelDataSatellite::getBossHitPoints() const { return mpCommon[com::kFlagA]; }
 u32 cQelDataSatellite::getCenterCount0() const { return (rd16(mpCommon, com::kCounts) >> 4) & 15; }
 u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCounts) & 15u; }
 u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCounts) >> 8) & 15; }
 u32 cQelDataSatellite::getCenterCount3() const { return (rd16(mpCommon, com::kCounts) >> 12) & 15; }
-bool cQelDataSatellite::getCenterStateFlagB() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
+bool cQelDataSatellite::isModeSucceeded() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
 u8 cQelDataSatellite::getTestAnswer() const { return mpCommon[com::kTestState]; }
-u8 cQelDataSatellite::getCenterStateByteA() const { return mpCommon[com::kCenterByteA]; }
-u8 cQelDataSatellite::getCenterStateByteB() const { return mpCommon[com::kCenterByteB]; }
-u8 cQelDataSatellite::getCenterStateByteC() const { return mpCommon[com::kByteC]; }
-u8 cQelDataSatellite::getCenterStateByteD() const { return mpCommon[com::kByteD]; }
-u8 cQelDataSatellite::getCenterStateByteE() const { return mpCommon[com::kByteE]; }
+u8 cQelDataSatellite::getCountdown() const { return mpCommon[com::kCenterByteA]; }
+u8 cQelDataSatellite::getSecondsLeft() const { return mpCommon[com::kCenterByteB]; }
+u8 cQelDataSatellite::getJackpotAddedBalls() const { return mpCommon[com::kByteC]; }
+u8 cQelDataSatellite::getJackpotPockets() const { return mpCommon[com::kByteD]; }
+u8 cQelDataSatellite::getJackpotBalls() const { return mpCommon[com::kByteE]; }
 bool cQelDataSatellite::isCommonCycleOdd() const { return (rd16(mpCommon, com::kFlags) & 1) != 0; }
 u32 cQelDataSatellite::getLuckyKind() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
 

@@ -98,12 +98,15 @@ public:
     // free credit; refused whole when the room or the stake's byte is short.
     bool placeFinalBet(u32 amount);
     bool joinJpWait(u32 amount);
-    u16 getStockRowA(u32 unit) const;
+    // The stakes held in the block: the unit bets and extra bets (units
+    // 0-2), the boss bet, the premiere stake, the lucky bets (targets 0-3),
+    // the JP wait stake and the emergency's final bet.
+    u16 getUnitBet(u32 unit) const;
     u16 getUnitExtraBet(u32 unit) const;
-    u16 getStockCountC() const;
-    u16 getStockCountD() const;
-    u16 getStockRowB(u32 target) const;
-    u8 getStockByte() const;
+    u16 getBossBet() const;
+    u16 getPremiereStake() const;
+    u16 getLuckyBet(u32 target) const;
+    u8 getJpWaitStake() const;
     u8 getFinalBet() const;
     u16 getUnitCountC(u32 unit) const;
     void setUnitCountC(u32 unit, u16 value);
@@ -214,8 +217,9 @@ public:
     u8 getPhaseParameterSource() const;
     // Station phase 24; the per-unit results of the round cleared.
     void clearUnitResults();
-    bool getLinkStateBit3() const;
-    void setLinkStateBit3(bool on);
+    // Bit 3 of the block's state byte: the seat's premiere game is on.
+    bool getPremiereBit() const;
+    void setPremiereBit(bool on);
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
     bool requestPremiumJump(u32 amount);
@@ -251,8 +255,9 @@ public:
     void setDiceFlag(u32 n, bool on);
     u32 getActionWord(u32 i) const;
     void setActionWord(u32 i, u32 value);
-    u8 getSeatValueA() const;
-    void setSeatValueA(u8 v);
+    // The square of the seat's piece on the dice board (0-99, 99 the goal).
+    u8 getBoardPosition() const;
+    void setBoardPosition(u8 v);
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;
@@ -317,21 +322,28 @@ public:
     u8 getMinigamePayoutValue() const;
     s8 getCenterModeByte() const;
     bool testCenterStateBit(u32 n) const;
-    u8 getCommonByteB() const;
+    // The center's history count (1 + the first empty entry at command 0x0B).
+    u8 getHistoryCount() const;
     // The boss's remaining hit points (byte 28 of the common block).
     u8 getBossHitPoints() const;
-    u32 getConstant24() const { return 24; }
+    u32 getBossMaxHitPoints() const { return 24; }
     u32 getCenterCount0() const;
     u32 getCenterCount1() const;
     u32 getCenterCount2() const;
     u32 getCenterCount3() const;
-    bool getCenterStateFlagB() const;
+    // Common flag bit 3: the boss defeated (boss battle) or the event
+    // succeeded (emergency).
+    bool isModeSucceeded() const;
     u8 getTestAnswer() const;
-    u8 getCenterStateByteA() const;
-    u8 getCenterStateByteB() const;
-    u8 getCenterStateByteC() const;
-    u8 getCenterStateByteD() const;
-    u8 getCenterStateByteE() const;
+    // The center's countdown 3, 2, 1, 0 (emergency and premium starts), the
+    // seconds left of the timed phase (emergency attack, premium game), and
+    // the jackpot challenge's added balls, pockets (its remaining count) and
+    // balls.
+    u8 getCountdown() const;
+    u8 getSecondsLeft() const;
+    u8 getJackpotAddedBalls() const;
+    u8 getJackpotPockets() const;
+    u8 getJackpotBalls() const;
     bool isCommonCycleOdd() const;
     u32 getLuckyKind() const;
 

@@ -96,8 +96,10 @@ s32 sQelErrorSystem::cPorts::getComErrorNumber(u32 station) {
 s32 sQelErrorSystem::cPorts::getLampErrorNumber(u32 station) {
     return mecha() ? mecha()->getLampErrorNumber(station & 1) : 0;
 }
-bool sQelErrorSystem::cPorts::getDoorSwitch(u32 station) { return mecha() && mecha()->getSwitchBit3(station & 1); }
-bool sQelErrorSystem::cPorts::getAdjustSwitch(u32 station) { return mecha() && mecha()->getSwitchBit2(station & 1); }
+bool sQelErrorSystem::cPorts::getDoorSwitch(u32 station) { return mecha() && mecha()->isDoorSwitchOn(station & 1); }
+bool sQelErrorSystem::cPorts::getAdjustSwitch(u32 station) {
+    return mecha() && mecha()->isSatelliteSwitchOn(station & 1);
+}
 bool sQelErrorSystem::cPorts::isCancelPressed(u32 station) { return mecha() && mecha()->isCancelPressed(station & 1); }
 void sQelErrorSystem::cPorts::clearHopperError(u32 station) {
     if (mecha()) mecha()->clearHopperError(station & 1);
@@ -412,8 +414,8 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
     if (seat) seat->setLinkFlag(kFlagAdjust, adjust != 0);
 
     // 7. The center's game-reset states.
-    const u8 maintenance = common && common->getCenterStateBitB() ? 1 : 0;
-    const u8 clock = common && common->getCenterStateBitA() ? 1 : 0;
+    const u8 maintenance = common && common->isMaintenanceReset() ? 1 : 0;
+    const u8 clock = common && common->isClockReset() ? 1 : 0;
     if (maintenance != mMaintenanceReset) {
         mMaintenanceReset = maintenance;
         changed = true;
@@ -484,20 +486,20 @@ void sQelErrorSystem::cSate::notifyListener(sQelErrorSystem& system, cQelGameCon
 
     // 1. The center's game reset: its holds last until the center's
     // maintenance is over (its stop bit lowered, no clock change).
-    if (mResetSeen && common && !common->getCenterStateBitB() && !common->getCenterStateBitA()) {
+    if (mResetSeen && common && !common->isMaintenanceReset() && !common->isClockReset()) {
         if (mHeldForError && !mHeldForBusy && !mHeldForBattery) listener->releaseError();
         if (mHeldForRight || mHeldForClock) listener->releaseReset();
         mResetSeen = mHeldForError = mHeldForRight = mHeldForClock = 0;
     }
     if (!mResetSeen) {
-        if (common && common->getCenterStateBitB()) mResetSeen = 1;
+        if (common && common->isMaintenanceReset()) mResetSeen = 1;
     } else if (!mHeldForError && !mHeldForRight && !mHeldForClock) {
         if (mWordError == 0 && mCommonError == 0) {
             if (common && ports.getCenterMechanicsRightHolder() >= 0) {
                 hold(&G::holdForReset);
                 mHeldForRight = 1;
             }
-            if (common && common->getCenterStateBitA()) {
+            if (common && common->isClockReset()) {
                 hold(&G::holdForReset);
                 mHeldForClock = 1;
             }

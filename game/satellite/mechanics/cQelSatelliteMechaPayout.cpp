@@ -130,7 +130,7 @@ void cQelSatelliteMechaPayout::hopperTest() {
 void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCommonSatellite& common) {
     if (!mpDriver || mStation < 0) return;
     const u32 s = seat();
-    mOverLimitAttendant = common.getSettingBit3() != 0;
+    mOverLimitAttendant = common.getOverLimitAttendant() != 0;
     const s32 reported = mpDriver->getHopperErrorIo(s);
     if (mState == num(eState::Ready) && (reported == qelMecha::kHopperRunaway || reported == qelMecha::kHopperSensor))
         mState = num(eState::Error);

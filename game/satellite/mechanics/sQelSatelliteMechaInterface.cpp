@@ -209,9 +209,9 @@ bool sQelSatelliteMechaInterface::seatBlocked(u32 s) const {
 }
 
 u32 sQelSatelliteMechaInterface::stockSum(const cQelDataSatellite& d) const {
-    u32 sum = u32{d.getStockCountD()} + u32{d.getStockByte()} + u32{d.getStockCountC()} + u32{d.getCoinsPending()};
-    for (u32 i = 0; i < 3; ++i) sum += d.getStockRowA(i);
-    for (u32 i = 0; i < 4; ++i) sum += d.getStockRowB(i);
+    u32 sum = u32{d.getPremiereStake()} + u32{d.getJpWaitStake()} + u32{d.getBossBet()} + u32{d.getCoinsPending()};
+    for (u32 i = 0; i < 3; ++i) sum += d.getUnitBet(i);
+    for (u32 i = 0; i < 4; ++i) sum += d.getLuckyBet(i);
     return sum;
 }
 
@@ -245,7 +245,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     cQelSatelliteMechaPayout& payout = *mpPayout[s];
     cQelSoundSatellite* sound = cQelSoundSatellite::getInstance();
     const u32 station = mStation[s];
-    const bool center = common.getCenterStateBitA() || common.getCenterStateBitB();
+    const bool center = common.isClockReset() || common.isMaintenanceReset();
     const bool payoutPress = bit(mPress[s], SW_PAYOUT);
 
     // Coins.
@@ -315,7 +315,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
 
     // Payout interrupt and request.
     const bool paying = payout.getStatus() == cQelSatelliteMechaPayout::STATUS_PAYING;
-    bool interrupt = paying && common.getSettingBit2() == 1 && payoutPress;
+    bool interrupt = paying && common.getStopByButton() == 1 && payoutPress;
     interrupt = interrupt || stockSum(data) != 0 || center || mTest[s] || seatBlocked(s);
     mInterrupt[s] = interrupt;
     payout.setInterrupt(interrupt);

@@ -90,8 +90,8 @@ public:
     bool isCancelButtonOn(u32 seat) const { return stateBit(seat, SW_CANCEL); }
     bool isPayoutButtonOn(u32 seat) const { return stateBit(seat, SW_PAYOUT); }
     bool isHopperSensorOn(u32 seat) const { return stateBit(seat, SW_HOPPER_SENSOR); }
-    bool getSwitchBit2(u32 seat) const { return stateBit(seat, SW_SATELLITE); }
-    bool getSwitchBit3(u32 seat) const { return stateBit(seat, SW_DOOR); }
+    bool isSatelliteSwitchOn(u32 seat) const { return stateBit(seat, SW_SATELLITE); }
+    bool isDoorSwitchOn(u32 seat) const { return stateBit(seat, SW_DOOR); }
     bool isCoinSelectorSwitchOn(u32 seat) const { return stateBit(seat, SW_COIN_SELECTOR); }
     bool isCancelPressed(u32 seat) const { return bit(mPress[seat & 1], SW_CANCEL); }
     bool isTestReleased(u32 seat) const { return bit(mRelease[seat & 1], SW_TEST); }

@@ -86,7 +86,7 @@ cQelDataSatellite* seatOf(s32 station) {
 
 void stepBetTime(cQelMinigameBase& game, cQelMinigameCptUI2* ui, const cQelDataSatellite* seat) {
     if (!ui) return;
-    if (seat) ui->setBetCount(seat->getStockRowA(static_cast<u32>(game.getUnitIndex())));
+    if (seat) ui->setBetCount(seat->getUnitBet(static_cast<u32>(game.getUnitIndex())));
     if (!game.isBetClosed()) return;
     ui->closeBetTime();
     if (ui->isBetTimeDone()) game.resetStep();

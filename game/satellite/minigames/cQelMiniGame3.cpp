@@ -211,11 +211,11 @@ void cQelMiniGame3::showNormalBackground(bool on) {
         cUnit* bg = mBackground[i].get();
         if (!bg) continue;
         const bool shown = (i == 0) == on;
-        bg->setStatusBit14(shown);
+        bg->setDisplaySwitch(shown);
         if (bg->isKindOf(&uScheduler::DTI)) {
             auto* timeline = static_cast<uScheduler*>(bg);
             for (u32 t = 0; t < timeline->getUnitTrackNum(); ++t)
-                if (cUnit* child = timeline->getTrackObject(t)) child->setStatusBit14(shown);
+                if (cUnit* child = timeline->getTrackObject(t)) child->setDisplaySwitch(shown);
         }
     }
 }
@@ -493,7 +493,7 @@ void cQelMiniGame3::runRequest(s32 request) {
                 break;
             }
             if (const cQelDataSatellite* seat = getSeat())
-                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+                mpUI->setBetCount(seat->getUnitBet(static_cast<u32>(mUnitIndex)));
             if (!isBetClosed()) break;
             mpUI->closeBetTime();
             if (!mpUI->isBetTimeDone()) break;

@@ -143,7 +143,7 @@ void cQelMinigame1::enterRequest(s32 request) {
             break;
         case STEP_PLAY_WITH_BET: {
             const cQelDataSatellite* seat = getSeat();
-            const u32 stock = seat ? seat->getStockRowA(static_cast<u32>(mUnitIndex)) : 0u;
+            const u32 stock = seat ? seat->getUnitBet(static_cast<u32>(mUnitIndex)) : 0u;
             if (scene) scene->startPlay(stock);
             break;
         }
@@ -183,7 +183,7 @@ void cQelMinigame1::runRequest(s32 request) {
         case STEP_BET_TIME: {
             if (!mpUI) break;
             if (const cQelDataSatellite* seat = getSeat())
-                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+                mpUI->setBetCount(seat->getUnitBet(static_cast<u32>(mUnitIndex)));
             if (!isBetClosed()) break;
             mpUI->closeBetTime();
             if (mpUI->isBetTimeDone()) resetStep();

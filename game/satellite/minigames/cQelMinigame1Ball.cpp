@@ -96,7 +96,7 @@ void cQelMinigame1Ball::releaseGlow() {
 }
 
 void cQelMinigame1Ball::setDisplayVisible(bool on) {
-    if (cUnit* u = mDisplay.get()) u->setStatusBit14(on);
+    if (cUnit* u = mDisplay.get()) u->setDisplaySwitch(on);
 }
 
 void cQelMinigame1Ball::update(f32) {

@@ -178,7 +178,7 @@ void cQelMinigame2::runRequest(s32 request) {
         case STEP_BET_TIME: {
             if (!mpUI) break;
             if (const cQelDataSatellite* seat = getSeat())
-                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+                mpUI->setBetCount(seat->getUnitBet(static_cast<u32>(mUnitIndex)));
             if (!isBetClosed()) break;
             mpUI->closeBetTime();
             if (!mpUI->isBetTimeDone()) break;

@@ -151,7 +151,7 @@ bool cQelMinigame2UI::update() {
                 button->open();
             }
         }
-        if (button) button->setStatusBit14(true);
+        if (button) button->setDisplaySwitch(true);
         mShuffleAffordable = static_cast<u8>(affordable());
         if (button) button->setEnable(mShuffleAffordable != 0);
         registerTouchSet(3);
@@ -175,7 +175,7 @@ bool cQelMinigame2UI::update() {
         }
         if (!mShuffleWaitPress && !mShuffleOffer && !mShufflePressed) {
             mShuffleShown = 0;
-            if (button) button->setStatusBit14(false);
+            if (button) button->setDisplaySwitch(false);
             registerTouchSet(0);
         }
     }

@@ -465,7 +465,7 @@ void cQelMinigame4::enterState(s32 s) {
 
 void cQelMinigame4::stepBetTime() {
     const cQelDataSatellite* seat = getSeat();
-    const u32 stock = seat ? seat->getStockRowA(static_cast<u32>(mUnitIndex)) : 0u;
+    const u32 stock = seat ? seat->getUnitBet(static_cast<u32>(mUnitIndex)) : 0u;
     if (mpUI) mpUI->setBetCount(stock);
     if (stock != mBet) {
         if (uQelMinigame4Notice* n = getNotice()) n->setBet(stock);

@@ -202,7 +202,7 @@ void cQelMinigame5::onRequest(s32 state) {
 
 void cQelMinigame5::stepBetTime() {
     if (!mpUI) return;
-    if (const cQelDataSatellite* seat = getSeat()) mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+    if (const cQelDataSatellite* seat = getSeat()) mpUI->setBetCount(seat->getUnitBet(static_cast<u32>(mUnitIndex)));
     if (!isBetClosed()) return;
     mpUI->closeBetTime();
     if (mpUI->isBetTimeDone()) resetStep();

@@ -95,7 +95,7 @@ void cQelMinigame5Field::buildFirstDoorRoom(s32 slot) {
     room->mUnitIndex = mUnitIndex;
     if (mpPayout) room->takeDoorKinds(*mpPayout);
     room->layout(mRoomSerial++);
-    if (cUnit* exit = room->mExit.get()) exit->setStatusBit14(false);
+    if (cUnit* exit = room->mExit.get()) exit->setDisplaySwitch(false);
     room->showEntrance(true);
     mpRooms[slot] = room;
 }
@@ -394,7 +394,7 @@ void cQelMinigame5Field::showResultScene(s32 index) {
                         cameras->setViewportCamera(static_cast<u32>(((mStation & 1) != 0 ? 8 : 2) + mUnitIndex),
                                                    static_cast<uCamera*>(o));
             }
-            s->setStatusBit14(true);
+            s->setDisplaySwitch(true);
         }
     mResultScene = index;
 }
@@ -505,7 +505,7 @@ void cQelMinigame5Field::update(s32 state) {
         default: break;
     }
     if (uScheduler* s = linked<uScheduler>(mResultSched)) {
-        s->setStatusBit14(true);
+        s->setDisplaySwitch(true);
         if (mResultScene == SCENE_LOSE && s->mFrame >= static_cast<f32>(s->getEndFrame())) {
             showResultScene(SCENE_ADVANCE);
         } else if (mResultScene == SCENE_GOAL && s->getEndFrame() > 0 &&

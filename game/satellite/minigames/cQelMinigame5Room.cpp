@@ -53,7 +53,7 @@ void minigame5RoomPlace(cUnit* unit, f32 x, f32 y, f32 z) {
 }
 
 void show(const UnitLink& link, bool on) {
-    if (cUnit* u = link.get()) u->setStatusBit14(on);
+    if (cUnit* u = link.get()) u->setDisplaySwitch(on);
 }
 
 void playMotion(const UnitLink& link, u32 motion) {
@@ -248,7 +248,7 @@ void cQelMinigame5Room::showDice() {
         list->release();
     }
     if (dice->getModel()) dice->setMotionSlot0(1, 10.0f, 0.0f, 1.0f, 0);
-    dice->setStatusBit14(true);
+    dice->setDisplaySwitch(true);
     attachEffect(mDiceEffect, "eff\\cmn\\efl\\ef_c_pk00_nm", dice, -1, getViewMask(), getGroupMask());
 }
 

@@ -263,7 +263,7 @@ void cQelMinigame5UI::showDiceChanceEffect() {
         e->setPath({-115.0f, 50.0f, z - 5.0f, 0.0f}, {0.0f, 50.0f, z - 205.0f, 0.0f});
         e->mScale = {2.0f, 2.0f, 2.0f, 0.0f};
         e->mParticleScale = 1.5f;
-        e->setStatusBit14(false);
+        e->setDisplaySwitch(false);
         if (!units->addUnit(14, e, getGroupMask())) {
             delete e;
             return;
@@ -271,7 +271,7 @@ void cQelMinigame5UI::showDiceChanceEffect() {
         mDiceEffect = e;
     }
     if (!e->mFlying) {
-        e->setStatusBit14(true);
+        e->setDisplaySwitch(true);
         e->mFlying = 1;
     }
 }

@@ -214,7 +214,7 @@ void cQelMinigameCptUI2::onRequest(s32 request) {
         setTouchRow(true);
         if (uExtGUIButton* b = getChangeButton()) {
             b->open();
-            if (resolveData() && mpSeat->testLinkFlag(128)) b->setStatusBit14(false);
+            if (resolveData() && mpSeat->testLinkFlag(128)) b->setDisplaySwitch(false);
         }
     } else if (request == cQelMinigameBase::STEP_PLAY_WITH_BET) {
         removeChangeButton();
@@ -328,7 +328,7 @@ u32 cQelMinigameCptUI2::getBetCounterValue() const {
 }
 
 void cQelMinigameCptUI2::hideStockCounter() {
-    if (cUnit* c = mStockCounter.get()) c->setStatusBit14(false);
+    if (cUnit* c = mStockCounter.get()) c->setDisplaySwitch(false);
 }
 
 void cQelMinigameCptUI2::openCounters() {
@@ -338,7 +338,7 @@ void cQelMinigameCptUI2::openCounters() {
 
 void cQelMinigameCptUI2::playFlameEffect2() {
     if (uQelGUIMultiDisp* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect2)) {
-        e->setStatusBit14(true);
+        e->setDisplaySwitch(true);
         e->setPlay(1);
         e->playSequence(uExtGUI::kSeqShown, true);
     }
@@ -408,11 +408,11 @@ void cQelMinigameCptUI2::showGetNotice(s32 first, s32 second, bool flag) {
 bool cQelMinigameCptUI2::update() {
     resolveData();
     const bool hidden = mpSeat && mpSeat->testLinkFlag(128);
-    if (cUnit* b = mChangeButton.get()) b->setStatusBit14(!hidden);
+    if (cUnit* b = mChangeButton.get()) b->setDisplaySwitch(!hidden);
     if (mChangeKey) {
         mChangeKey = 0;
         uExtGUIButton* b = getChangeButton();
-        if (b && mpSeat && mpSeat->getStockRowA(static_cast<u32>(mUnitIndex)) == 0) {
+        if (b && mpSeat && mpSeat->getUnitBet(static_cast<u32>(mUnitIndex)) == 0) {
             b->press();
             playSe(14);
             if (uQelMinigameBetTime3* panel = getBetTime()) panel->stopBets();
@@ -444,7 +444,7 @@ void cQelMinigameCptUI2::stepGetNotice() {
             if (mNoticeFirst != 0) {
                 if (auto* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect))
                     e->playSequence(uExtGUI::kSeqShown, true);
-                if (cUnit* e = mFlameEffect2.get()) e->setStatusBit14(false);
+                if (cUnit* e = mFlameEffect2.get()) e->setDisplaySwitch(false);
                 mGetNoticeState = NOTICE_WAIT_MEDALS;
             } else {
                 mGetNoticeState = NOTICE_SECOND;
@@ -452,8 +452,8 @@ void cQelMinigameCptUI2::stepGetNotice() {
             break;
         case NOTICE_WAIT_MEDALS:
             if (notice && !notice->isMedalsDone()) break;
-            if (cUnit* e = mFlameEffect.get()) e->setStatusBit14(false);
-            if (cUnit* e = mFlameEffect2.get()) e->setStatusBit14(true);
+            if (cUnit* e = mFlameEffect.get()) e->setDisplaySwitch(false);
+            if (cUnit* e = mFlameEffect2.get()) e->setDisplaySwitch(true);
             addStock(static_cast<u32>(mNoticeFirst));
             mGetNoticeState = mNoticeSecond != 0 ? NOTICE_SECOND : NOTICE_WAIT_END;
             break;
@@ -476,7 +476,7 @@ void cQelMinigameCptUI2::stepBetPhase() {
         case BET_OPEN:
             if (!mCloseRequest) break;
             if (panel) panel->stopBets();
-            if (cUnit* n = mWinNotice.get()) n->setStatusBit14(false);
+            if (cUnit* n = mWinNotice.get()) n->setDisplaySwitch(false);
             mBetPhase = BET_CLOSING;
             break;
         case BET_CLOSING:
@@ -539,13 +539,13 @@ void cQelMinigameCptUI2::stepRoulette() {
                 notice->setItemSequenceInParts("setmlt", mThreshold == 20 ? 10021 : mThreshold == 30 ? 10022 : 10020);
                 notice->setPlay(1);
                 notice->playSequence(uExtGUI::kSeqShown, true);
-                notice->setStatusBit14(!hidden);
+                notice->setDisplaySwitch(!hidden);
             }
             mRouletteState = ROULETTE_NOTICE;
             break;
         case ROULETTE_NOTICE:
             if (panel && panel->isThresholdReached() && panel->takeNewEffect()) {
-                if (notice) notice->setStatusBit14(false);
+                if (notice) notice->setDisplaySwitch(false);
                 if (balloon) {
                     balloon->setPlay(1);
                     balloon->setItemSequenceInParts("setmlt", 10020);
@@ -554,7 +554,7 @@ void cQelMinigameCptUI2::stepRoulette() {
                 playSe(112);
                 mRouletteState = ROULETTE_BALLOON;
             } else if (notice) {
-                notice->setStatusBit14(!hidden);
+                notice->setDisplaySwitch(!hidden);
             }
             break;
         case ROULETTE_BALLOON:

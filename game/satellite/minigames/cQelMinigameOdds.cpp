@@ -327,7 +327,7 @@ void cQelMinigameOddsBase::setup(s32 kind, s32 step) {
     if (addDisplay(mMarker, marker, mpLayout[L_ITEM], 1019, kScreenLayer, view, kMoveLine, group)) {
         marker->setPlay(1);
         marker->setParts("insanm");
-        marker->setStatusBit14(false);
+        marker->setDisplaySwitch(false);
     }
     auto* stock = new uQelGUIMultiDisp();
     if (addDisplay(mDiceStockDisp, stock, mpLayout[L_DICE_STOCK], 1100, kScreenLayer, view, kMoveLine, group)) {
@@ -483,7 +483,7 @@ void cQelMinigameOddsBase::stepStart(s32 lines) {
             } else if (isDiceValue(mLines[static_cast<u32>(mMarkIndex)]->getValue())) {
                 if (uExtGUI* m = getMarker()) {
                     m->setPosition(0.0f, -44.0f);
-                    m->setStatusBit14(true);
+                    m->setDisplaySwitch(true);
                 }
                 mFrame = 0;
                 playSe(106);
@@ -506,7 +506,7 @@ void cQelMinigameOddsBase::stepStart(s32 lines) {
         }
         case State::MARK_LINE:
             mLines[static_cast<u32>(mMarkIndex)]->setHighlight(true);
-            if (uExtGUI* m = getMarker()) m->setStatusBit14(false);
+            if (uExtGUI* m = getMarker()) m->setDisplaySwitch(false);
             playSe(107);
             mState = State::MARK_WAIT_STOCK;
             break;

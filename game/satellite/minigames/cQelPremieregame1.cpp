@@ -94,7 +94,7 @@ bool cQelPremieregame1::init() {
     qelMinigameSlot::addUnit(mNotice, notice, 8, group);
 
     const cQelDataSatellite* seat = getSeat();
-    const u32 stock = seat ? seat->getStockCountD() : 0u;
+    const u32 stock = seat ? seat->getPremiereStake() : 0u;
     mpUI->setBetCounterValue(stock);
     mpPayout->mBet = stock;
     mpPayout->judge();

@@ -223,7 +223,7 @@ void cQelPremieregame1Stage::setAngleY(s32 unit, f32 angle) {
 
 void cQelPremieregame1Stage::setDrawn(s32 chara, bool on) {
     mDrawn[chara] = on ? 1 : 0;
-    if (cUnit* u = mUnit[chara].get()) u->setStatusBit14(on);
+    if (cUnit* u = mUnit[chara].get()) u->setDisplaySwitch(on);
 }
 
 bool cQelPremieregame1Stage::isDrawn(s32 chara) const { return chara >= 0 && chara < 4 && mDrawn[chara] != 0; }

@@ -23,11 +23,11 @@ void uQelDiceChanceFlight::setFlight(const VxVector4& from, const VxVector4& to,
     mArrived = 0;
     mStopped = 0;
     mPos = from;
-    if (!mActive) setStatusBit14(false);
+    if (!mActive) setDisplaySwitch(false);
 }
 
 void uQelDiceChanceFlight::start() {
-    setStatusBit14(true);
+    setDisplaySwitch(true);
     mActive = 1;
 }
 

@@ -91,7 +91,7 @@ bool uQelMiniGame3Angler::isSweatShown() const {
 void uQelMiniGame3Angler::setYaw(f32 degrees) { setAngleY(degrees * kVxDegToRad); }
 
 void uQelMiniGame3Angler::showSweat(bool on) {
-    if (cUnit* s = mSweat.get()) s->setStatusBit14(on);
+    if (cUnit* s = mSweat.get()) s->setDisplaySwitch(on);
 }
 
 void uQelMiniGame3Angler::rodLetGo() {
@@ -227,7 +227,7 @@ void uQelMiniGame3Angler::showLevel(s32 kind, s32 count) {
             icon->setParts(kPart[level]);
             icon->open();
             icon->playSequence(kSequence[level], true);
-            if (level == LEVEL_NONE) icon->setStatusBit14(false);
+            if (level == LEVEL_NONE) icon->setDisplaySwitch(false);
         }
     }
     if (level >= LEVEL_SMALL) playCommon(19);

@@ -110,7 +110,7 @@ void uQelMiniGame3FishBase::flyAcross() {
 
 void uQelMiniGame3FishBase::stepShow() {
     if (mShowCountdown != 0) --mShowCountdown;
-    setStatusBit14(mShowCountdown == 0);
+    setDisplaySwitch(mShowCountdown == 0);
 }
 
 void uQelMiniGame3FishBase::spawnHit(f32 height) {

@@ -75,7 +75,7 @@ cUnit* uQelMiniGame3Model::addEffect(rEffectList* list, s32 joint, const VxVecto
     else
         e->mPos = at;
     e->setDrawView(getDrawView());
-    e->setStatusBit14(shown);
+    e->setDisplaySwitch(shown);
     if (!units->addUnit(14, e, getUnitGroup())) {
         delete e;
         return nullptr;

@@ -141,7 +141,7 @@ void uQelMiniGame3SpotNotice::place(const char* path, u32 priority, const f32 (*
     setScreenLayer(10);
     setPriority(priority);
     mpPart = findAnimationPart("insanm");
-    setStatusBit14(false);
+    setDisplaySwitch(false);
 }
 
 void uQelMiniGame3SpotNotice::playPartSequence(s32 sequence) { playPart(mpPart, sequence, true); }
@@ -158,7 +158,7 @@ uQelMiniGame3SpotNotice::LookStep uQelMiniGame3SpotNotice::stepLook(s32& state, 
         case LOOK_OPEN_ASKED:
             playPartSequence(kSeqOpen);
             startPlayback(true);
-            setStatusBit14(true);
+            setDisplaySwitch(true);
             state = LOOK_OPENING;
             break;
         case LOOK_OPENING:
@@ -180,7 +180,7 @@ uQelMiniGame3SpotNotice::LookStep uQelMiniGame3SpotNotice::stepLook(s32& state, 
             break;
         case LOOK_CLOSING:
             if (!isPartSequenceEnded()) break;
-            setStatusBit14(false);
+            setDisplaySwitch(false);
             startPlayback(false);
             state = LOOK_HIDDEN_STATE;
             return LOOK_HIDDEN;
@@ -204,7 +204,7 @@ void uQelMiniGame3NoticeChanceUp::startup() {
 
 void uQelMiniGame3NoticeChanceUp::start() {
     startPlayback(true);
-    setStatusBit14(true);
+    setDisplaySwitch(true);
     mTimer = 45.0f;
     mFinished = 0;
     mIdle = 0;
@@ -216,7 +216,7 @@ void uQelMiniGame3NoticeChanceUp::move() {
     mTimer -= mDeltaTime;
     if (mTimer >= 0.0f) return;
     startPlayback(false);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     mFinished = 1;
     mIdle = 1;
 }

@@ -138,7 +138,7 @@ void uQelMiniGame3Rod::move() {
         setPartDisp(static_cast<u32>(mLevel), true);
         mShownMesh = mLevel;
         if (mLevel == 4)
-            if (cUnit* e = mRodEffect.get()) e->setStatusBit14(true);
+            if (cUnit* e = mRodEffect.get()) e->setDisplaySwitch(true);
     }
     uQelMiniGame3Model::move();
 }

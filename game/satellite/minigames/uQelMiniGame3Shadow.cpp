@@ -48,7 +48,7 @@ void uQelMiniGame3ShadowFish::startup() {
 
 void uQelMiniGame3ShadowFish::stepShow() {
     if (mShowCountdown != 0) --mShowCountdown;
-    setStatusBit14(mShowCountdown == 0);
+    setDisplaySwitch(mShowCountdown == 0);
 }
 
 // ---- plain and item shadows ----

@@ -392,5 +392,5 @@ void cQelMinigame5CharaManager::clearPassEffect() {
 
 void cQelMinigame5CharaManager::setVisible(bool on) {
     for (s32 i = 0; i < 4; ++i)
-        if (uQelMinigame5Chara* c = get(i)) c->setStatusBit14(on);
+        if (uQelMinigame5Chara* c = get(i)) c->setDisplaySwitch(on);
 }

@@ -78,7 +78,7 @@ void uQelEscapeNoticeWin::move() {
 void uQelEscapeNoticeWin::endShow() {
     mbFinished = 0;
     setDuration(0);
-    setStatusBit14(false);
+    setDisplaySwitch(false);
     setDuration(-1);
     close();
 }
@@ -192,7 +192,7 @@ void uQelMinigame5Notice::move() {
     uQelMinigameGUINotice* plate = getPlate();
     uQelEscapeNoticeWin* count = getCount();
     if (plate && count && count->mbFinished && !count->mbHold) {
-        plate->setStatusBit14(false);
+        plate->setDisplaySwitch(false);
         plate->endShow();
         count->endShow();
     }

@@ -212,11 +212,11 @@ void uQelMinigameBetTime3::startup() {
         balloon->setParts("insanm");
         balloon->setPosition(-256.0f, -208.0f);
         balloon->setItemSequenceInParts("setmlt", 7);
-        balloon->setStatusBit14(false);
+        balloon->setDisplaySwitch(false);
     }
     if (auto* mini6 = addPart<uQelGUIMultiDisp>(mMini6, kMini6Layout, 7800)) {
         mini6->setParts("insanm");
-        mini6->setStatusBit14(false);
+        mini6->setDisplaySwitch(false);
     }
 }
 
@@ -224,13 +224,13 @@ void uQelMinigameBetTime3::showBalloon() {
     auto* balloon = cQelMinigameObject::linked<uQelGUIMultiDisp>(mBalloon);
     if (!balloon) return;
     if (!mpSeat->testLinkFlag(128)) {
-        balloon->setStatusBit14(false);
+        balloon->setDisplaySwitch(false);
         return;
     }
     const bool low = mpSeat->getCreditRoom() < mpCommon->getSettingValue(static_cast<u32>(mStation));
     balloon->setPlay(1);
     balloon->playSequence(low ? 7 : 1, false);
-    balloon->setStatusBit14(true);
+    balloon->setDisplaySwitch(true);
 }
 
 void uQelMinigameBetTime3::stopBets() {
@@ -299,9 +299,9 @@ bool uQelMinigameBetTime3::hasWinNotice() const { return mNotice.get() || mNotic
 
 void uQelMinigameBetTime3::updateEnabled() {
     const u32 unit = static_cast<u32>(mUnitIndex);
-    const u32 stock = mpSeat->getStockRowA(unit);
+    const u32 stock = mpSeat->getUnitBet(unit);
     const u32 room = mpSeat->getCreditRoom();
-    const u32 cap = mpCommon->getSettingValue6();
+    const u32 cap = mpCommon->getMaximumBet();
     bool nom = false, win = false, re = false, second = false;
     if (stock < cap) {
         nom = room >= static_cast<u32>(mNormal);
@@ -329,7 +329,7 @@ bool uQelMinigameBetTime3::bet(s32 amount, s32 kind, uQelMinigameButton* button)
     mpSeat->clearUnitLargeWin(unit);
     mpSeat->takeFirstCount();
     playSe(6);
-    if (mpSeat->getStockRowA(unit) >= mThreshold) mThresholdReached = 1;
+    if (mpSeat->getUnitBet(unit) >= mThreshold) mThresholdReached = 1;
     if (mThresholdReached) {
         u32 slot = 0;
         for (u32 i = 0; i < kMedalEffects; ++i)
@@ -469,7 +469,7 @@ void uQelMinigameBetTime3::move() {
             if (uQelMiniGameTobinBlock* block = getBlock()) block->open();
             showBalloon();
             if (mpSeat->getUnitKind(static_cast<u32>(mUnitIndex)) == 7)
-                if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(true);
+                if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setDisplaySwitch(true);
             mBlockShown = 1;
             mShown = 1;
             mState = STATE_WAIT_BLOCK;
@@ -518,7 +518,7 @@ void uQelMinigameBetTime3::move() {
                 if (b) b->hide();
             if (auto* block = getBlock()) block->close();
             if (auto* lock = cQelMinigameObject::linked<uExtGUIInstantDisp>(mLock)) lock->close();
-            if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(false);
+            if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setDisplaySwitch(false);
             mState = STATE_CLOSE;
             break;
         case STATE_CLOSE:

@@ -102,7 +102,7 @@ void uQelMinigameNotice2::showNumber(u32 value, const char* partA, const char* p
     if (!counter) return;
     counter->setDigitStyle(cQelMinigameObject::digitsOf(value));
     counter->setValue(value);
-    if (hideForOne) counter->setStatusBit14(value != 1);
+    if (hideForOne) counter->setDisplaySwitch(value != 1);
 }
 
 void uQelMinigameNotice2::showGameEnd() {

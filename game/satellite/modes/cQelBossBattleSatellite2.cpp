@@ -66,7 +66,7 @@ void cQelBossBattleSatellite2::end() {
 
 bool cQelBossBattleSatellite2::bossDefeated() const {
     const cQelDataSatellite* s = seat();
-    return s && s->getCenterStateFlagB();
+    return s && s->isModeSucceeded();
 }
 
 bool cQelBossBattleSatellite2::screenAlive() const { return mpScreen != nullptr; }

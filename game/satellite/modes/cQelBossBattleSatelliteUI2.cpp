@@ -144,7 +144,7 @@ void cQelBossBattleSatelliteUI2::setUpGauge() {
     for (eLink l : {L_GAUGE, L_GAUGE_SUB, L_HP_COUNTER, L_MAX_COUNTER}) cQelSeatUnits::kill(mLink[l]);
     const cQelDataSatellite* s = seat();
     const u32 hp = s ? s->getBossHitPoints() : 0;
-    const u32 max = s ? s->getConstant24() : 24;
+    const u32 max = s ? s->getBossMaxHitPoints() : 24;
     if (auto* g = attach<uExtGUIInstantDisp>(L_GAUGE, 0, nullptr, 1860)) {
         g->setParts("base", "bar", "plus", "gauge");
         g->open();
@@ -252,7 +252,7 @@ void cQelBossBattleSatelliteUI2::showAttack(s32 type) {
 bool cQelBossBattleSatelliteUI2::updateGauge() {
     const cQelDataSatellite* s = seat();
     const u32 hp = s ? s->getBossHitPoints() : 0;
-    const u32 max = s ? s->getConstant24() : 24;
+    const u32 max = s ? s->getBossMaxHitPoints() : 24;
     auto* gauge = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_GAUGE]);
     auto* sub = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_GAUGE_SUB]);
     auto* hpc = cQelSeatUnits::as<uExtGUICounter>(mLink[L_HP_COUNTER]);

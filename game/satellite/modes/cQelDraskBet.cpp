@@ -125,7 +125,7 @@ void cQelDraskBet::restart() {
     init();
 }
 
-u32 cQelDraskBet::betTotal() const { return mpSeat ? mpSeat->getStockCountC() : 0; }
+u32 cQelDraskBet::betTotal() const { return mpSeat ? mpSeat->getBossBet() : 0; }
 
 s32 cQelDraskBet::getButtonPicture(u32 unit) {
     // The bet units the seat offers and their pictures; any other unit shows
@@ -145,7 +145,7 @@ void cQelDraskBet::refreshUnit() {
     if (unit != mBetUnit)
         if (uExtGUIButton* b = buttonOf(mButton)) b->setItemSequenceInParts("setmlt", getButtonPicture(unit));
     mBetUnit = unit;
-    const u32 max = mpCommon ? mpCommon->getSettingValue6() : 0xFFFFu;
+    const u32 max = mpCommon ? mpCommon->getMaximumBet() : 0xFFFFu;
     mBetPossible = mpSeat && mpSeat->getCreditRoom() >= mBetUnit && betTotal() < max;
 }
 

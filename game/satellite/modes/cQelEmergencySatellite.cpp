@@ -140,7 +140,7 @@ void cQelEmergencySatellite::handleAttackButton() {
         if (s->placeFinalBet(1) && mpPayout) ++mpPayout->mBet;
         if (button) button->press();
     }
-    showTime(cQelSeatUnits::get(mTimer), s ? s->getCenterStateByteB() : 0);
+    showTime(cQelSeatUnits::get(mTimer), s ? s->getSecondsLeft() : 0);
 }
 
 void cQelEmergencySatellite::runIntro() {
@@ -201,7 +201,7 @@ void cQelEmergencySatellite::runIntro() {
 
 void cQelEmergencySatellite::runStartCountdown() {
     const cQelDataSatellite* s = seat();
-    const u32 c = s ? s->getCenterStateByteA() : 0;
+    const u32 c = s ? s->getCountdown() : 0;
     auto* counter = cQelSeatUnits::as<uExtGUICounter>(mCountdown);
     switch (mCountdownSub) {
         case eCountdown::ShowCounter:
@@ -297,7 +297,7 @@ void cQelEmergencySatellite::runResult() {
     cQelDataSatellite* s = seat();
     auto* verdict = cQelSeatUnits::as<uExtGUIInstantDisp>(mVerdict);
     switch (mResultSub) {
-        case eResult::Judge: mResultSub = s && s->getCenterStateFlagB() ? eResult::ShowGood : eResult::ShowBad; break;
+        case eResult::Judge: mResultSub = s && s->isModeSucceeded() ? eResult::ShowGood : eResult::ShowBad; break;
         case eResult::ShowGood:
         case eResult::ShowBad: {
             const bool good = mResultSub == eResult::ShowGood;

@@ -116,11 +116,11 @@ void cQelJpSatellite::followCounts() {
     uQelJpSatelliteUI* u = ui();
     const cQelDataSatellite* s = seat();
     if (!u || !s) return;
-    const u32 pockets = s->getCenterStateByteD();
+    const u32 pockets = s->getJackpotPockets();
     if (pockets != 0) {
         u->setPockets(pockets);
-        u->setBalls(s->getCenterStateByteE());
-        u->setAddedBalls(s->getCenterStateByteC());
+        u->setBalls(s->getJackpotBalls());
+        u->setAddedBalls(s->getJackpotAddedBalls());
         if (mpPayout) {
             mpPayout->mHits = static_cast<s32>(kPockets) - static_cast<s32>(pockets);
             mpPayout->judge();
@@ -267,7 +267,7 @@ void cQelJpSatellite::runStep(s32 step) {
                         u->setWin(0);
                         u->showPocketCounter();
                         const cQelDataSatellite* s = seat();
-                        u->showBallCounter(s ? s->getCenterStateByteE() : 0);
+                        u->showBallCounter(s ? s->getJackpotBalls() : 0);
                     }
                     mSubStep = eSub::NaviDone;
                 }

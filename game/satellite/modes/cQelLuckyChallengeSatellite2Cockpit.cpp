@@ -17,7 +17,7 @@ constexpr f32 kOffsetX[4] = {0.0f, 176.0f, 528.0f, 352.0f};
 enum : u32 { L_FRAME, L_TITLE, L_POCKET_RULE, L_BUTTON, L_BET_RULE, L_BASE, L_RATE, L_HITS, L_BET, L_WIN };
 
 void draw(const UnitLink& link, bool on) {
-    if (cUnit* unit = link.get()) unit->setStatusBit14(on);
+    if (cUnit* unit = link.get()) unit->setDisplaySwitch(on);
 }
 }  // namespace
 

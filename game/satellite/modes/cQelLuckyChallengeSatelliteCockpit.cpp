@@ -40,7 +40,7 @@ uQelGUIMultiDisp* playing(uQelGUIMultiDisp* unit) {
 }
 
 void luckyChallengeSatelliteCockpitDraw(const UnitLink& link, bool on) {
-    if (cUnit* unit = link.get()) unit->setStatusBit14(on);
+    if (cUnit* unit = link.get()) unit->setDisplaySwitch(on);
 }
 
 // The digits shown of a value: 1 below 10 ... 5 from 10000 on.

@@ -210,7 +210,7 @@ void cQelPremiumSatellite::enterStep(s32 step) {
                 c->setPosition(640.0f, 486.0f, 0.0f);
                 c->open();
             }
-            showTime(s ? s->getCenterStateByteB() : 0);
+            showTime(s ? s->getSecondsLeft() : 0);
             if (auto* b = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON])) b->setEnable(true);
             setTouchArea(true);
             playVoice(5);
@@ -359,7 +359,7 @@ void cQelPremiumSatellite::runIntro() {
             break;
         }
         case eState::CountDown: {
-            const u32 c = s ? s->getCenterStateByteA() : 0;
+            const u32 c = s ? s->getCountdown() : 0;
             auto* counter = cQelSeatUnits::as<uExtGUICounter>(mLink[L_TIME]);
             if (!counter && c == 3) {
                 counter = cQelSeatUnits::show<uExtGUICounterPlus>(mLink[L_TIME], "st\\cmn\\gui\\startend_cnt", 6000, 30,
@@ -406,7 +406,7 @@ void cQelPremiumSatellite::runPlay() {
                 s->requestPremiumJump(0);
                 if (mpPayout) ++mpPayout->mJumpCount;
             }
-            showTime(s ? s->getCenterStateByteB() : 0);
+            showTime(s ? s->getSecondsLeft() : 0);
             break;
         case eState::EndTouch:
             setTouchArea(false);

@@ -271,7 +271,7 @@ void uQelLuckyChallengeSatellite2Result::startup() {
         mPanels[which] = p;
         if (!p) return p;
         p->setPlay(1);
-        p->setStatusBit14(false);
+        p->setDisplaySwitch(false);
         return p;
     };
     mTimer = 30.0f;
@@ -303,7 +303,7 @@ void uQelLuckyChallengeSatellite2Result::move() {
     mTimer -= mDeltaTime;
     const bool elapsed = mTimer <= 0.0f;
     auto reveal = [&](ePanel which, f32 next, eStep step) {
-        if (cUnit* p = mPanels[which].get()) p->setStatusBit14(true);
+        if (cUnit* p = mPanels[which].get()) p->setDisplaySwitch(true);
         requestLuckySe(18);
         mTimer = next;
         mStep = step;
@@ -313,7 +313,7 @@ void uQelLuckyChallengeSatellite2Result::move() {
         case eStep::WaitBase:
             if (base && !base->isOpen()) break;
             if (mCharacter >= kNone) {
-                if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setStatusBit14(true);
+                if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setDisplaySwitch(true);
                 mDone = 1;
                 mTimer = 165.0f;
                 mStep = eStep::Hold;
@@ -446,7 +446,7 @@ void uQelLuckyChallengeSatelliteResult::startup() {
         unit->playSequence(1, false);
         if (p.which == PANEL_NO_BET) {
             unit->setPlay(1);
-            unit->setStatusBit14(false);
+            unit->setDisplaySwitch(false);
         } else {
             showHiddenDigits(unit, p.value, p.digits);
         }
@@ -470,7 +470,7 @@ void uQelLuckyChallengeSatelliteResult::move() {
                 break;
             }
             if (mTotalBet == 0) {
-                if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setStatusBit14(true);
+                if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setDisplaySwitch(true);
                 mDone = 1;
                 mFrames = 0;
                 mStep = eStep::Hold;

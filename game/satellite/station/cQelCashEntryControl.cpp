@@ -164,9 +164,9 @@ void cQelCashEntryControl::end() {
 bool cQelCashEntryControl::refresh() {
     const u32 count = entries();
     const bool pending = mpSeat && mpSeat->isPremiereEntryPending();
-    const bool stockD = mpSeat && mpSeat->getStockCountD() != 0;
-    const bool bit3 = mpSeat && mpSeat->getLinkStateBit3();
-    if (count == 0 && !pending && (!stockD || bit3)) {
+    const bool stockD = mpSeat && mpSeat->getPremiereStake() != 0;
+    const bool premiere = mpSeat && mpSeat->getPremiereBit();
+    if (count == 0 && !pending && (!stockD || premiere)) {
         removePanel();
         setTouchAreas(false);
         mState = eState::Idle;
@@ -176,14 +176,14 @@ bool cQelCashEntryControl::refresh() {
     show(PART_LIST, list);
     for (u32 i = 0; i < 5; ++i) show(static_cast<ePart>(PART_ROW1 + i), list);
     show(PART_CURSOR, count != 0);
-    show(PART_EX, count != 0 && !stockD && !pending && !bit3 && !mBusy);
+    show(PART_EX, count != 0 && !stockD && !pending && !premiere && !mBusy);
     show(PART_LEND, list);
     mLendEnabled = count != 0;
     if (cUnit* u = mPart[PART_LEND].get())
         if (auto* b = u->as<uExtGUIButton>(); b && b->getPhase() != uExtGUIButton::PHASE_PRESSED)
             b->setEnable(mLendEnabled);
-    show(PART_WAIT, stockD && !bit3);
-    show(PART_NOTE, stockD || bit3);
+    show(PART_WAIT, stockD && !premiere);
+    show(PART_NOTE, stockD || premiere);
     return true;
 }
 

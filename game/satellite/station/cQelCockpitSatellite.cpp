@@ -462,8 +462,7 @@ void cQelCockpitSatellite::updateAllRebetDisarm() {
     for (u32 slot = 0; data && slot < 3 && !rebettable; ++slot) {
         const u32 bet = data->getBetValue(slot);
         const u32 kind = data->getUnitKind(slot);
-        rebettable =
-            data->getStockRowA(slot) == 0 && bet != 0 && data->getCreditRoom() >= bet && kind >= 2 && kind <= 7;
+        rebettable = data->getUnitBet(slot) == 0 && bet != 0 && data->getCreditRoom() >= bet && kind >= 2 && kind <= 7;
     }
     if (rebettable && !isTouched(ROW_ALL_REBET, AREA_ALL_REBET)) return;
     if (!rebet->isArmed()) return;

@@ -23,7 +23,7 @@ void cockpitSatelliteMapPlayNamed(uExtGUI* unit, const char* name, s32 sequence)
 bool partEnded(uExtGUI* unit, const char* name) { return !unit || unit->isPartAnimationEnd(name); }
 
 void show(const UnitLink& link, bool on) {
-    if (cUnit* unit = link.get()) unit->setStatusBit14(on);
+    if (cUnit* unit = link.get()) unit->setDisplaySwitch(on);
 }
 }  // namespace
 

@@ -24,7 +24,7 @@ void cQelGameControlMiniGameChange::update() {
     for (u32 slot = 0; slot < 3; ++slot) selecting = selecting || mpSeat->getUnitKind(slot) == 1;
     if (!mArmed) {
         for (u32 slot = 0; slot < 3; ++slot) {
-            if (isPanelTapped(slot) && mpSeat->getStockRowA(slot) == 0) {
+            if (isPanelTapped(slot) && mpSeat->getUnitBet(slot) == 0) {
                 mTapped[slot] = true;
                 mArmed = true;
                 break;

@@ -242,8 +242,8 @@ bool cQelGameControlSatellite::isSeatEmpty() const {
     if (d.getCreditRoom() != 0 || d.getPendingPayout() != 0 || d.getPremiereEntryCount() != 0) return false;
     if (mCurrentGameType != kTypeNone && mCurrentGameType != kTypeMain && mCurrentGameType != kTypeSettle) return false;
     for (u32 i = 0; i < 3; ++i)
-        if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
-    if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
+        if (d.getUnitBet(i) != 0 || d.getUnitKind(i) == 8) return false;
+    if (d.getBossBet() != 0 || d.getPremiereStake() != 0 || d.getSeatFlag() != 0) return false;
     if (d.isRequestPending() || d.getDiceStock() != 0 || d.getHeldDie() != -1) return false;
     if (mpDiceControl && mpDiceControl->isFortressBusy()) return false;
     return true;
@@ -350,16 +350,16 @@ void cQelGameControlSatellite::checkPlayerArrival() {
 }
 
 void cQelGameControlSatellite::placePremiereGame() {
-    if (!mpSeat || mState == STATE_IDLE || mState == STATE_CHANGE || mpSeat->getStockCountD() == 0) return;
+    if (!mpSeat || mState == STATE_IDLE || mState == STATE_CHANGE || mpSeat->getPremiereStake() == 0) return;
     bool freeSlot = false;
     for (u32 i = 0; i < 3; ++i) {
         if (slotKind(i) == 8) return;
-        if (mpSeat->getStockRowA(i) == 0) freeSlot = true;
+        if (mpSeat->getUnitBet(i) == 0) freeSlot = true;
     }
     if (!freeSlot) return;
     if (testLinkFlag(kControlLinkGuideChosen)) {
         const u32 slot = slotAtPosition(0);
-        if (mpSeat->getStockRowA(slot) == 0) {
+        if (mpSeat->getUnitBet(slot) == 0) {
             mpSeat->setReturnKind(slot, slotKind(slot));
             mpSeat->setUnitKind(slot, 8);
         }
@@ -367,7 +367,7 @@ void cQelGameControlSatellite::placePremiereGame() {
     }
     for (u32 position = 0; position < 3; ++position) {
         const u32 slot = slotAtPosition(position);
-        if (mpSeat->getStockRowA(slot) != 0 || slotKind(slot) == 1) continue;
+        if (mpSeat->getUnitBet(slot) != 0 || slotKind(slot) == 1) continue;
         mpSeat->setReturnKind(slot, slotKind(slot));
         mpSeat->setUnitKind(slot, 8);
         if (cQelMainGameControlSatellite* main = getMainGameControl()) main->requestSwapTo(slot);
@@ -1121,7 +1121,7 @@ void cQelGameControlSatellite::updateInterrupt() {
             setLinkFlag(kLinkSpectator, false);
             if (mpBeginner) mpBeginner->setBetGuideWanted(false);
             if (mpSeat) {
-                mpSeat->setLinkStateBit3(false);
+                mpSeat->setPremiereBit(false);
                 for (u32 i = 0; i < 3; ++i)
                     if (mpSeat->getUnitKind(i) == 8) mpSeat->setUnitKind(i, mpSeat->getReturnKind(i));
             }

@@ -123,10 +123,10 @@ bool cQelGameSelectControl::areButtonsDone() const {
 u32 cQelGameSelectControl::maxEntries() const { return mpCommon ? mpCommon->getCashEntryValue() : 5; }
 
 bool cQelGameSelectControl::isBackAllowed() const {
-    return mpSeat && mpSeat->getPremiereEntryCount() == 0 && mpSeat->getStockCountD() == 0;
+    return mpSeat && mpSeat->getPremiereEntryCount() == 0 && mpSeat->getPremiereStake() == 0;
 }
 
-bool cQelGameSelectControl::isPremiereButtonEnabled() const { return mpSeat && mpSeat->getStockCountD() == 0; }
+bool cQelGameSelectControl::isPremiereButtonEnabled() const { return mpSeat && mpSeat->getPremiereStake() == 0; }
 
 void cQelGameSelectControl::init() {
     mSlot = 3;

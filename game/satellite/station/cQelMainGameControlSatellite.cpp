@@ -250,7 +250,7 @@ bool cQelMainGameControlSatellite::unitsAll(bool (cQelMinigameUnitControl::*test
 
 bool cQelMainGameControlSatellite::anyUnitBet() const {
     for (u32 i = 0; mpSeat && i < kUnits; ++i)
-        if (mpSeat->getStockRowA(i) != 0) return true;
+        if (mpSeat->getUnitBet(i) != 0) return true;
     return false;
 }
 
@@ -368,7 +368,7 @@ void cQelMainGameControlSatellite::stepBallRelay() {
 }
 
 void cQelMainGameControlSatellite::decideParticipation() {
-    bool plays = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0) || bossHere() ||
+    bool plays = anyUnitBet() || (mpSeat && mpSeat->getBossBet() != 0) || bossHere() ||
         (mpSeat && (mpSeat->hasReservedEntry() || mpSeat->getSeatFlag() != 0));
     cQelDiceGameBase* dice = mpDice ? mpDice->getDiceGame() : nullptr;
     if (dice && (dice->isFortressPending() || dice->isFortressBattle())) plays = true;
@@ -403,7 +403,7 @@ void cQelMainGameControlSatellite::tail() {
 }
 
 void cQelMainGameControlSatellite::nextBallOrEnd() {
-    if (mEndKind == END_SPECIAL_FIVE && mpSeat && mpSeat->getCenterStateFlagB() && anyUnitBet() && !mLamp53Done &&
+    if (mEndKind == END_SPECIAL_FIVE && mpSeat && mpSeat->isModeSucceeded() && anyUnitBet() && !mLamp53Done &&
         !mWaitingForPlayer) {
         lamp(53);
         mLamp53Done = true;
@@ -415,7 +415,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
         if (mpBossBet) mpBossBet->nextBall();
         if (bossHere()) {
             postBoss(40);
-            if (mpSeat && mpSeat->getCenterStateFlagB()) {
+            if (mpSeat && mpSeat->isModeSucceeded()) {
                 lamp(18);
             } else {
                 const u32 hp = mpSeat ? mpSeat->getBossHitPoints() : 0;
@@ -431,7 +431,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
     } else if (isCode(23)) {
         if (mpDice && !bossHere()) mpDice->signalBossAppeared();
         mEnding = true;
-        if (!anyUnitBet() && !bossHere() && mpSeat && mpSeat->getStockCountC() == 0 && !mPremiereCopy) {
+        if (!anyUnitBet() && !bossHere() && mpSeat && mpSeat->getBossBet() == 0 && !mPremiereCopy) {
             setPhase(22);
             go(eStep::WaitLuckyEndCode);
         } else {
@@ -615,10 +615,10 @@ void cQelMainGameControlSatellite::stepBetting() {
             if (!unitsAll(&cQelMinigameUnitControl::isBetClosed, false) || !bossBetIdle() || !bossIdle()) break;
             setPhase(8);
             if (mpBeginner) mpBeginner->setBetGuideWanted(false);
-            const bool stock = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0);
-            if (stock || (mpSeat && mpSeat->getStockCountD() != 0)) setHopperPayoutAllowed(false);
+            const bool stock = anyUnitBet() || (mpSeat && mpSeat->getBossBet() != 0);
+            if (stock || (mpSeat && mpSeat->getPremiereStake() != 0)) setHopperPayoutAllowed(false);
             mStockPresent = stock;
-            mPremiereCopy = mpSeat && mpSeat->getLinkStateBit3();
+            mPremiereCopy = mpSeat && mpSeat->getPremiereBit();
             if (mpSeat) mpSeat->takeFirstCount();
             decideParticipation();
             if (mpDice && !bossHere()) mpDice->passFortress(0);
@@ -635,8 +635,8 @@ void cQelMainGameControlSatellite::stepResult() {
         case eStep::WaitResultCode:
             if (!isCode(9)) break;
             postBoss(36);
-            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? cQelDraskBet::kStepRoundWithBet
-                                                                : cQelDraskBet::kStepRoundWithoutBet);
+            postBossBet(mpSeat && mpSeat->getBossBet() != 0 ? cQelDraskBet::kStepRoundWithBet
+                                                            : cQelDraskBet::kStepRoundWithoutBet);
             setRoundPhase(5);
             if (mWaitTelopShown) playVoice(43);
             go(eStep::WaitResultShown);
@@ -901,7 +901,7 @@ void cQelMainGameControlSatellite::stepEnd() {
                 mFrame = 0;
                 go(eStep::TailDelay);
             } else if (mode == 3 && bit) {
-                if (!(mEndKind == END_SPECIAL_FIVE && mpSeat->getCenterStateFlagB())) qelKillUnit(mSpare);
+                if (!(mEndKind == END_SPECIAL_FIVE && mpSeat->isModeSucceeded())) qelKillUnit(mSpare);
                 setRoundPhase(13);
                 mFrame = 0;
                 go(eStep::HoldAfterRound);
@@ -1121,7 +1121,7 @@ void cQelMainGameControlSatellite::stepEndKindRelay() {
                 case eJpCode::Payout: lamp(1); break;
                 default: break;
             }
-            if ((code == 43 || code == 47) && mpSeat && mpSeat->getCenterStateByteD() == 0) lamp(1);
+            if ((code == 43 || code == 47) && mpSeat && mpSeat->getJackpotPockets() == 0) lamp(1);
             break;
         }
         if (isCode(39)) {

@@ -46,7 +46,7 @@ cQelMinigameUnitControl::~cQelMinigameUnitControl() {
 
 void cQelMinigameUnitControl::end() { destroyGame(); }
 
-u16 cQelMinigameUnitControl::stock() const { return mpSeat ? mpSeat->getStockRowA(static_cast<u32>(mUnit)) : 0; }
+u16 cQelMinigameUnitControl::stock() const { return mpSeat ? mpSeat->getUnitBet(static_cast<u32>(mUnit)) : 0; }
 
 bool cQelMinigameUnitControl::idle() const { return !mpGame || mpGame->isIdle(); }
 
@@ -574,7 +574,7 @@ void cQelMinigameUnitControl::premiere() {
             if (phase == 13) {
                 hold();
             } else if (phase == 3) {
-                if (mpSeat) mpSeat->setLinkStateBit3(true);
+                if (mpSeat) mpSeat->setPremiereBit(true);
                 mResultShown = false;
                 mSubState = PREMIERE_START;
             }
@@ -628,7 +628,7 @@ void cQelMinigameUnitControl::premiere() {
                 mKind = mpSeat ? mpSeat->getReturnKind(static_cast<u32>(mUnit)) : 2;
                 if (mpSeat) {
                     mpSeat->setUnitKind(static_cast<u32>(mUnit), mKind);
-                    mpSeat->setLinkStateBit3(false);
+                    mpSeat->setPremiereBit(false);
                 }
                 mState = State::LOAD;
                 mSubState = PREMIERE_BEGIN;

@@ -82,7 +82,7 @@ bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
         return true;
     }
     if (mState == s32(eJpState::Play) && mpSeat && !code(48)) {
-        const u8 d = mpSeat->getCenterStateByteD();
+        const u8 d = mpSeat->getJackpotPockets();
         if (d == 3)
             lamp(48, 39);
         else if (d == 0)
@@ -157,11 +157,11 @@ void cQelJpChallengeControlSatellite::step() {
         {45, 97, -1, -1}, {46, 98, -1, -1}, {47, 99, 47, 38},
     };
     const bool changed =
-        mState == s32(eJpState::Play) && mpSeat && !code(48) && mpSeat->getCenterStateByteD() != mByteD;
+        mState == s32(eJpState::Play) && mpSeat && !code(48) && mpSeat->getJackpotPockets() != mJackpotPockets;
     if (jackpotShared(40)) return;
     if (changed) {
         lamp(49, 49);
-        mByteD = mpSeat->getCenterStateByteD();
+        mJackpotPockets = mpSeat->getJackpotPockets();
     }
     const s32 sub = mSubState;
     if (sub >= s32(eJpSub::Intro) && sub <= s32(eJpSub::PlayLast)) {
@@ -181,7 +181,7 @@ void cQelJpChallengeControlSatellite::step() {
             if (p.code == 38) {
                 go(eJpState::Betting, eJpSub::WaitBetClose);
             } else if (p.code == 40) {
-                if (mpSeat) mByteD = mpSeat->getCenterStateByteD();
+                if (mpSeat) mJackpotPockets = mpSeat->getJackpotPockets();
                 go(eJpState::Play, eJpSub::Play);
             } else {
                 ++mSubState;
@@ -258,7 +258,7 @@ void cQelJpWaitControlSatellite::step() {
         case eJpSub::WaitBetClose:
             if (!onCode(40, 0, kKeep, eJpSub::WaitBetClosed)) break;
             if (mpMode) mpMode->closeBetting();
-            if (mpSeat && mpSeat->getStockByte() != 0) setHopperPayoutAllowed(false);
+            if (mpSeat && mpSeat->getJpWaitStake() != 0) setHopperPayoutAllowed(false);
             lamp(45, 36);
             break;
         case eJpSub::WaitBetClosed: onIdle(39, eJpState::Play, eJpSub::Play); break;
@@ -325,7 +325,7 @@ void cQelPremiumGameControlSatellite::step() {
         case ePremiumState::IntroIdle: onIdle(53, ePremiumState::WaitCountdown, 0); break;
         case ePremiumState::WaitCountdown: onCode(55, 110, ePremiumState::WaitCountdownEnd, 0); break;
         case ePremiumState::WaitCountdownEnd:
-            if (mpSeat && mpSeat->getCenterStateByteA() != 0) break;
+            if (mpSeat && mpSeat->getCountdown() != 0) break;
             setLamp(58, -1);
             go(ePremiumState::CountdownIdle, 0);
             break;
@@ -456,7 +456,7 @@ void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
             qelKillUnit(mBetTimer);
             phase(61);
             bool stock = false;
-            for (u32 i = 0; mpSeat && i < 4; ++i) stock = stock || mpSeat->getStockRowB(i) != 0;
+            for (u32 i = 0; mpSeat && i < 4; ++i) stock = stock || mpSeat->getLuckyBet(i) != 0;
             if (stock) setHopperPayoutAllowed(false);
             hideBetButtons();
             go(eLuckyState::Start, eLuckySub::WaitStartOrEnd);

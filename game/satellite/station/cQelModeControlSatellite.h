@@ -164,7 +164,7 @@ protected:
     void step() override;
 
 private:
-    u8 mByteD = 0;
+    u8 mJackpotPockets = 0;
 };
 
 class cQelJpWaitControlSatellite : public cQelModeControlSatellite {

@@ -62,7 +62,7 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     mBoss = boss;
 
     for (u32 i = 0; i < kUnits; ++i) {
-        const u32 stock = seat->getStockRowA(i);
+        const u32 stock = seat->getUnitBet(i);
         if (stock > mStock[i]) line("station ST%d: bet %u on slot %u, credit %u\n", st, stock - mStock[i], i, credit);
         mStock[i] = stock;
     }
@@ -79,7 +79,7 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     const s32 diceStock = seat->getDiceStock();
     if (diceStock != mDiceStock) line("station ST%d: dice stock %d\n", st, diceStock);
     mDiceStock = diceStock;
-    const s32 square = seat->getSeatValueA();
+    const s32 square = seat->getBoardPosition();
     if (square != mDiceSquare) line("station ST%d: dice square %d\n", st, square);
     mDiceSquare = square;
 

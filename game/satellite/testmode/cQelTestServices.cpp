@@ -156,9 +156,9 @@ bool cQelTestServices::isInputOn(s32 station, u32 input) {
     sQelSatelliteMechaInterface* m = mecha();
     if (!m || station < 0) return false;
     switch (input) {
-        case INPUT_SATELLITE_SWITCH: return m->getSwitchBit2(seatOf(station));
+        case INPUT_SATELLITE_SWITCH: return m->isSatelliteSwitchOn(seatOf(station));
         case INPUT_PAYOUT: return m->isPayoutButtonOn(seatOf(station));
-        default: return m->getSwitchBit3(seatOf(station));
+        default: return m->isDoorSwitchOn(seatOf(station));
     }
 }
 

@@ -86,12 +86,12 @@ void uQelTestDebugTobinGoalMove::updateRows() {
         mBuilt = true;
     }
     cQelDataSatellite* data = services().getSeatData(mStation);
-    mRows[1].mVisible = data && data->getSeatValueA() < kGoal ? 1 : 0;
+    mRows[1].mVisible = data && data->getBoardPosition() < kGoal ? 1 : 0;
 }
 
 void uQelTestDebugTobinGoalMove::choose(s32) {
     if (cQelDataSatellite* data = services().getSeatData(mStation)) {
-        data->setSeatValueA(kGoal);
+        data->setBoardPosition(kGoal);
         data->setSeatRequest();
         data->setSeatFlag();
         data->markSeatFlag();

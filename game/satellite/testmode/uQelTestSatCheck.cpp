@@ -38,7 +38,7 @@ void qelTestShowButtons(cQelTestSatellite* controller, u32 mask, bool shown) {
     if (!controller) return;
     for (u32 n = 0; n < 4; ++n)
         if ((mask >> n) & 1u)
-            if (uQelTestGuiButton* b = controller->getButton(n)) b->setStatusBit14(shown);
+            if (uQelTestGuiButton* b = controller->getButton(n)) b->setDisplaySwitch(shown);
 }
 
 // ---- Network ----

@@ -50,7 +50,7 @@ s32 uQelTestMaintenanceSatTouchSetting::findStation(u32 value) {
 }
 
 void uQelTestMaintenanceSatTouchSetting::showMarker(bool on) {
-    if (mpMarker) mpMarker->setStatusBit14(on);
+    if (mpMarker) mpMarker->setDisplaySwitch(on);
 }
 
 void uQelTestMaintenanceSatTouchSetting::leave() {

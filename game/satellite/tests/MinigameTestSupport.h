@@ -52,7 +52,7 @@ struct GameRequests {
 // slot's stock taken off, the win paid to the credit and kept as the
 // slot's result.
 inline void expectSlotSettled(const cQelDataSatellite& seat, u32 unit, u32 creditBeforeWin, u32 win) {
-    EXPECT_EQ(seat.getStockRowA(unit), 0u);
+    EXPECT_EQ(seat.getUnitBet(unit), 0u);
     EXPECT_EQ(seat.getCredit(), creditBeforeWin + win);
     EXPECT_EQ(seat.getUnitWin(unit), win);
     EXPECT_EQ(seat.getUnitWinFlag(unit), win != 0 ? 1 : 0);

@@ -145,7 +145,7 @@ TEST_F(BossBattleEntry, TheRoundThatStartsDuringTheChangeOpensWithTheBattlesTitl
     mSeat.seat.addCredit(100);
     // The operator's goal move, then the center's announcement of the
     // battle with this station and its start.
-    mSeat.seat.setSeatValueA(99);
+    mSeat.seat.setBoardPosition(99);
     mSeat.seat.setSeatRequest();
     mSeat.seat.setSeatFlag();
     mSeat.seat.markSeatFlag();

@@ -44,15 +44,15 @@ TEST(CommonData, DecodeInitialSettingsFields) {
     EXPECT_EQ(0u, c.getStationA());
     EXPECT_EQ(1u, c.getStationB());
     EXPECT_EQ(1, c.getSettingBit0());
-    EXPECT_EQ(1, c.getSettingBit2());
-    EXPECT_EQ(0, c.getSettingBit3());
+    EXPECT_EQ(1, c.getStopByButton());
+    EXPECT_EQ(0, c.getOverLimitAttendant());
     EXPECT_EQ(1, s[set::kBulkOn]);
     EXPECT_EQ(0, c.getClosingOn());
     EXPECT_EQ(1, s[set::kBit7]);
     EXPECT_EQ(22, c.getClosingHour());
     EXPECT_EQ(30, c.getClosingMinute());
     EXPECT_EQ(15, c.getClosingValue());
-    EXPECT_EQ(300, c.getSettingValue6());
+    EXPECT_EQ(300, c.getMaximumBet());
     EXPECT_EQ(2000u, c.getMaximumPayout());
     EXPECT_EQ(123456u, c.getCommonCounter());
     EXPECT_EQ(7, s[set::kByteTable + 7]);
@@ -102,8 +102,8 @@ TEST(CommonData, CommonBlockEntryList) {
     EXPECT_EQ(5u, c.getEntryListLength());
     EXPECT_EQ(-1, c.getEntry(5));
     wr16(com, com::kFlags, 0x8140);
-    EXPECT_TRUE(c.getCenterStateBitA());
-    EXPECT_TRUE(c.getCenterStateBitB());
+    EXPECT_TRUE(c.isClockReset());
+    EXPECT_TRUE(c.isMaintenanceReset());
     resetCommonBlock(com);
     EXPECT_EQ(0x8000, rd16(com, com::kFlags));
 }

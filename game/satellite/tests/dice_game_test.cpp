@@ -87,7 +87,7 @@ protected:
     void TearDown() override { delete mGame; }
     // A game loaded to its first shown stage.
     TestGame* load(s32 position, s32 station = 0) {
-        mSeat.setSeatValueA(static_cast<u8>(position));
+        mSeat.setBoardPosition(static_cast<u8>(position));
         mGame = new TestGame(station);
         u32 n = 0;
         while (!mGame->init() && n++ < 50) {}
@@ -162,7 +162,7 @@ TEST_F(DiceGame, TheStatusAtLoad) {
         setFlags({102}, c.f102);
         setFlags({105, 106, 107}, c.groupA);
         setFlags({108, 109, 110}, c.groupB);
-        mSeat.setSeatValueA(static_cast<u8>(c.position));
+        mSeat.setBoardPosition(static_cast<u8>(c.position));
         TestGame game(0);
         game.init();
         game.init();
@@ -254,7 +254,7 @@ TEST_F(DiceGame, ATurnRequestEndsWhenTheTurnIsOver) {
     }
     EXPECT_LT(n, 500u);
     EXPECT_EQ(game->getPiece()->getSquare(), 5);
-    EXPECT_EQ(mSeat.getSeatValueA(), 5);
+    EXPECT_EQ(mSeat.getBoardPosition(), 5);
     EXPECT_EQ(game->getStatus(), cQelDiceGame::STATUS_TURN) << "stays until another value is set";
 }
 
@@ -308,7 +308,7 @@ TEST_F(DiceGame, AFortressSceneWithoutACameraKeepsTheSeatsCamera) {
          {"st\\sugo\\map1\\area02\\sch\\area02_s01", uQelDiceSchTower::kScenePath, uQelDiceSchTower::kBattleClock})
         mBoard.putTimeline(path, 120);
     setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
-    mSeat.setSeatValueA(38);
+    mSeat.setBoardPosition(38);
     auto* game = new SceneGame(0);
     mGame = game;
     for (u32 n = 0; !game->init() && n < 50; ++n) {}
@@ -333,7 +333,7 @@ TEST_F(DiceGame, AFortressResultSceneWithoutACameraIsReady) {
     // A battle under way when the game was created again: its result is next.
     setFlags({100, 101, 105, 106, 107}, true);
     setFlags({108, 109, 110}, false);
-    mSeat.setSeatValueA(40);
+    mSeat.setBoardPosition(40);
     auto* game = new ResultSceneGame(0);
     mGame = game;
     for (u32 n = 0; !game->init() && n < 50; ++n) {}

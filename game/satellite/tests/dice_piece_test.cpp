@@ -148,7 +148,7 @@ TEST_F(DicePiece, ATurnThrowsTheDieWalksAndWritesTheSeat) {
     EXPECT_TRUE(p->isIdle());
     EXPECT_EQ(p->mDice, 1u);
     EXPECT_EQ(p->getDie(), nullptr) << "the die goes with the last square";
-    EXPECT_EQ(mSeat.getSeatValueA(), 5);
+    EXPECT_EQ(mSeat.getBoardPosition(), 5);
     EXPECT_EQ(mSeat.getMapValue(), 94u);
     EXPECT_EQ(mSeat.getDiceStock(), stock - 1);
     EXPECT_EQ(mPayout.mThrows[0], 1);
@@ -194,7 +194,7 @@ TEST_F(DicePiece, AMoveIntoTheNextAreaGoesOnWithTheNewPiece) {
     EXPECT_NE(std::find(next->mMotions.begin(), next->mMotions.end(), 0x200u), next->mMotions.end());
     EXPECT_LT(until([&] { return !mAction.isSystemInstruction(); }), 600u);
     EXPECT_EQ(next->getSquare(), 26);
-    EXPECT_EQ(mSeat.getSeatValueA(), 26);
+    EXPECT_EQ(mSeat.getBoardPosition(), 26);
 }
 
 TEST_F(DicePiece, ABackwardMoveStopsAtTheFirstSquareOfItsArea) {

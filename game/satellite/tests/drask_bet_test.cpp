@@ -66,7 +66,7 @@ protected:
     void round(const std::vector<s32>& pockets) {
         // The main game waits for the bet time to be answered.
         for (u32 i = 0; i < 50 && !bet.isIdle(); ++i) bet.update();
-        ASSERT_TRUE(post(seat.getStockCountC() != 0 ? 4 : 5));
+        ASSERT_TRUE(post(seat.getBossBet() != 0 ? 4 : 5));
         for (s32 p : pockets) {
             bet.setPocket(p);
             ASSERT_TRUE(post(8)) << p;
@@ -85,7 +85,7 @@ TEST_F(DraskBet, BetsArePlacedInUnitsOfTheSeatsBetStep) {
     const u32 unit = seat.getBetStep();
     ASSERT_GT(unit, 0u);
     betTime(3);
-    EXPECT_EQ(seat.getStockCountC(), 3 * unit);
+    EXPECT_EQ(seat.getBossBet(), 3 * unit);
     EXPECT_EQ(bet.mSe, (std::vector<s32>{6, 6, 6}));
     EXPECT_EQ(bet.getSubState(), 5);
     EXPECT_TRUE(bet.isIdle());
@@ -107,7 +107,7 @@ TEST_F(DraskBet, PocketFourPaysByTheBallItCameOn) {
         bet.mSe.clear();
         seat.resetGames();
         betTime(2);
-        const u32 total = seat.getStockCountC();
+        const u32 total = seat.getBossBet();
         ASSERT_GT(total, 0u);
         round(c.pockets);
         EXPECT_EQ(bet.getWin(), c.rate * total) << c.pockets.size();
@@ -135,7 +135,7 @@ TEST_F(DraskBet, NoBetOnceTheCreditRoomIsBelowTheUnit) {
     seat.addCredit(unit - 1);
     betTime(2);
     EXPECT_FALSE(bet.isBetPossible());
-    EXPECT_EQ(seat.getStockCountC(), 0u);
+    EXPECT_EQ(seat.getBossBet(), 0u);
     EXPECT_TRUE(bet.mSe.empty());
 }
 

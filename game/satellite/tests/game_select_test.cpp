@@ -114,7 +114,7 @@ TEST_F(GameSelect, TheStartTakesAtMostTheMaximumOfEntries) {
     EXPECT_EQ(select.getScreen(), 4);
     EXPECT_EQ(select.getEntriesBought(), 5);
     EXPECT_EQ(seat.getPremiereEntryCount(), 2u);
-    EXPECT_EQ(seat.getStockCountD(), 100u);
+    EXPECT_EQ(seat.getPremiereStake(), 100u);
     EXPECT_EQ(select.mRentals, (std::vector<std::pair<u32, u32>>{{100, 5}}));
     EXPECT_EQ(seat.getUnitKind(1), 8u);
     frames(1);

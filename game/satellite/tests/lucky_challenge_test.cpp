@@ -139,7 +139,7 @@ TEST_F(LuckyCockpit, FirstTouchChoosesTheCharacterAndStepsAddToItsBet) {
     touch(67);  // Selka
     EXPECT_EQ(mCockpit.getSelected(), 2u);
     EXPECT_EQ(mCockpit.getValue(W::WIN_BET, 2), step);
-    EXPECT_EQ(mpData->getStockRowB(2), step);
+    EXPECT_EQ(mpData->getLuckyBet(2), step);
     EXPECT_EQ(mPayout.mBet4[2], static_cast<s32>(step));
     EXPECT_EQ(mPayout.mBet, step);
     EXPECT_EQ(mCockpit.mSe, std::vector<s32>{6});
@@ -175,7 +175,7 @@ TEST_F(LuckyCockpit, ABetReachingTheLimitOrAStepAboveTheCreditDisablesTheButton)
     // A step that would pass 1000 places only the rest.
     EXPECT_EQ(mCockpit.getValue(W::WIN_BET, 0), 1000u);
     EXPECT_EQ(touches, (1000 + step - 1) / step);
-    EXPECT_EQ(mpData->getStockRowB(0), 1000u);
+    EXPECT_EQ(mpData->getLuckyBet(0), 1000u);
     // Disabled once its press animation has played.
     for (u32 i = 0; i < 20 && mCockpit.getBetButton(0)->getPhase() == uExtGUIButton::PHASE_PRESSED; ++i) frame();
     frame();
@@ -191,7 +191,7 @@ TEST_F(LuckyCockpit, ACreditShortOfOneStepDisablesEveryButton) {
     touch(65);
     EXPECT_EQ(mCockpit.getSelected(), W::kNone);
     EXPECT_TRUE(mCockpit.mSe.empty());
-    EXPECT_EQ(mpData->getStockRowB(1), 0u);
+    EXPECT_EQ(mpData->getLuckyBet(1), 0u);
     for (u32 c = 0; c < 4; ++c) EXPECT_EQ(mCockpit.getBetButton(c)->getPhase(), uExtGUIButton::PHASE_DISABLED) << c;
     mpData->addCredit(1);
     frame();
@@ -723,7 +723,7 @@ TEST_F(LuckyV1Cockpit, BetsOnAllCharactersPlaceTreasuresAndCoins) {
     for (u32 c = 1; c < 4; ++c) EXPECT_EQ(mCockpit.getBet(c), 10u) << c;
     bet(65, 120);
     EXPECT_EQ(mCockpit.getBet(1), 1000u);
-    EXPECT_EQ(mpData->getStockRowB(1), 1000u);
+    EXPECT_EQ(mpData->getLuckyBet(1), 1000u);
     EXPECT_EQ(mCockpit.getTotalBet(), 1000u + 100u + 20u);
     EXPECT_EQ(mPayout.mBet, 1120u);
     const size_t sounds = mCockpit.mSe.size();

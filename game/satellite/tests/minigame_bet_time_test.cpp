@@ -100,7 +100,7 @@ protected:
         frame();
         p->mTouched.clear();
     }
-    u32 stock() const { return mSeat->getStockRowA(1); }
+    u32 stock() const { return mSeat->getUnitBet(1); }
 
     static inline sGUI* sGui = nullptr;
     static inline Resources* sResources = nullptr;

@@ -123,7 +123,7 @@ protected:
         p->mTouched = {1};
         frame();
         p->mTouched.clear();
-        mCockpit->setBetCount(mSeat->getStockRowA(1));
+        mCockpit->setBetCount(mSeat->getUnitBet(1));
         frame(3);
     }
 

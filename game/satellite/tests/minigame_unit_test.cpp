@@ -192,7 +192,7 @@ TEST_F(MinigameUnit, ThePremiereGamePlaysThreeBalls) {
     ASSERT_EQ(u.getState(), 3);
     u.setEndRequest(true);
     phase(u, 3, 5);
-    EXPECT_TRUE(seat.getLinkStateBit3());
+    EXPECT_TRUE(seat.getPremiereBit());
     for (s32 pocket : {0, 2, 3}) {
         phase(u, 6);
         u.setLastPocket(pocket);
@@ -203,7 +203,7 @@ TEST_F(MinigameUnit, ThePremiereGamePlaysThreeBalls) {
     EXPECT_EQ(steps, (std::vector<s32>{24, 26, 27, 28, 29}));
     EXPECT_EQ(u.getState(), 0);
     EXPECT_EQ(seat.getUnitKind(0), 5u);
-    EXPECT_FALSE(seat.getLinkStateBit3());
+    EXPECT_FALSE(seat.getPremiereBit());
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST_F(PremiereGame, AGameFromTheIntroToThePayout) {
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.stake);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
         // Settled into the seat: the stake taken off, the win on the credit.
-        EXPECT_EQ(mSeat->getStockCountD(), 0u);
+        EXPECT_EQ(mSeat->getPremiereStake(), 0u);
         EXPECT_EQ(mSeat->getCredit(), c.win);
         EXPECT_EQ(mSeat->lastGame().premiereWin, c.win);
     }

@@ -301,12 +301,12 @@ protected:
         ASSERT_TRUE(answer(7, 7)) << where();
         testing::internal::CaptureStdout();
         const u32 step = mSeat.seat.getBetStep();
-        for (u32 i = 0; i < 40 && mSeat.seat.getStockRowA(0) == 0; ++i) {
+        for (u32 i = 0; i < 40 && mSeat.seat.getUnitBet(0) == 0; ++i) {
             tap(kNomX, kNomY);
             for (u32 f = 0; f < 9; ++f) frame();
         }
         const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(mSeat.seat.getStockRowA(0), step) << where();
+        EXPECT_EQ(mSeat.seat.getUnitBet(0), step) << where();
         EXPECT_EQ(mSeat.seat.getCredit(), credit - step) << where();
         const std::string line =
             "station ST1: bet " + std::to_string(step) + " on slot 0, credit " + std::to_string(credit - step) + "\n";

@@ -112,7 +112,7 @@ TEST_F(SeatTest, LuckyBetCappedPerTarget) {
     seat->addMedals(5000);
     EXPECT_EQ(900, seat->placeLuckyBet(2, 900));
     EXPECT_EQ(100, seat->placeLuckyBet(2, 300));
-    EXPECT_EQ(1000, seat->getStockRowB(2));
+    EXPECT_EQ(1000, seat->getLuckyBet(2));
     EXPECT_EQ(0, seat->placeLuckyBet(2, 5));
 }
 
@@ -177,7 +177,7 @@ TEST_F(SeatTest, StakesNeverPassTheirFields) {
     seat->addMedals(100000);
     EXPECT_TRUE(seat->joinJpWait(200));
     EXPECT_FALSE(seat->joinJpWait(56));
-    EXPECT_EQ(200, seat->getStockByte());
+    EXPECT_EQ(200, seat->getJpWaitStake());
     // A final bet the byte cannot hold is refused, not staked as its low
     // byte (300 would stake 44, 261 would stake 5).
     EXPECT_FALSE(seat->placeFinalBet(300));
@@ -215,7 +215,7 @@ TEST_F(SeatTest, CoinsPendingAndPremiereStakeLimits) {
     EXPECT_EQ(0u, seat->exchangeCoinsForPremiere(100));
     EXPECT_EQ(100, seat->getCoinsPending());
     EXPECT_EQ(400u, seat->exchangeCoinsForPremiere(20));
-    EXPECT_EQ(65400, seat->getStockCountD());
+    EXPECT_EQ(65400, seat->getPremiereStake());
 }
 
 TEST_F(SeatTest, StartPayoutAddsToPending) {
@@ -287,10 +287,10 @@ TEST_F(SeatTest, RestoreFromInitialSettings) {
     EXPECT_EQ(4, seat->getCoinsPending());
     EXPECT_EQ(0x12, block[blk::kBonusCounter]);
     EXPECT_EQ(7, seat->getDiceShown());
-    EXPECT_EQ(40, seat->getStockCountC());
-    EXPECT_EQ(11, seat->getStockRowA(0));
+    EXPECT_EQ(40, seat->getBossBet());
+    EXPECT_EQ(11, seat->getUnitBet(0));
     EXPECT_EQ(22, seat->getUnitExtraBet(0));
-    EXPECT_EQ(33, seat->getStockRowB(3));
+    EXPECT_EQ(33, seat->getLuckyBet(3));
     EXPECT_EQ(4, seat->getJpGaugeRank());
     EXPECT_EQ(1, seat->getCombinedFlag());
     EXPECT_EQ(kEmptyRight, seat->getBlockRight(0));
@@ -349,12 +349,12 @@ TEST_F(SeatTest, EntryHandshake) {
 }
 
 TEST_F(SeatTest, BossBattleStartsABoardBonus) {
-    seat->setSeatValueA(12);
+    seat->setBoardPosition(12);
     seat->settleBossBattle(false, 80);
     EXPECT_EQ(80u, seat->getCredit());
     EXPECT_TRUE(seat->getSeatStateFlag());
     EXPECT_EQ(3u, seat->getExtraBoardCount());
-    EXPECT_EQ(0, seat->getSeatValueA());
+    EXPECT_EQ(0, seat->getBoardPosition());
     seat->useExtraBoard();
     EXPECT_EQ(2u, seat->getExtraBoardCount());
     seat->setDiceFlag(112, true);

@@ -172,10 +172,10 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     EXPECT_EQ(emergency->getCursor(), 0);  // the row is gone
 
     cQelDataSatellite& seat = *mServices.mData[0];
-    seat.setSeatValueA(40);
+    seat.setBoardPosition(40);
     openOnTop<uQelTestDebugTobinGoalMove>(2);
     keys(2, {kSwDown, kSwEnter});
-    EXPECT_EQ(seat.getSeatValueA(), 99);
+    EXPECT_EQ(seat.getBoardPosition(), 99);
     frame();
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
 }
@@ -197,12 +197,12 @@ TEST_F(Logs, ThePayoutButtonOnTheTopMenuOpensTheTradeShowMenu) {
     EXPECT_FALSE(controller(3)->isInTest());
 
     cQelDataSatellite& seat = *mServices.mData[0];
-    seat.setSeatValueA(40);
+    seat.setBoardPosition(40);
     keys(2, {kSwDown, kSwEnter});
     frame();
     ASSERT_NE(page(2)->as<uQelTestDebugTobinGoalMove>(), nullptr);
     keys(2, {kSwDown, kSwEnter});
-    EXPECT_EQ(seat.getSeatValueA(), 99);
+    EXPECT_EQ(seat.getBoardPosition(), 99);
     keys(2, {kSwEnter});  // RETURN: back to the trade-show menu
     frame();
     ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);

@@ -47,7 +47,7 @@ TEST_P(Lights, UnusableAndDistantLightsAreLeftOut) {
         hidden(true), global(false);
     otherGroup.mGroup = 2;
     otherView.setDrawView(0x2);
-    hidden.setStatusBit14(false);
+    hidden.setDisplaySwitch(false);
     noShader.clearTechnique();
     scene.update();
     EXPECT_EQ(collect(scene, 8), (std::vector<uLight*>{&global, &near}));

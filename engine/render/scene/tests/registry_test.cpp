@@ -79,11 +79,11 @@ TEST_F(SceneTest, LocalBitMovesALightIntoTheTreeAtTheNextUpdate) {
     EXPECT_EQ(static_cast<cDynamicBVHCollision::Node*>(light.mTreeRecord.mpNode)->getUserData(), &light);
 
     // Not drawable any more: out of the tree; drawable again: back in.
-    light.setStatusBit14(false);
+    light.setDisplaySwitch(false);
     scene.update();
     EXPECT_EQ(light.mTreeRecord.mpNode, nullptr);
     EXPECT_FALSE(scene.getLightTree()->collisionTreeHasRoot());
-    light.setStatusBit14(true);
+    light.setDisplaySwitch(true);
     scene.update();
     EXPECT_NE(light.mTreeRecord.mpNode, nullptr);
 
