@@ -557,6 +557,17 @@ void sQelBackup::onLoaded() {
         platform::backupLog("the store holds no records: a new store, or one that was emptied");
 }
 
+u64 sQelBackup::getCreditBound(const cQelCenterRecord& record, u32 station) {
+    const cQelCenterSettings& settings = record.mSettings;
+    const u64 limit = settings.mMaxCredits > 0 ? static_cast<u64>(settings.mMaxCredits) : 0;
+    // A coin is worth its medals, or a bulk exchange's medals at most.
+    const u64 perCoin = std::max<u64>(settings.mExchangeCredits, settings.mBonusCredits);
+    const u64 medalsIn = record.mIncomeTotalA[0][station];
+    const u64 won = record.mIncomeTotalA[3][station];
+    const u64 coins = record.mIncomeTotalB[0][station];
+    return limit / 2 + medalsIn + won + coins * perCoin;
+}
+
 u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
     u32 refused = 0;
     const s64 limit = record.mSettings.mMaxCredits;
@@ -565,10 +576,19 @@ u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
         u32& credit = record.mAttendantA[s];
         u32& waiting = record.mAttendantA[kBatchStations + s];
         const s64 held = static_cast<s64>(credit) + waiting;
-        if (held <= limit) continue;
-        platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit limit "
-                            "%d: refused, the station starts from credit 0",
-                            s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        const u64 bound = getCreditBound(record, s);
+        if (held <= limit && static_cast<u64>(held) <= bound) continue;
+        if (held > limit)
+            platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit "
+                                "limit %d: refused, the station starts from credit 0",
+                                s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        else
+            platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the %llu its "
+                                "counters allow (medals in %u, won %u, coins %u): refused, the station starts from "
+                                "credit 0",
+                                s + 1, credit, waiting, static_cast<unsigned long long>(bound),
+                                record.mIncomeTotalA[0][s], record.mIncomeTotalA[3][s],
+                                static_cast<u32>(record.mIncomeTotalB[0][s]));
         credit = 0;
         waiting = 0;
         record.mMedalBatch[s] = cQelCenterRecord::kBatchUnknown;
