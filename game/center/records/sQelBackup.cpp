@@ -538,6 +538,14 @@ void sQelBackup::raiseFault(u32 row, const char* why) {
     if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->raiseError(row);
 }
 
+void sQelBackup::lowerFault(u32 row, const char* why) {
+    cQelSatelliteErrorData table;
+    platform::backupLog("%s: error %u %s is over; the stations take medals again", why, table.getErrorNumber(row),
+                        table.getErrorText(row));
+    if (mFaultRow == row) mFaultRow = 0;
+    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->clearPlainError(row);
+}
+
 void sQelBackup::initialize() {
     if (isInitialized()) return;
     sBackup::initialize();
@@ -615,6 +623,11 @@ void sQelBackup::storeRecord(cQelCenterRecord* record) {
     if (!mStoreFailed && isDeviceReady() && !isDeviceWorking()) {
         mStoreFailed = true;
         raiseFault(cQelSatelliteErrorData::kRowBackupStore, "a write to the store failed (no records can be kept)");
+    } else if (mStoreFailed && isDeviceWorking()) {
+        // A whole bank went in and was flushed since: the store keeps the
+        // records again (the record itself was kept in memory meanwhile).
+        mStoreFailed = false;
+        lowerFault(cQelSatelliteErrorData::kRowBackupStore, "the store keeps the records again");
     }
     setVersion(parseVersion(kLayout));
     packRecord(*record, getData(), getTime());

@@ -20,7 +20,9 @@
 // A store that cannot keep the records (none could be opened, or a write
 // to it failed) raises the game error "BACKUP MEMORY ERROR" with a line in
 // the log: the center then holds its game and every station's selectors
-// stay closed, so that no medal is taken that could not be kept. Records
+// stay closed, so that no medal is taken that could not be kept. A store
+// whose writes failed during the run and that takes a whole bank again
+// lowers the error, with a line in the log. Records
 // that cannot be believed raise "BACKUP MEMORY DATA ERROR" the same way: a
 // store whose banks are all damaged, or a station's restored credit (with
 // the medals waiting for its hopper) above the credit limit the same bank
@@ -102,8 +104,10 @@ public:
     u32 getFaultRow() const { return mFaultRow; }
 
 private:
-    // Raises the row with the error system and logs why.
+    // Raises the row with the error system and logs why; lowerFault lowers
+    // it again once its cause has gone.
     void raiseFault(u32 row, const char* why);
+    void lowerFault(u32 row, const char* why);
 
     u32 mFaultRow = 0;
     bool mStoreFailed = false;
