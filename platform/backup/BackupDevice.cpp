@@ -36,15 +36,24 @@ bool BackupDevice::read(size_t offset, void* out, size_t size) {
 bool BackupDevice::write(size_t offset, const void* data, size_t size) {
     if (!inRange(offset, size) || (size && !data) || !mOpen.load(std::memory_order_acquire)) return false;
     if (writeBytes(offset, data, size)) return true;
+    mFailedSinceSync.store(true, std::memory_order_release);
     setFailed("write", errno);
     return false;
 }
 
 bool BackupDevice::sync() {
     if (!mOpen.load(std::memory_order_acquire)) return false;
-    if (flush()) return !mFailed.load(std::memory_order_acquire);
-    setFailed("flush", errno);
-    return false;
+    const bool failedWrite = mFailedSinceSync.exchange(false, std::memory_order_acq_rel);
+    if (!flush()) {
+        setFailed("flush", errno);
+        return false;
+    }
+    if (failedWrite) return false;
+    // Every write since the last sync went in, and all of it is durable:
+    // the store works again.
+    if (mFailed.exchange(false, std::memory_order_acq_rel))
+        backupLog("the store takes writes again: what is saved from now on is kept");
+    return true;
 }
 
 void BackupDevice::setFailed(const char* what, int error) {

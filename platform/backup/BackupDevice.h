@@ -10,9 +10,11 @@
 //    does not lose them. sync() makes everything written so far durable
 //    across a power cut; a bank that has been written and synced is safe.
 //  - isReady() is false for a device that could not be opened (a missing
-//    or unusable store, one held by another process) and from the first
-//    failed write or sync on: the failure is logged once and stays. Reads
-//    and writes are still attempted on a failed device.
+//    or unusable store, one held by another process), and from a failed
+//    write or sync on until a sync succeeds with every write since the
+//    last sync gone in (the store takes writes again: a disk that had no
+//    room, a limit lifted). The failure and the recovery are logged once
+//    each. Reads and writes are still attempted on a failed device.
 //
 // Two devices: BackupStore (a file, BackupStore.h) and FakeBackupDevice
 // (memory with a power-cut model, for tests).
@@ -57,8 +59,9 @@ protected:
 
     // Called by the derived constructor once the store is usable.
     void setOpen() { mOpen.store(true, std::memory_order_release); }
-    // Latches the device as failed; the first failure is logged with the
-    // error number's text. The device's means leave errno set when they fail.
+    // Marks the device as failed; the first failure (of each run of
+    // failures) is logged with the error number's text. The device's means
+    // leave errno set when they fail.
     void setFailed(const char* what, int error);
 
 private:
@@ -67,6 +70,8 @@ private:
     BackupWatchdog mWatchdog;
     std::atomic<bool> mOpen{false};
     std::atomic<bool> mFailed{false};
+    // A write failed since the last sync: that sync cannot end a failure.
+    std::atomic<bool> mFailedSinceSync{false};
 };
 
 // The device that platform.ini names (a BackupStore; BackupStore.h). Never

@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -91,6 +92,10 @@ BackupStore::~BackupStore() {
 }
 
 bool BackupStore::open() {
+    // A write (or the reservation below) past the process's file size limit
+    // fails and is reported as such, rather than ending the program by its
+    // signal.
+    signal(SIGXFSZ, SIG_IGN);
     if (mPath.empty()) {
         backupLog("no store: the path is empty");
         return false;
@@ -122,14 +127,17 @@ bool BackupStore::open() {
         close(fd);
         return false;
     }
+    // The store's room is taken now: a short store grows to its size (the
+    // bytes that are there stay), and a store with holes has them filled,
+    // so that a disk without room shows here and not at a save in the game.
+    const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(kBackupMemorySize));
+    if (reserved != 0 || fsync(fd) != 0) {
+        backupLog("no store: cannot reserve %zu bytes for %s (%s)", kBackupMemorySize, mPath.c_str(),
+                  strerror(reserved != 0 ? reserved : errno));
+        close(fd);
+        return false;
+    }
     if (st.st_size < static_cast<off_t>(kBackupMemorySize)) {
-        // Only ever grows: the bytes that are there stay.
-        if (ftruncate(fd, static_cast<off_t>(kBackupMemorySize)) != 0 || fsync(fd) != 0) {
-            backupLog("no store: cannot extend %s to %zu bytes (%s)", mPath.c_str(), kBackupMemorySize,
-                      strerror(errno));
-            close(fd);
-            return false;
-        }
         backupLog("%s held %lld bytes; extended with zeros to %zu", mPath.c_str(), static_cast<long long>(st.st_size),
                   kBackupMemorySize);
     } else if (st.st_size > static_cast<off_t>(kBackupMemorySize)) {

@@ -5,7 +5,11 @@
 // (temporary file, fsync, rename that never replaces an existing file,
 // fsync of the folder). An existing file is never truncated or rewritten
 // whole: a short one is extended with zeros to 32 KB (its bytes stay), of a
-// longer one only the first 32 KB are used and the rest is left alone.
+// longer one only the first 32 KB are used and the rest is left alone. The
+// disk room of the 32 KB is reserved (posix_fallocate): a store that cannot
+// have it (a full disk) gives a device that is not ready, and writes in
+// place never need more. The process ignores SIGXFSZ from then on, so that
+// a file size limit gives a failed write, not the end of the program.
 // The file is locked exclusively (flock); a store that another process
 // holds, one that is not a regular file, or one that cannot be opened gives
 // a device that is not ready. Each of these is logged once.

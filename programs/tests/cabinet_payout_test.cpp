@@ -4,7 +4,11 @@
 // seat's credit 0 after. Then a payout whose satellite is killed while the
 // hopper pays: the board pays on, and the satellite's next start takes the
 // payout up from the board's count and the credit the center's store gives
-// back, so that no medal is paid twice and none is lost.
+// back, so that no medal is paid twice and none is lost. And a payout
+// whose center is killed while the hopper pays: the satellite pays on (or
+// stops and keeps the rest as credit), the center started again takes the
+// station's counts from the running satellite, and every medal is counted
+// once on the board, the seat and the center's store alike.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,30 @@ protected:
                           << stored.paidOut[0];
     }
 
+    // Until the center's store holds ST1 with the medals in, the credit and
+    // the medals paid out the board and the seat show: every medal counted
+    // once, wherever it went.
+    void expectBalance(u32 medalsIn) {
+        soak::CenterCredits stored;
+        std::string why;
+        long credit = -1;
+        u64 paid = 0;
+        const bool balanced = testing_wait::eventually(
+            [&] {
+                paid = cabinet->boards().counts(1, 0).paidOut;
+                credit = programtest::seatCredit(log(), 0);
+                for (const char* at : {"center/resource/backup.bin", "center/backup.bin"})
+                    if (soak::SoakCenterRecord::read(cabinet->dir().path(at), &stored, &why)) break;
+                return cabinet->boards().counts(1, 0).hopperIdle && credit >= 0 && u64(credit) + paid == medalsIn &&
+                    stored.credit[0] == u32(credit) && stored.paidOut[0] == paid && stored.medalsIn[0] == medalsIn;
+            },
+            kBoundMs);
+        EXPECT_TRUE(balanced) << why << "; medals in " << medalsIn << ", the board paid " << paid
+                              << ", the seat's credit " << credit << "; the store holds ST1's credit "
+                              << stored.credit[0] << ", paid out " << stored.paidOut[0] << ", medals in "
+                              << stored.medalsIn[0];
+    }
+
     std::unique_ptr<soak::SoakCabinet> cabinet;
 };
 
@@ -160,6 +188,39 @@ TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsC
     expectCounts(630, 630);
     expectStored(0, 630);
     EXPECT_EQ(programtest::seatCredit(log(), 0), 0) << log();
+}
+
+TEST_F(CabinetPayout, APayoutWhoseCenterIsKilledCountsEveryMedalOnce) {
+    std::string why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(insert(600));
+    ASSERT_TRUE(satellite().waitForText("credit 600", kBoundMs)) << log();
+    expectStored(600, 0);
+
+    // The center is killed once the hopper has paid a hundred; the board
+    // pays a medal a tick, ten seconds for the whole payout.
+    cabinet->boards().setHopperRate(1, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(payOut(600));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 100; }, kBoundMs));
+    ASSERT_FALSE(cabinet->boards().counts(1, 0).hopperIdle) << "the payout ended before the kill";
+    const size_t before = log().size();
+    ASSERT_TRUE(cabinet->restart(soak::SoakCabinet::kCenter));
+    // The satellite goes back into the new center's session.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] { return log().find("link: back in the center's session", before) != std::string::npos; }, kBoundMs))
+        << programtest::tailOf(log(), 40);
+    // Whatever the hopper paid, the seat kept the rest as its credit, and
+    // the new center's store holds the same.
+    expectBalance(600);
+    // The rest is paid out: the board has paid the 600 once.
+    const long left = programtest::seatCredit(log(), 0);
+    if (left > 0) {
+        ASSERT_NO_FATAL_FAILURE(payOut(u32(left)));
+        ASSERT_TRUE(satellite().waitForText("medals paid out, credit 0", kBoundMs)) << log();
+    }
+    expectBalance(600);
+    expectCounts(600, 600);
+    expectStored(0, 600);
 }
 
 }  // namespace cabinet_payout_test

@@ -1,5 +1,6 @@
 #include "game/center/flow/cQelDataCenter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,23 @@ void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
     if (mHaveBase || !block) return;
     mHaveBase = 1;
     std::memcpy(mLast + blk::kMedalsIn, block + blk::kMedalsIn, 16);  // medals in, out, bet, win
+    // A hopper that paid on after the store's last save (the center gone,
+    // the satellite not): the store held those medals as waiting for the
+    // hopper, and the station's credit and waiting medals have fallen by
+    // them since. They are the store's paid out still to come: at most
+    // what was waiting then, and what the satellite has paid since its own
+    // start (none for a satellite that starts afresh).
+    const u32 s = block[blk::kStation];
+    if (s < kStations) {
+        const Record& d = recordOf(mpCenterData);
+        const u32 waiting = d.mAttendantA[kStations + s];
+        const u64 stored = u64{d.mAttendantA[s]} + waiting;
+        const u64 now = u64{rd32(block, blk::kCredit)} + rd32(block, blk::kPayoutPending);
+        const u32 out = rd32(block, blk::kMedalsOut);
+        const u64 fallen = stored > now ? stored - now : 0;
+        const u32 unseen = static_cast<u32>(std::min<u64>(fallen, std::min(waiting, out)));
+        wr32(mLast, blk::kMedalsOut, out - unseen);
+    }
     std::memcpy(mLast + blk::kGames, block + blk::kGames, 4);
     std::memcpy(mLast + blk::kServiceGauge, block + blk::kServiceGauge, 4);
     std::memcpy(mLast + blk::kServiceJp, block + blk::kServiceJp, 4);

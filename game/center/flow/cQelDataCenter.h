@@ -45,7 +45,10 @@ public:
         // The counters of the block (the station's first to this center)
         // become mLast, once: a center that starts again while its
         // satellites play on counts from where their counters stand, and
-        // what they counted before is in its store already.
+        // what they counted before is in its store already. The medals a
+        // hopper paid of those the store held as waiting for it, which the
+        // fall of the station's credit and waiting medals shows, are booked
+        // as paid out with the block.
         void takeBase(const u8* block);
 
         u8* mpWord = nullptr;

@@ -196,6 +196,15 @@ void sQelErrorSystem::clearNetworkError(u32 row) {
     if (mLastNetworkError == index) mLastNetworkError = 0;
 }
 
+void sQelErrorSystem::clearPlainError(u32 row) {
+    const s32 index = static_cast<s32>(row);
+    if (row == 0 || row >= cQelSatelliteErrorData::kRows || cQelErrorList::isNetworkRow(index) ||
+        cQelErrorList::isCenterRow(index))
+        return;
+    mErrors.remove(index);
+    if (mCancelled == index) mCancelled = 0;
+}
+
 cQelErrorList::cError* sQelErrorSystem::shown() {
     // Before the game runs only board and network errors reach the
     // stations, the center's board ports among them.

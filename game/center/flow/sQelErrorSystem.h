@@ -92,6 +92,10 @@ public:
     // session): the row is no longer held, and a later raise of it is a new
     // one. Other rows are left alone.
     void clearNetworkError(u32 row);
+    // The cause of a plain row (one raised here that is neither a network
+    // row nor the center mechanics') has gone: the row is no longer held.
+    // The backup store that takes writes again lowers its row this way.
+    void clearPlainError(u32 row);
     // Logs every pending row (center-side ones too) and every later one.
     void startLog();
     // The game flow's steps: the boot error line may show; the game runs

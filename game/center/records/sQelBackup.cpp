@@ -545,6 +545,14 @@ void sQelBackup::raiseFault(u32 row, const char* why) {
     if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->raiseError(row);
 }
 
+void sQelBackup::lowerFault(u32 row, const char* why) {
+    cQelSatelliteErrorData table;
+    platform::backupLog("%s: error %u %s is over; the stations take medals again", why, table.getErrorNumber(row),
+                        table.getErrorText(row));
+    if (mFaultRow == row) mFaultRow = 0;
+    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->clearPlainError(row);
+}
+
 void sQelBackup::initialize() {
     if (isInitialized()) return;
     sBackup::initialize();
@@ -564,6 +572,17 @@ void sQelBackup::onLoaded() {
         platform::backupLog("the store holds no records: a new store, or one that was emptied");
 }
 
+u64 sQelBackup::getCreditBound(const cQelCenterRecord& record, u32 station) {
+    const cQelCenterSettings& settings = record.mSettings;
+    const u64 limit = settings.mMaxCredits > 0 ? static_cast<u64>(settings.mMaxCredits) : 0;
+    // A coin is worth its medals, or a bulk exchange's medals at most.
+    const u64 perCoin = std::max<u64>(settings.mExchangeCredits, settings.mBonusCredits);
+    const u64 medalsIn = record.mIncomeTotalA[0][station];
+    const u64 won = record.mIncomeTotalA[3][station];
+    const u64 coins = record.mIncomeTotalB[0][station];
+    return limit / 2 + medalsIn + won + coins * perCoin;
+}
+
 u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
     u32 refused = 0;
     const s64 limit = record.mSettings.mMaxCredits;
@@ -572,10 +591,19 @@ u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
         u32& credit = record.mAttendantA[s];
         u32& waiting = record.mAttendantA[kBatchStations + s];
         const s64 held = static_cast<s64>(credit) + waiting;
-        if (held <= limit) continue;
-        platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit limit "
-                            "%d: refused, the station starts from credit 0",
-                            s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        const u64 bound = getCreditBound(record, s);
+        if (held <= limit && static_cast<u64>(held) <= bound) continue;
+        if (held > limit)
+            platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit "
+                                "limit %d: refused, the station starts from credit 0",
+                                s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        else
+            platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the %llu its "
+                                "counters allow (medals in %u, won %u, coins %u): refused, the station starts from "
+                                "credit 0",
+                                s + 1, credit, waiting, static_cast<unsigned long long>(bound),
+                                record.mIncomeTotalA[0][s], record.mIncomeTotalA[3][s],
+                                static_cast<u32>(record.mIncomeTotalB[0][s]));
         credit = 0;
         waiting = 0;
         record.mMedalBatch[s] = cQelCenterRecord::kBatchUnknown;
@@ -602,6 +630,11 @@ void sQelBackup::storeRecord(cQelCenterRecord* record) {
     if (!mStoreFailed && isDeviceReady() && !isDeviceWorking()) {
         mStoreFailed = true;
         raiseFault(cQelSatelliteErrorData::kRowBackupStore, "a write to the store failed (no records can be kept)");
+    } else if (mStoreFailed && isDeviceWorking()) {
+        // A whole bank went in and was flushed since: the store keeps the
+        // records again (the record itself was kept in memory meanwhile).
+        mStoreFailed = false;
+        lowerFault(cQelSatelliteErrorData::kRowBackupStore, "the store keeps the records again");
     }
     setVersion(parseVersion(kLayout));
     packRecord(*record, getData(), getTime());

@@ -20,12 +20,15 @@
 // A store that cannot keep the records (none could be opened, or a write
 // to it failed) raises the game error "BACKUP MEMORY ERROR" with a line in
 // the log: the center then holds its game and every station's selectors
-// stay closed, so that no medal is taken that could not be kept. Records
+// stay closed, so that no medal is taken that could not be kept. A store
+// whose writes failed during the run and that takes a whole bank again
+// lowers the error, with a line in the log. Records
 // that cannot be believed raise "BACKUP MEMORY DATA ERROR" the same way: a
 // store whose banks are all damaged, or a station's restored credit (with
 // the medals waiting for its hopper) above the credit limit the same bank
-// holds; such a credit is not restored (the station starts from 0) and its
-// value goes to the log.
+// holds, or above what the station's counters allow (getCreditBound); such
+// a credit is not restored (the station starts from 0) and its value goes
+// to the log.
 
 #include "game/center/records/sBackup.h"
 
@@ -63,10 +66,20 @@ public:
     // layout (or none) leaves the record reset. A credit past belief is
     // refused (above).
     void restoreRecord(cQelCenterRecord* record) override;
-    // Refuses each station's credit above the record's credit limit: it
-    // goes to 0 with the medals waiting for the hopper, and its medal batch
-    // to unknown. The number of stations refused.
+    // Refuses each station's credit above the record's credit limit or its
+    // counters' bound: it goes to 0 with the medals waiting for the hopper,
+    // and its medal batch to unknown. The number of stations refused.
     static u32 refuseUnbelievableCredits(cQelCenterRecord& record);
+    // The most credit (with the medals waiting for the hopper) the station's
+    // income totals allow. Credit comes only from medals in, wins, coins
+    // exchanged and the test mode's service credit, which raises a credit
+    // to half the credit limit at most; bets and payouts only take it away.
+    // So a credit is at most half the limit and every medal in, medal won
+    // and coin (at the most medals a coin buys, singly or in a bulk
+    // exchange) that the totals, which are never cleared, hold. The bets
+    // and payouts are left out: a service credit the totals do not see may
+    // have paid for them.
+    static u64 getCreditBound(const cQelCenterRecord& record, u32 station);
     bool isKnownVersion(u32 version) const override;
 
     // Each resets the record and reads the data area in its layout. The
@@ -91,8 +104,10 @@ public:
     u32 getFaultRow() const { return mFaultRow; }
 
 private:
-    // Raises the row with the error system and logs why.
+    // Raises the row with the error system and logs why; lowerFault lowers
+    // it again once its cause has gone.
     void raiseFault(u32 row, const char* why);
+    void lowerFault(u32 row, const char* why);
 
     u32 mFaultRow = 0;
     bool mStoreFailed = false;

@@ -206,8 +206,11 @@ TEST(BackupFault, ACreditAboveTheCreditLimitIsRefusedNotRestored) {
             r->mAttendantA[s] = cases[s].credit;
             r->mAttendantA[6 + s] = cases[s].waiting;
             r->mMedalBatch[s] = 4;
+            // Counters that allow any credit: only the limit refuses here.
+            r->mIncomeTotalA[0][s] = 0xFFFFFFFFu;
         }
         r->mAttendantA[5] = 19;
+        r->mIncomeTotalA[0][5] = 19;
         backup_batch_test::store(*backup, *r);
         ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
         EXPECT_EQ(backup->getFaultRow(), 0u);
@@ -226,6 +229,67 @@ TEST(BackupFault, ACreditAboveTheCreditLimitIsRefusedNotRestored) {
     EXPECT_EQ(r->mAttendantA[5], 19u);
     EXPECT_EQ(backup->getFaultRow(), kDataRow);
     EXPECT_EQ(capture.countContaining("ST4: the restored credit 4294967280"), 1u) << "the refused value is logged";
+}
+
+// Below the credit limit, a credit is refused when the station's income
+// totals could not have given it: half the limit (what the test mode's
+// service credit reaches), the medals in, the medals won and the coins at
+// the most medals a coin buys. Bets and payouts lower no bound.
+TEST(BackupFault, ACreditAboveWhatTheStationsCountersAllowIsRefused) {
+    struct Case {
+        const char* why;
+        u32 credit, waiting, medalsIn, won, coins;
+        u32 bet, paidOut;
+        bool refused;
+    };
+    // The default settings: limit 10000, 20 medals a coin, 100 for a bulk
+    // exchange.
+    const Case cases[] = {
+        {"19 medals in and a credit of 19", 19, 0, 19, 0, 0, 0, 0, false},
+        {"19 medals in and a spoilt credit of 9000", 9000, 0, 19, 0, 0, 0, 0, true},
+        {"half the limit and the medals in, with the hopper's", 5000, 19, 19, 0, 0, 0, 0, false},
+        {"one past them", 5000, 20, 19, 0, 0, 0, 0, true},
+        {"wins and coins allow it", 9000, 0, 100, 3000, 9, 2000, 400, false},
+        {"bets and payouts are not taken off", 6000, 0, 1000, 0, 0, 9000, 9000, false},
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    static_assert(kCases <= 6);
+    auto medium = std::make_shared<platform::BackupMedium>();
+    {
+        auto backup = backup_batch_test::start(medium);
+        auto r = backup_batch_test::record();
+        ASSERT_EQ(r->mSettings.mMaxCredits, 10000);
+        ASSERT_EQ(r->mSettings.mExchangeCredits, 20);
+        ASSERT_EQ(r->mSettings.mBonusCredits, 100);
+        for (u32 s = 0; s < kCases; ++s) {
+            const Case& c = cases[s];
+            r->mAttendantA[s] = c.credit;
+            r->mAttendantA[6 + s] = c.waiting;
+            r->mIncomeTotalA[0][s] = c.medalsIn;
+            r->mIncomeTotalA[1][s] = c.paidOut;
+            r->mIncomeTotalA[2][s] = c.bet;
+            r->mIncomeTotalA[3][s] = c.won;
+            r->mIncomeTotalB[0][s] = static_cast<u16>(c.coins);
+        }
+        backup_batch_test::store(*backup, *r);
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
+    }
+    backup_test::LogCapture capture;
+    auto backup = backup_batch_test::start(std::make_shared<platform::BackupMedium>(medium->durable()));
+    ASSERT_TRUE(backup->isLoaded());
+    auto r = backup_batch_test::record();
+    backup->restoreRecord(r.get());
+    for (u32 s = 0; s < kCases; ++s) {
+        const Case& c = cases[s];
+        EXPECT_EQ(r->mAttendantA[s], c.refused ? 0u : c.credit) << c.why;
+        EXPECT_EQ(r->mAttendantA[6 + s], c.refused ? 0u : c.waiting) << c.why;
+        // The counters stay as they were: they are the station's history.
+        EXPECT_EQ(r->mIncomeTotalA[0][s], c.medalsIn) << c.why;
+    }
+    EXPECT_EQ(backup->getFaultRow(), kDataRow);
+    EXPECT_EQ(capture.countContaining("ST2: the restored credit 9000 (and 0 waiting for the hopper) is above the "
+                                      "5019 its counters allow"),
+              1u);
 }
 
 TEST(BackupFault, AStoreThatCannotKeepTheRecordsRaisesItsRow) {

@@ -102,6 +102,51 @@ TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
     EXPECT_EQ(r().mIncomeTotalA[0][1], 9u);
 }
 
+// A center killed while a station's hopper paid, started again: the store
+// held the payout's medals as waiting (0x86C) and the satellite's hopper
+// paid on. What the station's credit and waiting medals have fallen by
+// since is booked as paid out (0x15C), at most what was waiting then and
+// what the satellite has paid in its own life.
+TEST_F(LinkDataTest, AHopperThatPaidOnWhileTheCenterWasAwayIsBookedOnce) {
+    struct Case {
+        const char* why;
+        u32 storedCredit, storedWaiting;  // the store's, at its last save
+        u32 credit, waiting, out;  // the station's first block
+        u32 booked;
+    };
+    const Case cases[] = {
+        {"the hopper paid the rest: all of it", 0, 504, 0, 0, 600, 504},
+        {"still paying", 0, 504, 0, 200, 400, 304},
+        {"stopped, the rest back in the credit", 0, 504, 150, 0, 450, 354},
+        {"no payout waiting at the save", 40, 0, 0, 0, 600, 0},
+        {"a satellite that starts afresh", 0, 504, 0, 0, 0, 0},
+        {"no more than the satellite paid", 0, 504, 0, 0, 30, 30},
+        {"a credit that rose", 0, 10, 100, 0, 50, 0},
+    };
+    u32 s = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
+        wr32(center.data(), 0x854 + 4 * s, c.storedCredit);
+        wr32(center.data(), 0x86C + 4 * s, c.storedWaiting);
+        wr32(center.data(), 0x15C + 4 * s, 96);
+        std::vector<u8> first(152, 0);
+        first[0] = static_cast<u8>(s);
+        wr32(first.data(), 0x30, c.credit);
+        wr32(first.data(), 0x34, c.waiting);
+        wr32(first.data(), 0x10, c.out);
+        data->takeCounterBase(s, first.data());
+        std::memcpy(block(s), first.data(), 152);
+        data->onStationBlock(s);
+        EXPECT_EQ(d32(0x15C + 4 * s), 96u + c.booked);
+        // The medals the hopper pays from here on are booked as they come.
+        wr32(block(s), 0x10, c.out + 3);
+        data->onStationBlock(s);
+        EXPECT_EQ(d32(0x15C + 4 * s), 99u + c.booked);
+        s = (s + 1) % 6;
+    }
+}
+
 TEST_F(LinkDataTest, StartCommandsNeedEveryStationReady) {
     data->resetCommands();
     data->startNormalGame();

@@ -352,8 +352,11 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
 
     // 2. The station word. A board port of the center's (5102, 5103) goes
     // with the center's report: the center goes on once the board answers.
+    // So does the center's backup store error (5200), which the center
+    // lowers once its store takes writes again.
     if (wordIndex != mWordError) {
         if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || cQelErrorList::isCenterRow(mWordError) ||
+            mWordError == static_cast<s32>(cQelSatelliteErrorData::kRowBackupStore) ||
             reportedGone(mWordError, commonIndex))
             removeError(mWordError);
         if (wordIndex != mCancelIndex) {

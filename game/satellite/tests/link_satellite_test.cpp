@@ -472,10 +472,13 @@ TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack)
     // The session prepared again (the hand session's driver cannot be).
     EXPECT_EQ(net.mpSession->getDriverState(), nNetwork::SessionDriver::STATE_NONE);
     net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;
-    // Minutes of search: no time-out.
-    for (int f = 0; f < 2 * static_cast<int>(cQelNetwork2Satellite::kTimeoutFrames); ++f) link->update();
+    // Ten minutes of search (a center stalled or starting again that long):
+    // no time-out, a search every kSearchFrames all along.
+    const int searchesBefore = link->searches;
+    constexpr int kTenMinutes = 10 * 60 * 60;
+    for (int f = 0; f < kTenMinutes; ++f) link->update();
     EXPECT_FALSE(link->hasFailed());
-    EXPECT_GT(link->searches, 20);
+    EXPECT_GE(link->searches - searchesBefore, kTenMinutes / static_cast<int>(cQelNetwork2Satellite::kSearchFrames));
     EXPECT_EQ(errors.getNetworkError(4), 55u);
 
     // Back in: the settings of the first join stay, row 55 goes, the blocks

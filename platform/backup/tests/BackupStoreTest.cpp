@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +201,67 @@ TEST(BackupStore, ASecondHolderSeesNoDevice) {
     }
     BackupStore again(settingsFor(path));
     EXPECT_TRUE(again.isReady());
+}
+
+// A store whose room cannot be had (here under a file size limit, as on a
+// disk without room) is refused at the opening, not at a save; a store that
+// was opened and whose writes then fail is failed until a write and its sync
+// go through again. Each in a child process, which sets its own limit.
+TEST(BackupStore, AStoreWithoutRoomIsRefusedAtTheOpeningAndAFailedOneRecovers) {
+    TempFolder dir;
+    ASSERT_TRUE(dir.writeFile("short.bin", pattern(100, 3)));
+    ASSERT_TRUE(dir.writeFile("whole.bin", std::vector<uint8_t>(kBackupMemorySize, 0)));
+    const auto inChild = [](auto body) {
+        const pid_t child = fork();
+        if (child == 0) _exit(body());
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    };
+    const auto limitTo = [](rlim_t bytes) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    static std::vector<std::string> lines;
+    const auto keepLines = [](const char* line) { lines.push_back(line); };
+    const auto logged = [](const char* text) {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+
+    // The short store cannot grow to its 32 KB: no device; its bytes stay.
+    EXPECT_EQ(inChild([&] {
+                  platform::setBackupLogSink(keepLines);
+                  if (!limitTo(4096)) return 2;
+                  BackupStore store(settingsFor(dir.path("short.bin")));
+                  if (store.isReady()) return 3;
+                  return logged("cannot reserve") ? 0 : 4;
+              }),
+              0);
+    EXPECT_EQ(dir.readFile("short.bin"), pattern(100, 3));
+
+    // The whole store opens; a write past the limit fails and is reported
+    // (the program goes on); once the limit is lifted, a write and its
+    // sync make the store work again.
+    const std::vector<uint8_t> bytes = pattern(8192, 9);
+    EXPECT_EQ(inChild([&] {
+                  platform::setBackupLogSink(keepLines);
+                  BackupStore store(settingsFor(dir.path("whole.bin")));
+                  if (!store.isReady() || !limitTo(4096)) return 2;
+                  if (store.write(8192, bytes.data(), bytes.size()) || store.isReady()) return 3;
+                  if (!logged("write of the store failed")) return 4;
+                  if (!limitTo(RLIM_INFINITY)) return 5;
+                  if (store.sync() || store.isReady()) return 6;  // the failed write is not in
+                  if (!store.write(8192, bytes.data(), bytes.size()) || !store.sync() || !store.isReady()) return 7;
+                  return logged("takes writes again") ? 0 : 8;
+              }),
+              0);
+    std::vector<uint8_t> expected(kBackupMemorySize, 0);
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + 8192);
+    EXPECT_EQ(dir.readFile("whole.bin"), expected);
 }
 
 TEST(BackupStore, RangesOutsideTheMemoryAreRefusedWhole) {

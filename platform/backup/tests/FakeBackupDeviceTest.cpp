@@ -62,7 +62,7 @@ TEST(FakeBackupDevice, UnalignedWritesJournalEverySectorTheyTouch) {
     EXPECT_EQ(half[512], 0);
 }
 
-TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceStaysFailed) {
+TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceRecoversOnceWritesGoInAgain) {
     LogCapture log;
     auto medium = std::make_shared<BackupMedium>();
     FakeBackupDevice device(medium);
@@ -75,12 +75,30 @@ TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceStaysFailed) {
     EXPECT_EQ(log.count(), 1u);
     EXPECT_EQ(medium->current()[0], 0);
 
-    // Writes are still attempted, but the device does not become ready again.
+    // Writes are still attempted. The sync after a failed write does not
+    // end the failure (what that write held is not in the store); a write
+    // and its sync that both go through do, once.
     device.failWrites(false);
     EXPECT_TRUE(device.write(0, bytes.data(), bytes.size()));
     EXPECT_FALSE(device.sync());
     EXPECT_FALSE(device.isReady());
-    EXPECT_EQ(log.count(), 1u);
+    EXPECT_TRUE(device.write(0, bytes.data(), bytes.size()));
+    EXPECT_TRUE(device.sync());
+    EXPECT_TRUE(device.isReady());
+    EXPECT_EQ(medium->durable()[0], 0x44);
+    EXPECT_EQ(log.count(), 2u);
+    EXPECT_EQ(log.countContaining("takes writes again"), 1u);
+    EXPECT_TRUE(device.sync());
+    EXPECT_EQ(log.count(), 2u);
+
+    // A failure between two syncs keeps the device failed at the sync.
+    device.failWrites(true);
+    EXPECT_FALSE(device.write(0, bytes.data(), bytes.size()));
+    device.failWrites(false);
+    EXPECT_TRUE(device.write(0, bytes.data(), bytes.size()));
+    EXPECT_FALSE(device.sync());
+    EXPECT_FALSE(device.isReady());
+    EXPECT_EQ(log.count(), 3u);
 }
 
 TEST(FakeBackupDevice, AnAbsentDeviceReadsZerosAndWritesNothing) {
