@@ -103,9 +103,9 @@ TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
 }
 
 // A center killed while a station's hopper paid, started again: the store
-// held the payout's medals as waiting (0x86C) and the satellite's hopper
-// paid on. What the station's credit and waiting medals have fallen by
-// since is booked as paid out (0x15C), at most what was waiting then and
+// held the payout's medals as waiting and the satellite's hopper paid on.
+// What the station's credit and waiting medals have fallen by since is
+// booked as paid out, at most what was waiting then and
 // what the satellite has paid in its own life.
 TEST_F(LinkDataTest, AHopperThatPaidOnWhileTheCenterWasAwayIsBookedOnce) {
     struct Case {
@@ -127,9 +127,9 @@ TEST_F(LinkDataTest, AHopperThatPaidOnWhileTheCenterWasAwayIsBookedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
-        wr32(center.data(), 0x854 + 4 * s, c.storedCredit);
-        wr32(center.data(), 0x86C + 4 * s, c.storedWaiting);
-        wr32(center.data(), 0x15C + 4 * s, 96);
+        r().mAttendantA[s] = c.storedCredit;
+        r().mAttendantA[6 + s] = c.storedWaiting;
+        r().mIncomeTotalA[1][s] = 96;
         std::vector<u8> first(152, 0);
         first[0] = static_cast<u8>(s);
         wr32(first.data(), 0x30, c.credit);
@@ -138,11 +138,11 @@ TEST_F(LinkDataTest, AHopperThatPaidOnWhileTheCenterWasAwayIsBookedOnce) {
         data->takeCounterBase(s, first.data());
         std::memcpy(block(s), first.data(), 152);
         data->onStationBlock(s);
-        EXPECT_EQ(d32(0x15C + 4 * s), 96u + c.booked);
+        EXPECT_EQ(r().mIncomeTotalA[1][s], 96u + c.booked);
         // The medals the hopper pays from here on are booked as they come.
         wr32(block(s), 0x10, c.out + 3);
         data->onStationBlock(s);
-        EXPECT_EQ(d32(0x15C + 4 * s), 99u + c.booked);
+        EXPECT_EQ(r().mIncomeTotalA[1][s], 99u + c.booked);
         s = (s + 1) % 6;
     }
 }
