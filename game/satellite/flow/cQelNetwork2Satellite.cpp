@@ -180,7 +180,10 @@ void cQelNetwork2Satellite::onJoinDone(bool) {
 }
 
 void cQelNetwork2Satellite::onDisconnect() {
-    raiseError(kRowSessionLost);
+    // Before the first link a lost session is only searched for again (the
+    // time-out's row 54 tells of a center not found): row 55 would stop the
+    // stations at their title.
+    if (mLinkedOnce) raiseError(kRowSessionLost);
     // The session is torn down in the link's own frame, not inside its
     // notification.
     mSessionLost = 1;

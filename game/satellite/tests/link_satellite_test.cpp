@@ -515,6 +515,8 @@ TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack)
     fresh.mBooted = 1;
     fresh.mStep = cQelNetwork2::STEP_POLL;
     net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_LEAVING;
+    fresh.onDisconnect();
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
     fresh.update();
     EXPECT_FALSE(fresh.hasFailed());
     EXPECT_FALSE(fresh.isRelinking());
