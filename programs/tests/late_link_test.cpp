@@ -88,6 +88,17 @@ protected:
 
     std::string logOf(const std::string& folder) const { return dir.read("cabinet/" + folder + "/output.log"); }
 
+    // The cabinet of the run script with the test's build folder, its own
+    // discovery port, and a bound on a start long enough for a gated
+    // program.
+    bool startCabinet(ProgramRun& run) {
+        return run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                         {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"),
+                          "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
+                          "QEL_RUN_START_BOUND=1200",
+                          "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())});
+    }
+
     testing_fs::TempTree dir;
 };
 
@@ -95,11 +106,7 @@ TEST_F(LateLink, ASatelliteThatComesUpAfterTheCenterWentOnLinksAndItsStationsRun
     ProgramRun run;
     // The script waits for the first satellite's start while the gate is
     // shut: its bound on a start covers the center's wait for its PCs.
-    ASSERT_TRUE(
-        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
-                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
-                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_START_BOUND=1200",
-                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+    ASSERT_TRUE(startCabinet(run));
 
     // The center has gone on with PCs 2 and 3: their blocks came in, and
     // the first satellite has not started.
@@ -141,11 +148,7 @@ TEST_F(LateLink, SatellitesThatSearchPastTheirTimeOutLinkWhenTheCenterComes) {
     ASSERT_EQ(unlink(dir.path("build/programs/QelSatellite").c_str()), 0);
     ASSERT_EQ(symlink(QEL_SATELLITE_PROGRAM, dir.path("build/programs/QelSatellite").c_str()), 0);
     ProgramRun run;
-    ASSERT_TRUE(
-        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
-                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
-                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_START_BOUND=1200",
-                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+    ASSERT_TRUE(startCabinet(run));
 
     // Every satellite's search runs past its time-out.
     const char* timedOut = "go on searching\n";
