@@ -16,6 +16,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -408,6 +409,7 @@ void sUnit::update() {
     FramePhaseHook hook(1);
     if (isPassHeld()) return;
     for (u32 i = 0; i < mLineCount; ++i) moveLine(i);
+    VX_ASSERT(validate());
 }
 
 void sUnit::moveLine(u32 index) {
