@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/base/VxAssert.h"
 #include "engine/base/VxBytes.h"
 #include "engine/collision/CollisionBytes.h"
 #include "engine/collision/CollisionThreadSlot.h"
@@ -20,6 +21,18 @@ namespace {
 bool boxHolds(const VxAABB& outer, const VxAABB& inner) {
     return outer.minpos.x <= inner.minpos.x && outer.minpos.y <= inner.minpos.y && outer.minpos.z <= inner.minpos.z &&
         inner.maxpos.x <= outer.maxpos.x && inner.maxpos.y <= outer.maxpos.y && inner.maxpos.z <= outer.maxpos.z;
+}
+
+// Every bound of every box is a number: boxes with a NaN (a mesh's bytes
+// may hold one) have no order for the tree's walker to check.
+bool boxesOrdered(const VxAABB* boxes, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        const VxAABB& b = boxes[i];
+        if (!(b.minpos.x == b.minpos.x && b.minpos.y == b.minpos.y && b.minpos.z == b.minpos.z &&
+              b.maxpos.x == b.maxpos.x && b.maxpos.y == b.maxpos.y && b.maxpos.z == b.maxpos.z))
+            return false;
+    }
+    return true;
 }
 
 bool boxesTouch(const VxAABB& a, const VxAABB& b) {
@@ -291,6 +304,7 @@ void cBVHCollision::buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, b
     mpWork->mpBoxes = boxes;
     mBounds = {vxXYZ(bounds.minpos), vxXYZ(bounds.maxpos)};
     buildLevels(rebuild);
+    VX_ASSERT(!boxesOrdered(boxes, mPrimitiveCount) || validate());
 }
 
 void cBVHCollision::buildLevels(bool rebuild) {

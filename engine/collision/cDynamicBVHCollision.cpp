@@ -691,6 +691,7 @@ void cDynamicBVHCollision::collisionTreeShiftOrigin(const VxVector4& offset) {
         n->mAABB.maxpos.y += offset.y;
         n->mAABB.maxpos.z += offset.z;
     });
+    VX_ASSERT(validate());
 }
 
 bool cDynamicBVHCollision::validate() const {

@@ -18,6 +18,7 @@ public:
     void collisionTreeShiftOrigin(const VxVector4& offset) override { mTree.collisionTreeShiftOrigin(offset); }
     bool collisionTreeHasRoot() const override { return mTree.collisionTreeHasRoot(); }
     u32 getLeafNum() const override { return mTree.getLeafNum(); }
+    bool validate() const override { return mTree.validate(); }
     void querySphere(const VxSphere& sphere, void* context, Visit visit) const override;
     void queryBox(const VxAABB& box, void* context, Visit visit) const override;
 

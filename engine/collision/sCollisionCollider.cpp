@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxAssert.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionNode.h"
 
@@ -387,6 +388,7 @@ void Collider::buildList(NodeList& list, bool parallel) {
         list.mActiveTotal += static_cast<u32>(list.mActive[s].size());
     }
     mergePersistent(list);
+    VX_ASSERT(list.mPassiveTree.validate() && list.mGroupTree.validate());
     if (parallel) {
         for (uintptr_t s = 0; s < kSlots; ++s)
             main->addJob(sMain::JOB_ARG, this, sMain::jobMethod<&Collider::updateActiveSlot>(), s);

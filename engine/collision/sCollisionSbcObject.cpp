@@ -1,5 +1,6 @@
 #include "engine/collision/sCollisionSbcObject.h"
 
+#include "engine/base/VxAssert.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 
 namespace sCollision {
@@ -124,6 +125,7 @@ void SbcObject::update() {
         if (info && info->mpUnit) info->mpUnit->updateCollision();
     }
     mReleasePools = 0;
+    for (u32 g = 0; g < kGroups; ++g) VX_ASSERT(mStillTrees[g].validate() && mMovingTrees[g].validate());
 }
 
 void SbcObject::clearQueues() {

@@ -1,6 +1,7 @@
 #include "engine/collision/sCollisionSkinMesh.h"
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxAssert.h"
 #include "engine/collision/uDynamicSbc.h"
 
 namespace sCollision {
@@ -107,6 +108,7 @@ void cSbcSkinMesh::update() {
             info->mpUnit->updateSkin(true, true, true, true);
             place(info);
         }
+        VX_ASSERT(mTree.validate());
         return;
     }
     // Skin stage, tree stage, bounds stage: each over every unit, the jobs
@@ -119,6 +121,7 @@ void cSbcSkinMesh::update() {
         info->mpUnit->updateSkin(true, false, false, false);
         any = true;
     }
+    VX_ASSERT(any || mTree.validate());
     if (!any) return;
     main->runJobs(sMain::JOB_ARG);
     for (u32 i = 0; i < mEntries.getLength(); ++i) {
@@ -135,6 +138,7 @@ void cSbcSkinMesh::update() {
         info->mpUnit->updateSkin(false, false, true, true);
         place(info);
     }
+    VX_ASSERT(mTree.validate());
 }
 
 }  // namespace sCollision

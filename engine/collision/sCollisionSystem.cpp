@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cBVHCollision.h"
 #include "engine/collision/sCollisionQuery.h"
@@ -503,6 +504,8 @@ void System::applyReservedRequests() {
         mBroadPhase.applyRegistRequest(*this, r);
         r = cSbcRegistReserveInfo();  // the waiting reference goes with the request
     });
+    for (u32 set = 0; set < cSbcArrayBP::kSets; ++set)
+        for (u32 g = 0; g < cSbcArrayBP::kGroups; ++g) VX_ASSERT(mBroadPhase.getTree(set, g).validate());
 }
 
 // ---- Work shapes ----

@@ -285,6 +285,7 @@ void VxExHeapAllocator::free(void* p) {
             at(next)->mPrev = prev;
         else
             h.mLast = prev;
+        VX_ASSERT(validate());
         return;
     }
     u32 after = kNil;
@@ -297,6 +298,7 @@ void VxExHeapAllocator::free(void* p) {
     }
     makeFreeBlock(h, start, end, prev, next);
     linkFreeAfter(h, at(start), after);
+    VX_ASSERT(validate());
 }
 
 u32 VxExHeapAllocator::getSize(const void* p) {
@@ -334,6 +336,7 @@ s32 VxExHeapAllocator::addArena(u32 records, u32 bytes) {
     }
     mArenas[index] = Arena{array, records};
     if (index == mArenaCount) ++mArenaCount;
+    VX_ASSERT(validate());
     return static_cast<s32>(index);
 }
 

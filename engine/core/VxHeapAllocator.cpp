@@ -188,6 +188,7 @@ void VxHeapAllocator::free(void* p) {
     mUsedSize -= b->mUsed * kUnit;
     b->mPrev = b->mNext = kEnd;  // no longer a block
     file(prev);
+    VX_ASSERT(validate());
 }
 
 u32 VxHeapAllocator::getSize(const void* p) {

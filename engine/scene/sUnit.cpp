@@ -16,6 +16,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -30,6 +31,18 @@ std::atomic<sUnit*> sUnit::sInstance{nullptr};
 std::atomic<u64> sUnit::sUnitChanges{0};
 
 namespace {
+
+#if defined(QEL_ASSERTS)
+// The lines and groups as the debug walk after a move pass last found them:
+// the unit system and the sum of its change counters (each only grows, so
+// the sum moves with every change). A pass that changed neither is not
+// walked again.
+struct WalkedUnits {
+    const sUnit* system = nullptr;
+    u64 changes = 0;
+};
+WalkedUnits gWalkedUnits;
+#endif
 
 // The renderer's frame reaches the unit system through its hooks.
 [[maybe_unused]] const bool kUnitRenderHooks = [] {
@@ -408,6 +421,14 @@ void sUnit::update() {
     FramePhaseHook hook(1);
     if (isPassHeld()) return;
     for (u32 i = 0; i < mLineCount; ++i) moveLine(i);
+#if defined(QEL_ASSERTS)
+    u64 changes = sUnitChanges.load(std::memory_order_relaxed);
+    for (u32 v : mLineVersion) changes += v;
+    if (gWalkedUnits.system != this || gWalkedUnits.changes != changes) {
+        gWalkedUnits = {this, changes};
+        VX_ASSERT(validate());
+    }
+#endif
 }
 
 void sUnit::moveLine(u32 index) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cContentsPool.h"
@@ -70,6 +71,7 @@ void cZoneLayout::cDynamicBVHMaster::flush(const rZone* source) {
         queue.clear();
     }
     mPending = 0;
+    VX_ASSERT(mDynamicBVH.validate());
 }
 
 // ---- Group manager -----------------------------------------------------------

@@ -27,6 +27,9 @@ public:
     virtual void collisionTreeShiftOrigin(const VxVector4& offset) = 0;
     virtual bool collisionTreeHasRoot() const = 0;
     virtual u32 getLeafNum() const = 0;
+    // Walks the whole tree; false at the first link or box that does not
+    // hold (a tree without a walker: true). For debug checks.
+    virtual bool validate() const { return true; }
     // Visits the leaves that touch a sphere or a box.
     virtual void querySphere(const VxSphere& sphere, void* context, Visit visit) const = 0;
     virtual void queryBox(const VxAABB& box, void* context, Visit visit) const = 0;

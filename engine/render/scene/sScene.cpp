@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/app/sApp.h"
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSystemLock.h"
 #include "engine/render/device/Scene.h"
@@ -347,6 +348,12 @@ void sScene::update() {
     sortEntries();
     if (!mUseBVH) return;
     updateTrees();
+    VX_ASSERT(validateTrees());
+}
+
+bool sScene::validateTrees() {
+    VxSystemLock::Guard hold(getLock());
+    return (!mpLightTree || mpLightTree->validate()) && (!mpWindTree || mpWindTree->validate());
 }
 
 void sScene::reset() {
@@ -370,6 +377,7 @@ void sScene::reset() {
 void sScene::shiftOrigin(const VxVector4& offset, u32) {
     if (mpLightTree) mpLightTree->collisionTreeShiftOrigin(offset);
     if (mpWindTree) mpWindTree->collisionTreeShiftOrigin(offset);
+    VX_ASSERT(validateTrees());
 }
 
 // ---- Lights and winds (the scene's units answer) ----

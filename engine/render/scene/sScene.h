@@ -383,6 +383,8 @@ private:
     void releaseSystemObjects();
     void clearPaletteAllocation();
     void updateTrees();
+    // Both trees' walkers, under the scene lock (for the debug checks).
+    bool validateTrees();
     static SceneTreeRecord* windRecord(cUnit* unit);
 
     Entry* mpEntries = nullptr;

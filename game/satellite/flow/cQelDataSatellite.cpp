@@ -104,6 +104,8 @@ u32 cQelDataSatellite::getRevealTotal() const {
     return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(sum);
 }
 
+// The room never passes the credit: a stake taken within it leaves the
+// credit at 0 or above, never wrapped (the stakes below assert it).
 u32 cQelDataSatellite::getCreditRoom() const {
     const u32 credit = getCredit();
     const u32 held = getRevealTotal();
@@ -117,17 +119,20 @@ void cQelDataSatellite::addCredit(u32 amount) {
 }
 
 void cQelDataSatellite::addMedals(u32 amount) {
+    Lock l(mLock);
     // Medals inserted while the seat's test mode runs are no credit.
     if (testLinkFlag(4)) return;
     addMedalsOfPlay(amount);
 }
 
 void cQelDataSatellite::addMedalsOfPlay(u32 amount) {
+    Lock l(mLock);
     setB32(blk::kMedalsIn, b32(blk::kMedalsIn) + amount);
     setB32(blk::kCredit, getCredit() + amount);
 }
 
 void cQelDataSatellite::addServiceCredit(u32 amount) {
+    Lock l(mLock);
     if (!testLinkFlag(4)) return;
     const u32 credit = getCredit();
     const u32 limit = rd32(mpSettings, set::kCreditLimit) / 2;
@@ -143,6 +148,7 @@ void cQelDataSatellite::startCountUp(u32 amount) {
 }
 
 void cQelDataSatellite::reveal(eReveal source) {
+    Lock l(mLock);
     VX_ASSERT(source < REVEAL_COUNT);
     if (source == REVEAL_COUNTUP) return;
     const u32 amount = mReveal[source];
@@ -151,6 +157,7 @@ void cQelDataSatellite::reveal(eReveal source) {
 }
 
 void cQelDataSatellite::tickWinCountDown() {
+    Lock l(mLock);
     u32& amount = mReveal[REVEAL_COUNTUP];
     if (amount == 0) return;
     if (mCountUpDelay > 0) {
@@ -213,6 +220,7 @@ u32 cQelDataSatellite::exchangeCoinsForPremiere(u32 n) {
 u8 cQelDataSatellite::getCoinsPending() const { return b8(blk::kCoinsPending); }
 
 bool cQelDataSatellite::startPayout() {
+    Lock l(mLock);
     if (getRevealTotal() > 0) return false;
     // Adds to what is still pending, so that no medal waiting for the hopper is lost.
     setB32(blk::kPayoutPending, getPayoutPending() + getCredit());
@@ -221,6 +229,7 @@ bool cQelDataSatellite::startPayout() {
 }
 
 void cQelDataSatellite::payOut(u32 n) {
+    Lock l(mLock);
     const u32 pending = getPayoutPending();
     const u32 paid = std::min(pending, n);
     setB32(blk::kPayoutPending, pending - paid);
@@ -228,6 +237,7 @@ void cQelDataSatellite::payOut(u32 n) {
 }
 
 void cQelDataSatellite::returnPending() {
+    Lock l(mLock);
     setB32(blk::kCredit, getCredit() + getPayoutPending());
     setB32(blk::kPayoutPending, 0);
 }
@@ -235,6 +245,7 @@ void cQelDataSatellite::returnPending() {
 u32 cQelDataSatellite::getPendingPayout() const { return std::min(getPayoutPending(), kMaxDisplay); }
 
 bool cQelDataSatellite::clearCreditToPaid() {
+    Lock l(mLock);
     if (testLinkFlag(4) || getRevealTotal() > 0) return false;
     setB32(blk::kMedalsOut, b32(blk::kMedalsOut) + getCredit());
     setB32(blk::kCredit, 0);
@@ -242,6 +253,7 @@ bool cQelDataSatellite::clearCreditToPaid() {
 }
 
 void cQelDataSatellite::testClearCredit() {
+    Lock l(mLock);
     if (!testLinkFlag(4)) return;
     resetGames();
     setB32(blk::kMedalsOut, b32(blk::kMedalsOut) + getCredit());
@@ -260,6 +272,7 @@ bool cQelDataSatellite::addUnitBet(u32 unit, u32 amount) {
     const u32 cap = maxBet();
     amount = bet >= cap ? 0 : std::min(amount, cap - bet);
     setB16(off, bet + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     mShownUnitBet[unit] = lo16(bet + amount + b16(blk::kUnitExtraBets + 2 * unit));
     return true;
@@ -272,6 +285,7 @@ bool cQelDataSatellite::placeUnitExtraBet(u32 unit, u32 amount) {
     // The field is 16 bits: a bet that would pass it is refused whole.
     if (amount > kU16Max - b16(off)) return false;
     setB16(off, b16(off) + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     mShownUnitBet[unit] = lo16(b16(blk::kUnitBets + 2 * unit) + b16(off));
     return true;
@@ -284,6 +298,7 @@ u32 cQelDataSatellite::placeBossBet(u32 amount) {
     const u32 cap = maxBet();
     amount = bet >= cap ? 0 : std::min(amount, cap - bet);
     setB16(blk::kBossBet, bet + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     mLast.bossBet = b16(blk::kBossBet);
     return amount;
@@ -297,6 +312,7 @@ u16 cQelDataSatellite::placeLuckyBet(u32 target, u32 amount) {
     const u32 bet = b16(off);
     amount = bet >= kLuckyBetLimit ? 0 : std::min(amount, kLuckyBetLimit - bet);
     setB16(off, bet + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     u32 sum = 0;
     for (u32 i = 0; i < 4; ++i) sum += b16(blk::kLuckyBets + 2 * i);
@@ -310,6 +326,7 @@ bool cQelDataSatellite::placeFinalBet(u32 amount) {
     // never cut to its low byte and staked as another amount.
     if (amount > getCreditRoom() || amount > kU8Max - b8(blk::kFinalBet)) return false;
     setB8(blk::kFinalBet, b8(blk::kFinalBet) + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     mLast.finalBet = b8(blk::kFinalBet);
     return true;
@@ -321,6 +338,7 @@ bool cQelDataSatellite::joinJpWait(u32 amount) {
     // when the one-byte stake cannot hold it.
     if (amount > getCreditRoom() || amount > kU8Max - b8(blk::kJpWaitStake)) return false;
     setB8(blk::kJpWaitStake, b8(blk::kJpWaitStake) + amount);
+    VX_ASSERT(amount <= getCredit());
     setB32(blk::kCredit, getCredit() - amount);
     mLast.jpWaitJoined = 1;
     return true;
@@ -682,12 +700,14 @@ void cQelDataSatellite::addGaugeLevel(u32 n) {
 }
 
 void cQelDataSatellite::suppressGauge() {
+    Lock l(mLock);
     if (testLinkFlag(4) || mGaugeSuppressed) return;
     mGaugeSuppressed = 1;
     mGaugeChanged = 1;
 }
 
 void cQelDataSatellite::clearSuppressedGauge() {
+    Lock l(mLock);
     if (!mGaugeSuppressed) return;
     mGaugeSuppressed = 0;
     setB32(blk::kGaugeLevel, 0);
@@ -782,6 +802,7 @@ void cQelDataSatellite::registerRight(s32 rank, u32 value, u32 source) {
 u32 cQelDataSatellite::getBlockRight(u32 i) const { return i < 2 ? b32(blk::kRights + 4 * i) : kEmptyRight; }
 
 void cQelDataSatellite::acceptReservedEntry() {
+    Lock l(mLock);
     if (hasCurrentRight() || !isSet(mLocalRight[0])) return;
     mCurrentRight = mLocalRight[0];
     mLast.jpRank = mCurrentRight.rank;
@@ -790,6 +811,7 @@ void cQelDataSatellite::acceptReservedEntry() {
 }
 
 void cQelDataSatellite::consumeRight() {
+    Lock l(mLock);
     if (!hasCurrentRight() || mRightInPlay) return;
     mCurrentRight = emptyRight();
     setB32(blk::kRights, b32(blk::kRights + 4));
@@ -797,6 +819,7 @@ void cQelDataSatellite::consumeRight() {
 }
 
 void cQelDataSatellite::takeReservedUse() {
+    Lock l(mLock);
     if (!mRightInPlay || mLocalRight[0].rank != mCurrentRight.rank || mLocalRight[0].value != mCurrentRight.value)
         return;
     mLocalRight[0] = mLocalRight[1];
@@ -825,6 +848,7 @@ void cQelDataSatellite::addDie() {
 }
 
 void cQelDataSatellite::testAddDice() {
+    Lock l(mLock);
     if (!testLinkFlag(4) || b8(blk::kDiceStock) > 9) return;
     setB8(blk::kDiceStock, b8(blk::kDiceStock) + 1);
     mDiceShown = lo8(mDiceShown + 1u);
@@ -832,12 +856,14 @@ void cQelDataSatellite::testAddDice() {
 }
 
 void cQelDataSatellite::takeShownDice(u32 n) {
+    Lock l(mLock);
     if (testLinkFlag(4) || mDiceGainedA < n) return;
     mDiceGainedA = lo8(mDiceGainedA - n);
     for (u32 i = 0; i < n; ++i) cQelSeatServices::get().countPlayProfile(mStation, cQelSeatServices::PROFILE_DICE, 0);
 }
 
 s32 cQelDataSatellite::beginDiceUse() {
+    Lock l(mLock);
     if (mHeldDie != -1 || b8(blk::kDiceStock) == 0) return -1;
     mHeldDie = 0;
     mDieShownFlag = 1;
@@ -845,12 +871,14 @@ s32 cQelDataSatellite::beginDiceUse() {
 }
 
 void cQelDataSatellite::finishDiceUse() {
+    Lock l(mLock);
     if (mHeldDie == -1 || mDieShownFlag || b8(blk::kDiceStock) == 0) return;
     mHeldDie = -1;
     setB8(blk::kDiceStock, b8(blk::kDiceStock) - 1);
 }
 
 void cQelDataSatellite::releaseShownDie() {
+    Lock l(mLock);
     if (!mDieShownFlag || mDiceShown == 0) return;
     --mDiceShown;
     mDieShownFlag = 0;

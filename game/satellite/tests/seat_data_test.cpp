@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
@@ -228,6 +230,55 @@ TEST_F(SeatTest, StartPayoutAddsToPending) {
     seat->payOut(1000);
     EXPECT_EQ(0u, seat->getPayoutPending());
     EXPECT_EQ(350u, rd32(block, blk::kMedalsOut));
+}
+
+// The medal selector's thread counts medals into the credit while the
+// game's thread changes it too: with every change under the seat's lock no
+// medal is lost or counted twice, whatever the interleaving.
+TEST_F(SeatTest, CreditChangesFromTwoThreadsStayExact) {
+    constexpr u32 kMedals = 20000;
+    struct Case {
+        const char* name;
+        // One change of the game's thread.
+        void (*game)(cQelDataSatellite&);
+        // What the medals and the game's changes leave in the credit, given
+        // the seat's other totals.
+        u32 (*expectedCredit)(cQelDataSatellite&, const u8* block);
+    };
+    const Case cases[] = {
+        {"a win's credit", [](cQelDataSatellite& s) { s.addCredit(1); },
+         [](cQelDataSatellite&, const u8*) { return 2 * kMedals; }},
+        {"the payout to the hopper",
+         [](cQelDataSatellite& s) {
+             s.startPayout();
+             s.payOut(s.getPayoutPending());
+         },
+         [](cQelDataSatellite& s, const u8* b) { return kMedals - s.getPayoutPending() - rd32(b, blk::kMedalsOut); }},
+        {"a stake and its return",
+         [](cQelDataSatellite& s) {
+             s.placeFinalBet(1);
+             s.returnStockToCredit();
+         },
+         [](cQelDataSatellite& s, const u8*) { return kMedals - s.getTotalStock(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSeat(0);
+        std::atomic<bool> go{false};
+        std::thread medals([&] {
+            while (!go.load()) {}
+            for (u32 i = 0; i < kMedals; ++i) seat->addMedals(1);
+        });
+        std::thread game([&] {
+            while (!go.load()) {}
+            for (u32 i = 0; i < kMedals; ++i) c.game(*seat);
+        });
+        go = true;
+        medals.join();
+        game.join();
+        EXPECT_EQ(kMedals, rd32(block, blk::kMedalsIn));
+        EXPECT_EQ(c.expectedCredit(*seat, block), seat->getCredit());
+    }
 }
 
 TEST_F(SeatTest, RegisteringWithBothLocalRightsSetIsFatal) {
