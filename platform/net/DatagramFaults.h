@@ -16,6 +16,8 @@
 //                    from then on, so that datagrams delayed by different
 //                    times overtake each other and those sent meanwhile
 //   fault_delay_ms   the longest delay, in milliseconds (200, at most 10000)
+//                    (every 32nd datagram delayed is told on the standard
+//                    error: "net: loss layer: N datagrams delayed")
 //   fault_seed       the seed of the draws (1); each socket the process
 //                    opens draws from a stream of its own, in opening order
 // A rate that is not a number from 0 to 1000 is logged and read as 0. A

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -295,6 +297,10 @@ long Socket::sendTo(const Endpoint& to, const void* data, size_t size) {
 
 namespace {
 
+// Datagrams this process's loss layer has delayed; every 32nd is told on
+// the standard error, so that a run counts them from the outside.
+std::atomic<uint64_t> gDelayed{0};
+
 int64_t monotonicNs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -328,6 +334,10 @@ long Socket::sendWithFaults(const Endpoint& to, const void* data, size_t size) {
         case DatagramFaults::Action::Delay:
             mDelayed.push_back(Delayed{monotonicNs() + int64_t(mFaults.delayMs()) * 1000000, to,
                                        std::vector<uint8_t>(bytes, bytes + size)});
+            if (const uint64_t n = gDelayed.fetch_add(1, std::memory_order_relaxed) + 1; n % 32 == 0) {
+                fprintf(stderr, "net: loss layer: %llu datagrams delayed\n", static_cast<unsigned long long>(n));
+                fflush(stderr);
+            }
             return sent;
         case DatagramFaults::Action::Hold:
             if (!mHolding) {
