@@ -708,8 +708,21 @@ private:
             ", credit + paid out + (bets - wins) = " + std::to_string(right) + ", stakes in play " +
             std::to_string(open) + " (the logs leave " + std::to_string(bound) + ")";
         *inPlay = open;
-        return center.medalsIn[st] == c.medalsAccepted && center.paidOut[st] == c.paidOut &&
-            center.coinsIn[st] == c.coinsAccepted && open >= 0 && open <= bound;
+        std::string differs;
+        const auto differ = [&](const char* what, uint64_t centers, uint64_t boards) {
+            if (centers != boards)
+                differs += std::string(differs.empty() ? "" : "; ") + "the center's " + what + " " +
+                    std::to_string(centers) + " are not the boards' " + std::to_string(boards);
+        };
+        differ("medals in", center.medalsIn[st], c.medalsAccepted);
+        differ("medals paid out", center.paidOut[st], c.paidOut);
+        differ("coins in", center.coinsIn[st], c.coinsAccepted);
+        if (open < 0 || open > bound)
+            differs +=
+                std::string(differs.empty() ? "" : "; ") + "the stakes in play are not 0 to " + std::to_string(bound);
+        if (differs.empty()) return true;
+        *why += ": " + differs;
+        return false;
     }
 
     void command(const std::string& line) {
