@@ -579,7 +579,8 @@ private:
             case SoakStep::Kind::Stall: {
                 // The PC stops where it is and goes on half a minute of the
                 // boards' time later; a center held so long loses its
-                // satellites, which find it again.
+                // satellites, and a satellite held so long its session:
+                // they find each other again.
                 ++mStalls;
                 const std::vector<size_t> lost = sessionLines(kSessionLostLine);
                 if (!mCabinet.pause(s.satellite, true)) {
@@ -588,7 +589,7 @@ private:
                 }
                 mCabinet.boards().waitFrames(s.count);
                 mCabinet.pause(s.satellite, false);
-                if (s.satellite == soak::SoakCabinet::kCenter) relinked(lost);
+                relinked(lost, s.satellite);
                 break;
             }
             case SoakStep::Kind::SilentBoard: {
@@ -635,8 +636,10 @@ private:
     // again, or shows an error that a new start ends (attend). A satellite
     // that kept its session within the bound of the loss's coming has
     // nothing to find.
-    void relinked(const std::vector<size_t>& lostBefore) {
+    // `only`, when not 0, names the one satellite that may have lost it.
+    void relinked(const std::vector<size_t>& lostBefore, uint32_t only = 0) {
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
+            if (only != 0 && n != only) continue;
             ProgramRun& run = mCabinet.current(n);
             const auto lostNow = [&] {
                 run.takeOutput();
