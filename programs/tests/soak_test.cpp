@@ -224,7 +224,15 @@ public:
             (mComErrors.empty() ? std::string() : " (" + mComErrors + ")") + "; " + std::to_string(mStoppedStarts) +
             " starts of a satellite stopped on another board or network error and started again" +
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
-            " ms; seconds spent:" + timeSpent();
+            " ms; the center's medals in short of the boards' after its starts alone:" + shortTotals() +
+            "; seconds spent:" + timeSpent();
+    }
+
+    std::string shortTotals() const {
+        std::string out;
+        for (const auto& [st, n] : mShortTotals)
+            if (n) out += " ST" + std::to_string(st + 1) + " " + std::to_string(n);
+        return out.empty() ? " none" : out;
     }
 
     // The faults the run injected, by kind.
@@ -569,11 +577,20 @@ private:
                 ++mKills;
                 ++mCenterRestarts;
                 const std::vector<size_t> lost = sessionLines(kSessionLostLine);
+                soak::CenterCredits stored;
+                const bool known = soak::SoakCenterRecord::read(centerStore(), &stored, nullptr);
                 if (!mCabinet.restart(soak::SoakCabinet::kCenter)) {
                     fault("cannot kill and start the center");
                     break;
                 }
-                if (waitUp(soak::SoakCabinet::kCenter)) relinked(lost);
+                if (!waitUp(soak::SoakCabinet::kCenter)) break;
+                relinked(lost);
+                // A center started alone counts each station's medals from
+                // where the station's counters stand when its first block
+                // reaches it: what the boards counted past the dead
+                // center's last record may be missing from its totals
+                // (never from the credit, which the blocks bring back).
+                if (known) lagAfterCenterAlone(stored);
                 break;
             }
             case SoakStep::Kind::Stall: {
@@ -676,6 +693,21 @@ private:
             }
     }
 
+    // What the boards counted past the center's last record before it was
+    // killed alone, by station: its totals of medals and coins in and
+    // medals out may fall short of the boards' by that much at most.
+    void lagAfterCenterAlone(const soak::CenterCredits& stored) {
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                const auto c = mCabinet.boards().counts(n, seat);
+                Lag& lag = mLag[st];
+                lag.medalsIn += c.medalsAccepted > stored.medalsIn[st] ? c.medalsAccepted - stored.medalsIn[st] : 0;
+                lag.paidOut += c.paidOut > stored.paidOut[st] ? c.paidOut - stored.paidOut[st] : 0;
+                lag.coinsIn += c.coinsAccepted > stored.coinsIn[st] ? c.coinsAccepted - stored.coinsIn[st] : 0;
+            }
+    }
+
     // The seat's medals as counted from the cabinet's outside: medals in
     // at its board and coins exchanged, at medals per coin, are its credit,
     // what its hopper paid out and the bets played less the wins (the
@@ -712,14 +744,20 @@ private:
             std::to_string(open) + " (the logs leave " + std::to_string(bound) + ")";
         *inPlay = open;
         std::string differs;
-        const auto differ = [&](const char* what, uint64_t centers, uint64_t boards) {
-            if (centers != boards)
+        // The center's totals are the boards' counts, less at most what a
+        // center killed alone had not yet recorded.
+        const auto differ = [&](const char* what, uint64_t centers, uint64_t boards, uint64_t lag) {
+            if (centers > boards || centers + lag < boards)
                 differs += std::string(differs.empty() ? "" : "; ") + "the center's " + what + " " +
-                    std::to_string(centers) + " are not the boards' " + std::to_string(boards);
+                    std::to_string(centers) + " are not the boards' " + std::to_string(boards) +
+                    (lag ? " (less at most " + std::to_string(lag) + " unrecorded when the center was killed alone)"
+                         : std::string());
         };
-        differ("medals in", center.medalsIn[st], c.medalsAccepted);
-        differ("medals paid out", center.paidOut[st], c.paidOut);
-        differ("coins in", center.coinsIn[st], c.coinsAccepted);
+        const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
+        differ("medals in", center.medalsIn[st], c.medalsAccepted, lag.medalsIn);
+        differ("medals paid out", center.paidOut[st], c.paidOut, lag.paidOut);
+        differ("coins in", center.coinsIn[st], c.coinsAccepted, lag.coinsIn);
+        mShortTotals[st] = c.medalsAccepted - std::min<uint64_t>(c.medalsAccepted, center.medalsIn[st]);
         if (open < 0 || open > bound)
             differs +=
                 std::string(differs.empty() ? "" : "; ") + "the stakes in play are not 0 to " + std::to_string(bound);
@@ -841,6 +879,14 @@ private:
     soak::SoakPlay mPlay;
     std::mt19937 mBetDraws;
     std::mt19937 mPayoutDraws;
+    struct Lag {
+        uint64_t medalsIn = 0;
+        uint64_t paidOut = 0;
+        uint64_t coinsIn = 0;
+    };
+    std::map<uint32_t, Lag> mLag;  // by station: see lagAfterCenterAlone
+    std::map<uint32_t, uint64_t>
+        mShortTotals;  // by station: the center's medals in short of the boards' at the last check
     uint32_t mPayoutPresses = 0;
     uint64_t mCoins = 0;
     uint64_t mPaidOut = 0;
