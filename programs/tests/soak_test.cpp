@@ -695,7 +695,8 @@ private:
 
     // What the boards counted past the center's last record before it was
     // killed alone, by station: its totals of medals and coins in and
-    // medals out may fall short of the boards' by that much at most.
+    // medals out may fall short of the boards' by that much at most (and,
+    // once a quiet point has found them shorter by less, by that less).
     void lagAfterCenterAlone(const soak::CenterCredits& stored) {
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
@@ -761,7 +762,16 @@ private:
         if (open < 0 || open > bound)
             differs +=
                 std::string(differs.empty() ? "" : "; ") + "the stakes in play are not 0 to " + std::to_string(bound);
-        if (differs.empty()) return true;
+        if (differs.empty()) {
+            // What the center has caught up on since is no longer allowed.
+            if (mLag.count(st)) {
+                Lag& held = mLag[st];
+                held.medalsIn = std::min<uint64_t>(held.medalsIn, c.medalsAccepted - center.medalsIn[st]);
+                held.paidOut = std::min<uint64_t>(held.paidOut, c.paidOut - center.paidOut[st]);
+                held.coinsIn = std::min<uint64_t>(held.coinsIn, c.coinsAccepted - center.coinsIn[st]);
+            }
+            return true;
+        }
         *why += ": " + differs;
         return false;
     }
@@ -829,8 +839,9 @@ private:
 
     // Nothing of satellite n's play on its way: every medal its board took
     // counted, the board back at its zero batch, and the center's stored
-    // records holding all of it. A power cut takes the board down as well:
-    // medals in its chute are lost with it, and are no ledger's.
+    // records holding all of it, its coins as well. A power cut takes the
+    // board down as well: medals in its chute are lost with it, and are no
+    // ledger's.
     void settle(uint32_t n) {
         quietSatellite(n);
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
@@ -842,9 +853,18 @@ private:
                     const auto c = mCabinet.boards().counts(n, seat);
                     why = "satellite " + std::to_string(n) + " seat " + std::to_string(seat) + " does not settle";
                     if (!c.countersSettled || !soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
+                    // Coins as medals: what the board took, less what a
+                    // center killed alone did not record.
+                    const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
                     why = "station " + std::to_string(st) + ": the board took " + std::to_string(c.medalsAccepted) +
-                        ", the center's records hold " + std::to_string(center.medalsIn[st]) + " in";
-                    return center.medalsIn[st] == c.medalsAccepted;
+                        " medals and " + std::to_string(c.coinsAccepted) + " coins, the center's records hold " +
+                        std::to_string(center.medalsIn[st]) + " and " + std::to_string(center.coinsIn[st]) +
+                        (lag.medalsIn + lag.coinsIn ? " (less at most " + std::to_string(lag.medalsIn) + " and " +
+                                 std::to_string(lag.coinsIn) + " unrecorded when the center was killed alone)"
+                                                    : std::string());
+                    return center.medalsIn[st] <= c.medalsAccepted &&
+                        center.medalsIn[st] + lag.medalsIn >= c.medalsAccepted &&
+                        center.coinsIn[st] <= c.coinsAccepted && center.coinsIn[st] + lag.coinsIn >= c.coinsAccepted;
                 },
                 30000, std::chrono::milliseconds(20));
             if (!settled) fault(why);
