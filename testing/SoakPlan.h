@@ -1,8 +1,9 @@
 #pragma once
 // The plan of a cabinet soak run, drawn from one seed: what the players do
 // (medals and coins into a seat, button presses) and the faults that strike
-// between (a program killed and started again, a board that goes silent or
-// sends garbage), with a quiet point every few steps at which the ledger is
+// between (a program killed and started again, the center killed and
+// started again alone, a program stopped for half a minute and continued, a
+// board that goes silent or sends garbage), with a quiet point every few steps at which the ledger is
 // checked. The same seed always gives the same plan, so a run that finds an
 // imbalance is repeated by its seed.
 //
@@ -26,6 +27,8 @@ struct SoakStep {
         SilentBoard,  // satellite `satellite`'s board answers nothing for `count` board frames
         GarbledReplies,  // `count` replies of satellite `satellite`'s board are spoilt
         CenterGarbage,  // the center's board `seat + 1` sends line noise `count` times
+        KillCenterAlone,  // SIGKILL to the center and a new start; the satellites run on and find it again
+        Stall,  // program `satellite` (0: the center) stopped (SIGSTOP) for `count` board frames, then continued
         Quiet,  // the players stop until every medal is counted: the ledger is checked
     };
     Kind kind = Kind::Quiet;
@@ -47,7 +50,39 @@ struct SoakPlanOptions {
     // Satellite programs killed while their boards run on; false makes each
     // of those kills a power cut of the satellite with its board.
     bool satelliteCrashes = true;
+    // Faults the plan holds at least once each, wherever the draws leave
+    // them out: each missing one goes in at a drawn step.
+    std::vector<SoakStep::Kind> required;
 };
+
+// Board frames a stalled program stays stopped: half a minute.
+constexpr uint32_t kStallFrames = 1800;
+
+// The fault a roll of 80 to 99 draws (a roll of 100 draws a player's step).
+template <class Draw>
+void faultStep(uint32_t roll, const SoakPlanOptions& options, Draw& draw, SoakStep* s) {
+    if (roll < 84) {
+        s->kind =
+            roll < 82 && options.satelliteCrashes ? SoakStep::Kind::KillSatellite : SoakStep::Kind::PowerCutSatellite;
+    } else if (roll < 86) {
+        s->kind = SoakStep::Kind::KillCenter;
+    } else if (roll < 87) {
+        s->kind = SoakStep::Kind::KillCenterAlone;
+    } else if (roll < 88) {
+        s->kind = SoakStep::Kind::Stall;
+        s->satellite = draw(4) == 0 ? 0 : s->satellite;
+        s->count = kStallFrames;
+    } else if (roll < 93) {
+        s->kind = SoakStep::Kind::SilentBoard;
+        s->count = 10 + draw(120);
+    } else if (roll < 97) {
+        s->kind = SoakStep::Kind::GarbledReplies;
+        s->count = 1 + draw(5);
+    } else {
+        s->kind = SoakStep::Kind::CenterGarbage;
+        s->count = 1 + draw(3);
+    }
+}
 
 // The run's steps in order; the last one is a quiet point.
 inline std::vector<SoakStep> makeSoakPlan(uint32_t seed, const SoakPlanOptions& options) {
@@ -84,24 +119,26 @@ inline std::vector<SoakStep> makeSoakPlan(uint32_t seed, const SoakPlanOptions& 
                 s.button = kButtons[draw(4)];
             }
             ++sinceQuiet;
-        } else if (roll < 85) {
-            s.kind = roll < 83 && options.satelliteCrashes ? SoakStep::Kind::KillSatellite
-                                                           : SoakStep::Kind::PowerCutSatellite;
-        } else if (roll < 88) {
-            s.kind = SoakStep::Kind::KillCenter;
-        } else if (roll < 93) {
-            s.kind = SoakStep::Kind::SilentBoard;
-            s.count = 10 + draw(120);
-        } else if (roll < 97) {
-            s.kind = SoakStep::Kind::GarbledReplies;
-            s.count = 1 + draw(5);
         } else {
-            s.kind = SoakStep::Kind::CenterGarbage;
-            s.count = 1 + draw(3);
+            faultStep(roll, options, draw, &s);
         }
         s.frames = 6 + draw(90);
         covered += s.frames;
         plan.push_back(s);
+    }
+    // The required faults the draws left out, each at a drawn step before
+    // the last.
+    for (const SoakStep::Kind kind : options.required) {
+        bool found = false;
+        for (const SoakStep& s : plan) found = found || s.kind == kind;
+        if (found) continue;
+        SoakStep s;
+        s.satellite = 1 + draw(satellites);
+        s.seat = draw(2);
+        for (uint32_t roll = 80; roll < 100 && s.kind != kind; ++roll) faultStep(roll, options, draw, &s);
+        if (s.kind != kind) continue;  // not a fault these options plan (a kill without crashes)
+        s.frames = 6 + draw(90);
+        plan.insert(plan.begin() + draw(uint32_t(plan.size())), s);
     }
     if (plan.empty() || plan.back().kind != SoakStep::Kind::Quiet) {
         SoakStep last;
@@ -130,6 +167,10 @@ inline std::string describeSoakStep(const SoakStep& s) {
         case SoakStep::Kind::CenterGarbage:
             return "center board " + std::to_string(s.seat + 1) + " sends garbage " + std::to_string(s.count) +
                 " times";
+        case SoakStep::Kind::KillCenterAlone: return "kill the center alone (the satellites run on)";
+        case SoakStep::Kind::Stall:
+            return (s.satellite == 0 ? std::string("the center") : "satellite " + std::to_string(s.satellite)) +
+                " stopped for " + std::to_string(s.count) + " frames";
         case SoakStep::Kind::Quiet: return "quiet point";
     }
     return "?";

@@ -34,7 +34,18 @@ DatagramFaults::Rates DatagramFaults::fromPlatformSettings() {
     r.drop = faultRate("fault_drop");
     r.duplicate = faultRate("fault_duplicate");
     r.reorder = faultRate("fault_reorder");
-    if (r.drop + r.duplicate + r.reorder > 1000) {
+    r.delay = faultRate("fault_delay");
+    const std::string longest = platform::ini::platformSetting("net", "fault_delay_ms", "");
+    if (!longest.empty()) {
+        char* end = nullptr;
+        const unsigned long v = strtoul(longest.c_str(), &end, 10);
+        if (longest[0] < '0' || longest[0] > '9' || *end != '\0' || v > 10000)
+            fprintf(stderr, "net: setting fault_delay_ms \"%s\" is not 0 to 10000; using %u\n", longest.c_str(),
+                    r.delayMaxMs);
+        else
+            r.delayMaxMs = static_cast<uint32_t>(v);
+    }
+    if (r.drop + r.duplicate + r.reorder + r.delay > 1000) {
         fprintf(stderr, "net: the fault rates add up to more than 1000; the loss layer stays off\n");
         return Rates{};
     }
@@ -61,6 +72,11 @@ DatagramFaults::Action DatagramFaults::next() {
     if (d < mRates.drop) return Action::Drop;
     if (d < mRates.drop + mRates.duplicate) return Action::Duplicate;
     if (d < mRates.drop + mRates.duplicate + mRates.reorder) return Action::Hold;
+    if (d < mRates.drop + mRates.duplicate + mRates.reorder + mRates.delay) {
+        // A second draw of 0 to 999, scaled: the delay is uniform over 0 to the longest.
+        mDelayMs = static_cast<uint32_t>((uint64_t(draw()) * (mRates.delayMaxMs + 1)) / 1000);
+        return Action::Delay;
+    }
     return Action::Send;
 }
 

@@ -10,8 +10,12 @@
 #include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +98,7 @@ void Socket::close() {
     mFaults = DatagramFaults{};
     mHolding = false;
     mHeld.clear();
+    mDelayed.clear();
     mSegmenting = true;
     mJoined = false;
     mJoinedData.clear();
@@ -256,6 +261,7 @@ long Socket::receiveJoined(void* buffer, size_t capacity, Endpoint* from, bool* 
 }
 
 long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
+    if (!mDelayed.empty()) sendDue();
     if (truncated) *truncated = false;
     if (mJoined) return receiveJoined(buffer, capacity, from, truncated);
     sockaddr_in sa = {};
@@ -275,6 +281,7 @@ long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* tr
 }
 
 long Socket::receive(void* buffer, size_t capacity) {
+    if (!mDelayed.empty()) sendDue();
     const ssize_t n = ::recv(mHandle, buffer, capacity, 0);
     if (n < 0) {
         mError = errno;
@@ -288,11 +295,50 @@ long Socket::sendTo(const Endpoint& to, const void* data, size_t size) {
     return sendDirect(to, data, size);
 }
 
+namespace {
+
+// Datagrams this process's loss layer has delayed; every 32nd is told on
+// the standard error, so that a run counts them from the outside.
+std::atomic<uint64_t> gDelayed{0};
+
+int64_t monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+void Socket::sendDue() {
+    const int64_t now = monotonicNs();
+    // Few are delayed at once: the earliest due of those whose time has
+    // come, one at a time.
+    const int error = mError;
+    for (;;) {
+        auto next = mDelayed.end();
+        for (auto it = mDelayed.begin(); it != mDelayed.end(); ++it)
+            if (it->dueNs <= now && (next == mDelayed.end() || it->dueNs < next->dueNs)) next = it;
+        if (next == mDelayed.end()) break;
+        sendDirect(next->to, next->bytes.data(), next->bytes.size());
+        mDelayed.erase(next);
+    }
+    mError = error;
+}
+
 long Socket::sendWithFaults(const Endpoint& to, const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     long sent = static_cast<long>(size);
+    if (!mDelayed.empty()) sendDue();
     switch (mFaults.next()) {
         case DatagramFaults::Action::Drop: return sent;
+        case DatagramFaults::Action::Delay:
+            mDelayed.push_back(Delayed{monotonicNs() + int64_t(mFaults.delayMs()) * 1000000, to,
+                                       std::vector<uint8_t>(bytes, bytes + size)});
+            if (const uint64_t n = gDelayed.fetch_add(1, std::memory_order_relaxed) + 1; n % 32 == 0) {
+                fprintf(stderr, "net: loss layer: %llu datagrams delayed\n", static_cast<unsigned long long>(n));
+                fflush(stderr);
+            }
+            return sent;
         case DatagramFaults::Action::Hold:
             if (!mHolding) {
                 mHeld.assign(bytes, bytes + size);
@@ -439,7 +485,8 @@ bool Socket::pollReadable(Socket* const* sockets, size_t count, bool* readable) 
         pollfd fds[kBatch];
         bool any = false;
         for (size_t k = 0; k < n; ++k) {
-            const Socket* s = sockets[first + k];
+            Socket* s = sockets[first + k];
+            if (s && !s->mDelayed.empty()) s->sendDue();
             fds[k].fd = s && s->isOpen() ? s->mHandle : -1;  // a negative handle is passed over
             fds[k].events = POLLIN;
             fds[k].revents = 0;

@@ -143,6 +143,8 @@ private:
     long sendDirect(const Endpoint& to, const void* data, size_t size);
     long sendBroadcast(uint16_t port, const void* data, size_t size);
     long sendWithFaults(const Endpoint& to, const void* data, size_t size);
+    // The delayed datagrams whose time has come go out, oldest due first.
+    void sendDue();
     bool fail();
 
     int mHandle = -1;
@@ -154,6 +156,14 @@ private:
     std::vector<uint8_t> mHeld;
     Endpoint mHeldTo = {0, 0};
     bool mHolding = false;
+    // Datagrams the loss layer delays, each with when it goes out
+    // (CLOCK_MONOTONIC, nanoseconds).
+    struct Delayed {
+        int64_t dueNs;
+        Endpoint to;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Delayed> mDelayed;
     // Cleared for good once the system refused to cut datagrams.
     bool mSegmenting = true;
     // What one joined receive brought and receiveFrom has not handed out

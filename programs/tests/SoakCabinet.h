@@ -56,6 +56,9 @@ struct SoakCabinetOptions {
     uint32_t drop = 0;
     uint32_t duplicate = 0;
     uint32_t reorder = 0;
+    // Datagrams delayed, in 1000, each by a time drawn up to the longest.
+    uint32_t delay = 0;
+    uint32_t delayMaxMs = 200;
     // The center's backup store, from its launch folder.
     std::string backupPath = "backup.bin";
     // The center's board (1 or 2; 0 none) whose port is not there at the
@@ -330,6 +333,14 @@ public:
         return true;
     }
     bool startAgain(uint32_t program) { return launch(program); }
+    // The program's current start stopped (SIGSTOP) or continued (SIGCONT),
+    // as a PC that the machine holds back and lets go again.
+    bool pause(uint32_t program, bool stopped) {
+        ProgramRun& run = *mRuns[program].back();
+        if (run.pid() <= 0) return false;
+        run.signal(stopped ? SIGSTOP : SIGCONT);
+        return true;
+    }
 
     // Satellite n and its boards lose their power: the program is killed,
     // the boards come back new, the program starts again on them.
@@ -508,10 +519,12 @@ private:
         const std::string binary = center ? QEL_CENTER_PROGRAM : QEL_SATELLITE_PROGRAM;
         const uint32_t start = uint32_t(mRuns[program].size());
         std::vector<std::string> env = {"QEL_SYS_DEBUGGER=off", "QEL_NET_DISCOVERY_PORT=" + std::to_string(mPort)};
-        if (mOptions.drop + mOptions.duplicate + mOptions.reorder > 0) {
+        if (mOptions.drop + mOptions.duplicate + mOptions.reorder + mOptions.delay > 0) {
             env.push_back("QEL_NET_FAULT_DROP=" + std::to_string(mOptions.drop));
             env.push_back("QEL_NET_FAULT_DUPLICATE=" + std::to_string(mOptions.duplicate));
             env.push_back("QEL_NET_FAULT_REORDER=" + std::to_string(mOptions.reorder));
+            env.push_back("QEL_NET_FAULT_DELAY=" + std::to_string(mOptions.delay));
+            env.push_back("QEL_NET_FAULT_DELAY_MS=" + std::to_string(mOptions.delayMaxMs));
             // A stream of draws of its own for each program and each start.
             env.push_back("QEL_NET_FAULT_SEED=" + std::to_string(mOptions.seed * 131u + program * 17u + start));
         }

@@ -29,6 +29,11 @@ struct CenterCredits {
     uint32_t paidOut[kStations] = {};
     uint32_t bet[kStations] = {};
     uint32_t won[kStations] = {};
+    // The coins the center has added up the same way: coins in, coins
+    // exchanged for credit, coins exchanged for a premiere's stake.
+    uint32_t coinsIn[kStations] = {};
+    uint32_t coinsToCredit[kStations] = {};
+    uint32_t coinsToStake[kStations] = {};
     uint32_t bank = 0;
 };
 
@@ -46,6 +51,9 @@ public:
     // The income totals: four rows of six words (medals in, paid out, bet,
     // won), one word a station.
     static constexpr uint32_t kIncomeWords = qelBackupLayout::kIncomeTotals;
+    // The coin totals: three rows of six half-words (coins in, to credit,
+    // to stake), one a station, after the income rows' period copies.
+    static constexpr uint32_t kCoinHalfWords = qelBackupLayout::kCoinTotals;
 
     // False, with the reason, when the store cannot be read or holds no
     // bank the center would restore.
@@ -81,6 +89,10 @@ public:
         for (uint32_t k = 0; k < 4; ++k)
             for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
                 rows[k][s] = uint32_t(le(data, kIncomeWords + 4 * (CenterCredits::kStations * k + s), 4));
+        uint32_t* coinRows[3] = {out->coinsIn, out->coinsToCredit, out->coinsToStake};
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
+                coinRows[k][s] = uint32_t(le(data, kCoinHalfWords + 2 * (CenterCredits::kStations * k + s), 2));
         out->bank = uint32_t(best);
         return true;
     }

@@ -34,3 +34,6 @@ qel_label(process "CabinetPayout\\..*")
 qel_label(pty "CabinetPayout\\..*")
 qel_label(process "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
 qel_label(pty "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
+# A headless cabinet of four programs holds some 400 MB (the center 90,
+# each satellite 107).
+qel_memory(512 "Seeds/Soak\\..*")

@@ -18,7 +18,7 @@ void put(std::string& image, size_t at, uint64_t v, int size) {
 }
 
 // Bank b sealed at the stamp and counter, station 3 holding `credit` in
-// its two words and income totals that follow from it.
+// its two words and income and coin totals that follow from it.
 void seal(std::string& image, uint32_t b, int64_t stamp, uint8_t counter, uint32_t credit) {
     const size_t bank = size_t(b) * SoakCenterRecord::kBankSize;
     put(image, bank, SoakCenterRecord::kLayout, 4);
@@ -29,6 +29,9 @@ void seal(std::string& image, uint32_t b, int64_t stamp, uint8_t counter, uint32
     for (uint32_t k = 0; k < 4; ++k)  // in, out, bet, won
         put(image, bank + SoakCenterRecord::kDataOffset + SoakCenterRecord::kIncomeWords + 4 * (6 * k + 3),
             credit * (k + 1), 4);
+    for (uint32_t k = 0; k < 3; ++k)  // coins in, to credit, to stake
+        put(image, bank + SoakCenterRecord::kDataOffset + SoakCenterRecord::kCoinHalfWords + 2 * (6 * k + 3),
+            credit / 10 + k, 2);
     put(image, bank + SoakCenterRecord::kCrcOffset,
         crc32(image.data() + bank, SoakCenterRecord::kCrcOffset, SoakCenterRecord::kLayout), 4);
 }
@@ -71,6 +74,10 @@ TEST(SoakCenterRecord, TheNewestSealedBankIsReadAndAStoreWithoutOneIsRefused) {
             EXPECT_EQ(credits.bet[3], 3 * c.credit) << c.name;
             EXPECT_EQ(credits.won[3], 4 * c.credit) << c.name;
             EXPECT_EQ(credits.medalsIn[2] + credits.won[4], 0u) << c.name;
+            EXPECT_EQ(credits.coinsIn[3], c.credit / 10) << c.name;
+            EXPECT_EQ(credits.coinsToCredit[3], c.credit / 10 + 1) << c.name;
+            EXPECT_EQ(credits.coinsToStake[3], c.credit / 10 + 2) << c.name;
+            EXPECT_EQ(credits.coinsIn[2] + credits.coinsToStake[4], 0u) << c.name;
         } else {
             EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
         }

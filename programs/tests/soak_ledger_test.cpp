@@ -29,18 +29,28 @@ TEST(SoakPlan, ASeedGivesOnePlanThatCoversItsFramesAndEndsQuiet) {
     EXPECT_TRUE(differs);
 
     uint64_t frames = 0;
-    uint32_t kinds[10] = {};
+    constexpr uint32_t kKinds = static_cast<uint32_t>(SoakStep::Kind::Quiet) + 1;
+    uint32_t kinds[kKinds] = {};
     for (const SoakStep& s : a) {
         frames += s.frames;
         ++kinds[static_cast<int>(s.kind)];
-        EXPECT_GE(s.satellite, 1u);
+        // A stall may stop the center (0).
+        EXPECT_GE(s.satellite, s.kind == SoakStep::Kind::Stall ? 0u : 1u);
         EXPECT_LE(s.satellite, 3u);
         EXPECT_LE(s.seat, 1u);
+        if (s.kind == SoakStep::Kind::Stall) {
+            EXPECT_EQ(s.count, soak::kStallFrames);
+        }
     }
     EXPECT_GE(frames, o.frames);
     EXPECT_EQ(a.back().kind, SoakStep::Kind::Quiet);
-    // Ten minutes hold every kind of step.
-    for (uint32_t k = 0; k < 10; ++k) EXPECT_GT(kinds[k], 0u) << k;
+    // Ten minutes of these seeds hold every kind of step.
+    for (uint32_t k = 0; k < kKinds; ++k) {
+        uint32_t n = kinds[k];
+        for (uint32_t seed : {6u, 7u, 8u})
+            for (const SoakStep& s : soak::makeSoakPlan(seed, o)) n += static_cast<uint32_t>(s.kind) == k;
+        EXPECT_GT(n, 0u) << k;
+    }
 
     o.satelliteCrashes = false;
     for (const SoakStep& s : soak::makeSoakPlan(5, o)) EXPECT_NE(s.kind, SoakStep::Kind::KillSatellite);
@@ -49,6 +59,35 @@ TEST(SoakPlan, ASeedGivesOnePlanThatCoversItsFramesAndEndsQuiet) {
         EXPECT_TRUE(s.kind == SoakStep::Kind::Medal || s.kind == SoakStep::Kind::Coin ||
                     s.kind == SoakStep::Kind::Button || s.kind == SoakStep::Kind::Quiet)
             << soak::describeSoakStep(s);
+}
+
+// A short plan holds each fault it requires at least once, the rest of it
+// as drawn, and ends quiet; a kill the options do not plan is left out.
+TEST(SoakPlan, AShortPlanHoldsTheFaultsItRequires) {
+    soak::SoakPlanOptions o;
+    o.frames = 3600;
+    const std::vector<SoakStep> drawn = soak::makeSoakPlan(1, o);
+    o.required = {SoakStep::Kind::KillCenterAlone, SoakStep::Kind::Stall, SoakStep::Kind::PowerCutSatellite,
+                  SoakStep::Kind::KillSatellite, SoakStep::Kind::CenterGarbage};
+    for (bool crashes : {true, false}) {
+        o.satelliteCrashes = crashes;
+        const std::vector<SoakStep> plan = soak::makeSoakPlan(1, o);
+        for (SoakStep::Kind kind : o.required) {
+            const auto n = std::count_if(plan.begin(), plan.end(), [&](const SoakStep& s) { return s.kind == kind; });
+            if (kind == SoakStep::Kind::KillSatellite && !crashes)
+                EXPECT_EQ(n, 0);
+            else
+                EXPECT_GE(n, 1) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(plan.back().kind, SoakStep::Kind::Quiet);
+        if (crashes) {
+            // The drawn steps are all there, in their order.
+            size_t at = 0;
+            for (const SoakStep& s : plan)
+                if (at < drawn.size() && soak::describeSoakStep(s) == soak::describeSoakStep(drawn[at])) ++at;
+            EXPECT_EQ(at, drawn.size());
+        }
+    }
 }
 
 TEST(SoakLedger, TheEquationOfASeat) {

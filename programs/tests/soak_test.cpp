@@ -1,12 +1,20 @@
 // The cabinet soak: the whole cabinet played from a seed through the board
-// simulator's commands, while programs are killed and started again, boards
-// go silent or send garbage and the loss layer drops, doubles and reorders
-// datagrams; at every quiet point and at the end the ledger of every seat
-// must balance (testing/SoakLedger.h). At some quiet points a seat with
-// credit touches its bet area through its satellite's automation harness,
-// so that medals are bet and won as well. Seeds 1 and 2 run one board minute
-// each in every test run; QEL_SOAK_FULL=1 (scripts/test soak) runs all
-// twenty for ten board minutes each. A failing seed is repeated by its
+// simulator's commands, while programs are killed and started again (the
+// center with its satellites or alone), stopped for half a minute and
+// continued, boards go silent or send garbage and the loss layer drops,
+// doubles, reorders and delays datagrams; at every quiet point and at the
+// end the ledger of every seat must balance (testing/SoakLedger.h), and the
+// seat's medals must add up as counted from the cabinet's outside: what the
+// simulated boards took (medals, and coins exchanged at medals per coin)
+// is the seat's credit, what its hopper paid out, the bets played less the
+// wins, and the stakes still in play, which the stations' logged bets
+// bound. At some quiet points a seat with credit presses its payout button,
+// and one with credit touches its bet area through its satellite's
+// automation harness, so that medals are paid out, bet and won as well.
+// Each seed ends with one line, "soak seed S: medals in I, coins C, ...:
+// balanced". Seeds 1 and 2 run one board minute each in every test run,
+// planned so that between them they meet every kind of fault; QEL_SOAK_FULL=1
+// (scripts/test soak) runs all twenty for ten board minutes each. A failing seed is repeated by its
 // number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
 // A satellite whose board latches its communication error (a silence past
 // its driver's second, or a board thread held back by a loaded machine), or
@@ -15,7 +23,9 @@
 // tells each such start.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +59,19 @@ constexpr uint32_t kBetTouches = 4;
 // seat with less credit cannot bet, and touching it only spends the run's
 // time.
 constexpr uint64_t kStake = 10;
+// Medals a coin exchanges for (the cabinet's default settings).
+constexpr int64_t kMedalsPerCoin = 20;
+// The faults each short seed plans at least once: together they meet every
+// kind (datagrams are dropped, doubled, reordered and delayed in both).
+const std::vector<SoakStep::Kind>& requiredFaults(uint32_t seed) {
+    static const std::vector<SoakStep::Kind> first = {SoakStep::Kind::PowerCutSatellite,
+                                                      SoakStep::Kind::KillCenterAlone, SoakStep::Kind::SilentBoard,
+                                                      SoakStep::Kind::GarbledReplies};
+    static const std::vector<SoakStep::Kind> second = {SoakStep::Kind::KillSatellite, SoakStep::Kind::KillCenter,
+                                                       SoakStep::Kind::Stall, SoakStep::Kind::CenterGarbage};
+    static const std::vector<SoakStep::Kind> none;
+    return seed == 1 ? first : seed == 2 ? second : none;
+}
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -76,15 +99,23 @@ constexpr uint32_t kAttendantStarts = 3;
 // A silence this long (board frames) is past the driver's second without a
 // good frame: the error it latches is the seed's.
 constexpr uint32_t kLatchingSilence = 60;
+// The lines of a satellite that loses the center's session and finds it
+// again (the center killed or stopped).
+constexpr const char* kSessionLostLine = "link: the center's session is lost";
+constexpr const char* kSessionBackLine = "link: back in the center's session";
+// What the loss layer tells of the datagrams it delayed (every 32nd).
+constexpr const char* kDelayedLine = "net: loss layer: ";
 
 class SoakRun {
 public:
     SoakRun(uint32_t seed, uint64_t frames, bool crashes)
-        : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)), mBetDraws(seed * 2654435761u + 1u) {
+        : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)), mBetDraws(seed * 2654435761u + 1u),
+          mPayoutDraws(seed * 40503u + 7u) {
         soak::SoakPlanOptions plan;
         plan.satellites = kSatellites;
         plan.frames = frames;
         plan.satelliteCrashes = crashes;
+        if (frames < 36000) plan.required = requiredFaults(seed);
         mPlan = soak::makeSoakPlan(seed, plan);
     }
 
@@ -120,6 +151,8 @@ public:
                 const auto c = mCabinet.boards().counts(n, seat);
                 mAccepted += c.medalsAccepted;
                 mRejected += c.medalsRejected;
+                mCoins += c.coinsAccepted;
+                mPaidOut += c.paidOut;
                 mBoardTotals += " st" + std::to_string(2 * (n - 1) + seat) + " in " + std::to_string(c.medalsAccepted) +
                     " out " + std::to_string(c.paidOut) + ";";
             }
@@ -130,6 +163,8 @@ public:
                 mCenterTotals += " st" + std::to_string(st) + " in " + std::to_string(last.medalsIn[st]) + " out " +
                     std::to_string(last.paidOut[st]) + " bet " + std::to_string(last.bet[st]) + " won " +
                     std::to_string(last.won[st]) + " credit " + std::to_string(last.credit[st]) + ";";
+        if (mFaults.empty() && mPaidOut == 0)
+            fault("no hopper paid out in the seed (" + std::to_string(mPayoutPresses) + " payout presses)");
         const std::vector<int> codes = mCabinet.close();
         read();
         for (const std::string& f : mLedger.faults()) mFaults.push_back("credit: " + f);
@@ -138,6 +173,36 @@ public:
                 if (codes[p] != 0)
                     fault(soak::SoakCabinet::name(uint32_t(p)) + " closed with " + std::to_string(codes[p]));
         return mFaults;
+    }
+
+    // The seed's line: what crossed the cabinet's edge, what the stations
+    // played and what was injected; then whether every seat balanced.
+    std::string line(const std::vector<std::string>& faults) const {
+        uint64_t wins = 0, won = 0, bets = 0;
+        for (const auto& [st, t] : mPlay.totals()) {
+            wins += t.wins;
+            won += t.wonMedals;
+            bets += t.bets;
+        }
+        return "soak seed " + std::to_string(mSeed) + ": medals in " + std::to_string(mAccepted) + ", coins " +
+            std::to_string(mCoins) + ", paid out " + std::to_string(mPaidOut) + ", wins " + std::to_string(wins) +
+            " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) + ", power cuts " +
+            std::to_string(mPowerCuts) + ", torn writes 0, center restarts " + std::to_string(mCenterRestarts) +
+            ", stalls " + std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ": " +
+            (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
+    }
+
+    // The datagrams the programs' loss layers delayed, as told every 32nd
+    // (each start of each program counts from 0).
+    uint64_t delayed() const {
+        uint64_t n = 0;
+        for (uint32_t p = 0; p <= kSatellites; ++p)
+            for (const auto& run : mCabinet.runs(p)) {
+                const std::string& text = run->text();
+                const size_t at = text.rfind(kDelayedLine);
+                if (at != std::string::npos) n += strtoull(text.c_str() + at + strlen(kDelayedLine), nullptr, 10);
+            }
+        return n;
     }
 
     // What the run did, for the test's record.
@@ -159,7 +224,15 @@ public:
             (mComErrors.empty() ? std::string() : " (" + mComErrors + ")") + "; " + std::to_string(mStoppedStarts) +
             " starts of a satellite stopped on another board or network error and started again" +
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
-            " ms; seconds spent:" + timeSpent();
+            " ms; the center's medals in short of the boards' after its starts alone:" + shortTotals() +
+            "; seconds spent:" + timeSpent();
+    }
+
+    std::string shortTotals() const {
+        std::string out;
+        for (const auto& [st, n] : mShortTotals)
+            if (n) out += " ST" + std::to_string(st + 1) + " " + std::to_string(n);
+        return out.empty() ? " none" : out;
     }
 
     // The faults the run injected, by kind.
@@ -213,10 +286,13 @@ private:
         o.seed = seed;
         o.satellites = kSatellites;
         // A link that loses one datagram in fifty, doubles one in a
-        // hundred and reorders one in a hundred.
+        // hundred and reorders one in a hundred,
         o.drop = 20;
         o.duplicate = 10;
         o.reorder = 10;
+        // and delays one in fifty by up to 200 ms.
+        o.delay = 20;
+        o.delayMaxMs = 200;
         return o;
     }
 
@@ -228,6 +304,8 @@ private:
             case SoakStep::Kind::KillSatellite: return "satellite-kills";
             case SoakStep::Kind::PowerCutSatellite: return "power-cuts";
             case SoakStep::Kind::KillCenter: return "center-kills";
+            case SoakStep::Kind::KillCenterAlone: return "center-alone-kills";
+            case SoakStep::Kind::Stall: return "stalls";
             case SoakStep::Kind::SilentBoard:
             case SoakStep::Kind::GarbledReplies:
             case SoakStep::Kind::CenterGarbage: return "board-faults";
@@ -241,6 +319,8 @@ private:
             case SoakStep::Kind::KillSatellite: return "satellite kills";
             case SoakStep::Kind::PowerCutSatellite: return "satellite power cuts";
             case SoakStep::Kind::KillCenter: return "center kills";
+            case SoakStep::Kind::KillCenterAlone: return "center kills alone";
+            case SoakStep::Kind::Stall: return "stalls";
             case SoakStep::Kind::SilentBoard: return "board silences";
             case SoakStep::Kind::GarbledReplies: return "garbled replies";
             case SoakStep::Kind::CenterGarbage: return "center board garbage";
@@ -466,6 +546,7 @@ private:
                 // medals still in a chute when the power goes are no ledger's.
                 settle(s.satellite);
                 ++mKills;
+                ++mPowerCuts;
                 if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite))
                     fault("cannot cut and restore the power of " + soak::SoakCabinet::name(s.satellite));
                 else if (mFaults.empty())
@@ -479,6 +560,8 @@ private:
                 if (!mCrashes)
                     for (uint32_t n = 1; n <= kSatellites; ++n) settle(n);
                 ++mKills;
+                ++mCenterRestarts;
+                if (!mCrashes) mPowerCuts += kSatellites;
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
                     const bool ok = p == soak::SoakCabinet::kCenter || mCrashes ? mCabinet.restart(p)
                                                                                 : mCabinet.powerCutSatellite(p);
@@ -486,6 +569,46 @@ private:
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 break;
+            case SoakStep::Kind::KillCenterAlone: {
+                // Wherever the center is (a round, a stake on a slot, a
+                // payout booked): it starts again on its store, and each
+                // satellite, running on, loses its session and finds the
+                // center's new one.
+                ++mKills;
+                ++mCenterRestarts;
+                const std::vector<size_t> lost = sessionLines(kSessionLostLine);
+                soak::CenterCredits stored;
+                const bool known = soak::SoakCenterRecord::read(centerStore(), &stored, nullptr);
+                if (!mCabinet.restart(soak::SoakCabinet::kCenter)) {
+                    fault("cannot kill and start the center");
+                    break;
+                }
+                if (!waitUp(soak::SoakCabinet::kCenter)) break;
+                relinked(lost);
+                // A center started alone counts each station's medals from
+                // where the station's counters stand when its first block
+                // reaches it: what the boards counted past the dead
+                // center's last record may be missing from its totals
+                // (never from the credit, which the blocks bring back).
+                if (known) lagAfterCenterAlone(stored);
+                break;
+            }
+            case SoakStep::Kind::Stall: {
+                // The PC stops where it is and goes on half a minute of the
+                // boards' time later; a center held so long loses its
+                // satellites, and a satellite held so long its session:
+                // they find each other again.
+                ++mStalls;
+                const std::vector<size_t> lost = sessionLines(kSessionLostLine);
+                if (!mCabinet.pause(s.satellite, true)) {
+                    fault("cannot stop " + soak::SoakCabinet::name(s.satellite));
+                    break;
+                }
+                mCabinet.boards().waitFrames(s.count);
+                mCabinet.pause(s.satellite, false);
+                relinked(lost, s.satellite);
+                break;
+            }
             case SoakStep::Kind::SilentBoard: {
                 ++mBoardFaults;
                 // The longest silence of the satellite's current start.
@@ -509,11 +632,148 @@ private:
                 quiet();
                 const auto checked = std::chrono::steady_clock::now();
                 spent("quiet", checked - began);
+                if (mFaults.empty() && mStep + 1 < mPlan.size()) payouts();
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
                 spent("bets", std::chrono::steady_clock::now() - checked);
                 break;
             }
         }
+    }
+
+    // By satellite (index n - 1): how many lines of its current start hold `what`.
+    std::vector<size_t> sessionLines(const char* what) {
+        mCabinet.takeOutput();
+        std::vector<size_t> n;
+        for (uint32_t p = 1; p <= kSatellites; ++p) n.push_back(programtest::count(mCabinet.current(p).text(), what));
+        return n;
+    }
+
+    // The center has gone and come back (or stopped and gone on): each
+    // satellite that lost its session since `lostBefore` finds the center's
+    // again, or shows an error that a new start ends (attend). A satellite
+    // that kept its session within the bound of the loss's coming has
+    // nothing to find.
+    // `only`, when not 0, names the one satellite that may have lost it.
+    void relinked(const std::vector<size_t>& lostBefore, uint32_t only = 0) {
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
+            if (only != 0 && n != only) continue;
+            ProgramRun& run = mCabinet.current(n);
+            const auto lostNow = [&] {
+                run.takeOutput();
+                return programtest::count(run.text(), kSessionLostLine) > lostBefore[n - 1] || showsError(run.text());
+            };
+            if (!within(lostNow, 15000, std::chrono::milliseconds(50), int(n))) continue;
+            const bool back = within(
+                [&] {
+                    run.takeOutput();
+                    return showsError(run.text()) ||
+                        programtest::count(run.text(), kSessionBackLine) >=
+                        programtest::count(run.text(), kSessionLostLine);
+                },
+                180000, std::chrono::milliseconds(50), int(n));
+            if (!back) fault(soak::SoakCabinet::name(n) + " did not find the center's session again");
+        }
+    }
+
+    // At some quiet points each seat with credit may press its payout
+    // button; a seed presses one at its first quiet point with credit
+    // anywhere if it has paid out none yet. The hopper pays while the run
+    // goes on: the next quiet point waits for it.
+    void payouts() {
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
+        const bool must = mPayoutPresses == 0;
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                if (center.credit[st] == 0 || (mPayoutDraws() % 4 != 0 && !(must && mPayoutPresses == 0))) continue;
+                ++mPayoutPresses;
+                mDirty.insert({n, seat});
+                command("button " + std::to_string(n) + " " + std::to_string(seat) + " payout");
+            }
+    }
+
+    // What the boards counted past the center's last record before it was
+    // killed alone, by station: its totals of medals and coins in and
+    // medals out may fall short of the boards' by that much at most (and,
+    // once a quiet point has found them shorter by less, by that less).
+    void lagAfterCenterAlone(const soak::CenterCredits& stored) {
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                const auto c = mCabinet.boards().counts(n, seat);
+                Lag& lag = mLag[st];
+                lag.medalsIn += c.medalsAccepted > stored.medalsIn[st] ? c.medalsAccepted - stored.medalsIn[st] : 0;
+                lag.paidOut += c.paidOut > stored.paidOut[st] ? c.paidOut - stored.paidOut[st] : 0;
+                lag.coinsIn += c.coinsAccepted > stored.coinsIn[st] ? c.coinsAccepted - stored.coinsIn[st] : 0;
+            }
+    }
+
+    // The seat's medals as counted from the cabinet's outside: medals in
+    // at its board and coins exchanged, at medals per coin, are its credit,
+    // what its hopper paid out and the bets played less the wins (the
+    // center's records), and the stakes still in play, which may not pass
+    // what the stations logged as bet and the center has not yet played.
+    // The center's records of medals and coins in and medals out agree
+    // with the board's own counts. False, with the seat, the quiet point
+    // and the three sides' counts, otherwise.
+    bool outsideBalance(uint32_t n, uint32_t seat, int64_t* inPlay, std::string* why) {
+        const uint32_t st = 2 * (n - 1) + seat;
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, why)) return false;
+        const auto c = mCabinet.boards().counts(n, seat);
+        const auto found = mPlay.totals().find(st);
+        const soak::SoakPlay::Totals play = found == mPlay.totals().end() ? soak::SoakPlay::Totals{} : found->second;
+        const int64_t exchanged = int64_t(center.coinsToCredit[st]) + int64_t(center.coinsToStake[st]);
+        const int64_t left = int64_t(c.medalsAccepted) + exchanged * kMedalsPerCoin;
+        const int64_t right =
+            int64_t(center.credit[st]) + int64_t(c.paidOut) + int64_t(center.bet[st]) - int64_t(center.won[st]);
+        const int64_t open = left - right;
+        const int64_t bound = std::max<int64_t>(0, int64_t(play.stakedMedals()) - int64_t(center.bet[st]));
+        *why = "quiet point " + std::to_string(mQuiet) + ", satellite " + std::to_string(n) + " seat " +
+            std::to_string(seat) + " (ST" + std::to_string(st + 1) + "): the boards took " +
+            std::to_string(c.medalsAccepted) + " medals and " + std::to_string(c.coinsAccepted) +
+            " coins and paid out " + std::to_string(c.paidOut) + "; the center's records hold medals in " +
+            std::to_string(center.medalsIn[st]) + ", coins in " + std::to_string(center.coinsIn[st]) + " (exchanged " +
+            std::to_string(exchanged) + "), credit " + std::to_string(center.credit[st]) + ", paid out " +
+            std::to_string(center.paidOut[st]) + ", bet " + std::to_string(center.bet[st]) + ", won " +
+            std::to_string(center.won[st]) + "; the stations logged " + std::to_string(play.bets) + " bets of " +
+            std::to_string(play.betMedals) + " (" + std::to_string(play.returnedMedals) + " given back) and " +
+            std::to_string(play.wins) + " wins of " + std::to_string(play.wonMedals) + ": medals in + coins x " +
+            std::to_string(kMedalsPerCoin) + " = " + std::to_string(left) +
+            ", credit + paid out + (bets - wins) = " + std::to_string(right) + ", stakes in play " +
+            std::to_string(open) + " (the logs leave " + std::to_string(bound) + ")";
+        *inPlay = open;
+        std::string differs;
+        // The center's totals are the boards' counts, less at most what a
+        // center killed alone had not yet recorded.
+        const auto differ = [&](const char* what, uint64_t centers, uint64_t boards, uint64_t lag) {
+            if (centers > boards || centers + lag < boards)
+                differs += std::string(differs.empty() ? "" : "; ") + "the center's " + what + " " +
+                    std::to_string(centers) + " are not the boards' " + std::to_string(boards) +
+                    (lag ? " (less at most " + std::to_string(lag) + " unrecorded when the center was killed alone)"
+                         : std::string());
+        };
+        const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
+        differ("medals in", center.medalsIn[st], c.medalsAccepted, lag.medalsIn);
+        differ("medals paid out", center.paidOut[st], c.paidOut, lag.paidOut);
+        differ("coins in", center.coinsIn[st], c.coinsAccepted, lag.coinsIn);
+        mShortTotals[st] = c.medalsAccepted - std::min<uint64_t>(c.medalsAccepted, center.medalsIn[st]);
+        if (open < 0 || open > bound)
+            differs +=
+                std::string(differs.empty() ? "" : "; ") + "the stakes in play are not 0 to " + std::to_string(bound);
+        if (differs.empty()) {
+            // What the center has caught up on since is no longer allowed.
+            if (mLag.count(st)) {
+                Lag& held = mLag[st];
+                held.medalsIn = std::min<uint64_t>(held.medalsIn, c.medalsAccepted - center.medalsIn[st]);
+                held.paidOut = std::min<uint64_t>(held.paidOut, c.paidOut - center.paidOut[st]);
+                held.coinsIn = std::min<uint64_t>(held.coinsIn, c.coinsAccepted - center.coinsIn[st]);
+            }
+            return true;
+        }
+        *why += ": " + differs;
+        return false;
     }
 
     void command(const std::string& line) {
@@ -550,44 +810,15 @@ private:
                     30000, std::chrono::milliseconds(50));
                 if (!agrees) fault(why);
             }
-        // The center's totals: what the boards counted, and the ledger's
-        // equation over them.
+        // Every seat counted from the outside.
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
                 ++mChecks;
                 const uint32_t st = 2 * (n - 1) + seat;
-                soak::CenterCredits center;
                 std::string why;
                 int64_t inPlay = 0;
-                const bool agrees = within(
-                    [&] {
-                        if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
-                        const auto c = mCabinet.boards().counts(n, seat);
-                        why = "station " + std::to_string(st) + ": the boards took " +
-                            std::to_string(c.medalsAccepted) + " and paid " + std::to_string(c.paidOut) +
-                            ", the center's records hold " + std::to_string(center.medalsIn[st]) + " in and " +
-                            std::to_string(center.paidOut[st]) + " out";
-                        if (center.medalsIn[st] != c.medalsAccepted || center.paidOut[st] != c.paidOut) return false;
-                        std::string difference;
-                        const soak::SeatTotals totals{center.credit[st], center.paidOut[st], center.bet[st],
-                                                      center.won[st]};
-                        if (soak::ledgerBalances(center.medalsIn[st], totals, &difference)) return true;
-                        why = "station " + std::to_string(st) + " in the center's records: " + difference;
-                        // A stake bet on a slot counts in the center's bet
-                        // total once its slot has played: until then the
-                        // medals are the stakes in play, which the bets
-                        // the station logged beyond that total bound (a
-                        // slot may take many minutes to play).
-                        const int64_t open = int64_t(center.medalsIn[st]) -
-                            (int64_t(totals.credit) + int64_t(totals.paidOut) + int64_t(totals.bet) -
-                             int64_t(totals.won));
-                        const auto play = mPlay.totals().find(st);
-                        const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.stakedMedals());
-                        if (open <= 0 || open > logged - int64_t(totals.bet)) return false;
-                        inPlay = open;
-                        return true;
-                    },
-                    30000, std::chrono::milliseconds(50));
+                const bool agrees = within([&] { return outsideBalance(n, seat, &inPlay, &why); }, 30000,
+                                           std::chrono::milliseconds(50));
                 if (agrees && inPlay > 0) {
                     ++mStakesInPlay;
                     if (last) mStakesAtEnd += " ST" + std::to_string(st + 1) + " " + std::to_string(inPlay);
@@ -608,8 +839,9 @@ private:
 
     // Nothing of satellite n's play on its way: every medal its board took
     // counted, the board back at its zero batch, and the center's stored
-    // records holding all of it. A power cut takes the board down as well:
-    // medals in its chute are lost with it, and are no ledger's.
+    // records holding all of it, its coins as well. A power cut takes the
+    // board down as well: medals in its chute are lost with it, and are no
+    // ledger's.
     void settle(uint32_t n) {
         quietSatellite(n);
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
@@ -621,9 +853,18 @@ private:
                     const auto c = mCabinet.boards().counts(n, seat);
                     why = "satellite " + std::to_string(n) + " seat " + std::to_string(seat) + " does not settle";
                     if (!c.countersSettled || !soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
+                    // Coins as medals: what the board took, less what a
+                    // center killed alone did not record.
+                    const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
                     why = "station " + std::to_string(st) + ": the board took " + std::to_string(c.medalsAccepted) +
-                        ", the center's records hold " + std::to_string(center.medalsIn[st]) + " in";
-                    return center.medalsIn[st] == c.medalsAccepted;
+                        " medals and " + std::to_string(c.coinsAccepted) + " coins, the center's records hold " +
+                        std::to_string(center.medalsIn[st]) + " and " + std::to_string(center.coinsIn[st]) +
+                        (lag.medalsIn + lag.coinsIn ? " (less at most " + std::to_string(lag.medalsIn) + " and " +
+                                 std::to_string(lag.coinsIn) + " unrecorded when the center was killed alone)"
+                                                    : std::string());
+                    return center.medalsIn[st] <= c.medalsAccepted &&
+                        center.medalsIn[st] + lag.medalsIn >= c.medalsAccepted &&
+                        center.coinsIn[st] <= c.coinsAccepted && center.coinsIn[st] + lag.coinsIn >= c.coinsAccepted;
                 },
                 30000, std::chrono::milliseconds(20));
             if (!settled) fault(why);
@@ -657,6 +898,21 @@ private:
     std::set<std::pair<uint32_t, uint32_t>> mDirty;
     soak::SoakPlay mPlay;
     std::mt19937 mBetDraws;
+    std::mt19937 mPayoutDraws;
+    struct Lag {
+        uint64_t medalsIn = 0;
+        uint64_t paidOut = 0;
+        uint64_t coinsIn = 0;
+    };
+    std::map<uint32_t, Lag> mLag;  // by station: see lagAfterCenterAlone
+    std::map<uint32_t, uint64_t>
+        mShortTotals;  // by station: the center's medals in short of the boards' at the last check
+    uint32_t mPayoutPresses = 0;
+    uint64_t mCoins = 0;
+    uint64_t mPaidOut = 0;
+    uint32_t mPowerCuts = 0;
+    uint32_t mCenterRestarts = 0;
+    uint32_t mStalls = 0;
     uint32_t mBetTries = 0;
     uint32_t mBetTouches = 0;
     uint32_t mBetsRefused = 0;
@@ -693,6 +949,14 @@ TEST_P(Soak, Seed) {
         GTEST_SKIP() << "seed " << seed << " runs with QEL_SOAK_FULL=1 (scripts/test soak)";
     SoakRun run(seed, full ? 36000 : 3600, true);
     const std::vector<std::string> faults = run.run();
+    std::cout << run.line(faults) << std::endl;
+    // A whole run's record gathers every seed's line (scripts/test soak).
+    if (const char* lines = getenv("QEL_SOAK_LINES"); lines && lines[0]) {
+        if (FILE* f = fopen(lines, "a")) {
+            fprintf(f, "%s\n", run.line(faults).c_str());
+            fclose(f);
+        }
+    }
     std::cout << run.summary() << std::endl;
     RecordProperty("soak", run.summary());
     std::string all;
@@ -703,7 +967,7 @@ TEST_P(Soak, Seed) {
         all +=
             "---- " + soak::SoakCabinet::name(p) + " ----\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
     }
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << run.line(faults) << "\n" << all;
 }
 
 // Named by their seeds: Seeds/Soak.Seed/1 runs seed 1.

@@ -23,6 +23,9 @@ constexpr uint32_t kVersion170116 = 0x17011600u;
 // Rows of the data area of "170116" (offsets from its start).
 // The four u32 income totals by station (medals in, paid out, bet, won).
 constexpr uint32_t kIncomeTotals = 76;
+// The coin totals by station (coins in, to credit, to stake; u16 each),
+// after the income rows' period copies.
+constexpr uint32_t kCoinTotals = kIncomeTotals + 96;
 // The station credits (six u32), then the payouts still pending (six u32).
 constexpr uint32_t kAttendantCredits = 6608;
 

@@ -305,7 +305,7 @@ void walkIncome(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(0, &r.mStamps[0], 1);
     io.times(8, &r.mStamps[2], 17);
     io.copy(qelBackupLayout::kIncomeTotals, &r.mIncomeTotalA[0][0], 24);
-    io.copy(172, &r.mIncomeTotalB[0][0], 18);
+    io.copy(qelBackupLayout::kCoinTotals, &r.mIncomeTotalB[0][0], 18);
     io.copy(208, &r.mIncomeMixed[0][0], 30);
     io.copy(328, &r.mIncomePayoutB[0][0], 18);
     io.copy(364, &r.mIncomePayoutC[0][0], 12);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ using namespace datagram_faults_test;
 
 TEST(DatagramFaults, OffUnlessASettingTurnsItOn) {
     ScopedEnv env;
-    for (const char* v : {"QEL_NET_FAULT_DROP", "QEL_NET_FAULT_DUPLICATE", "QEL_NET_FAULT_REORDER"})
+    for (const char* v :
+         {"QEL_NET_FAULT_DROP", "QEL_NET_FAULT_DUPLICATE", "QEL_NET_FAULT_REORDER", "QEL_NET_FAULT_DELAY"})
         env.set(v, nullptr);
     DatagramFaults plan = openDatagramFaults();
     EXPECT_FALSE(plan.enabled());
@@ -75,6 +77,7 @@ TEST(DatagramFaults, BadRatesAreReadAsZero) {
         env.set("QEL_NET_FAULT_DROP", c.drop);
         env.set("QEL_NET_FAULT_DUPLICATE", c.duplicate);
         env.set("QEL_NET_FAULT_REORDER", nullptr);
+        env.set("QEL_NET_FAULT_DELAY", nullptr);
         const DatagramFaults::Rates r = DatagramFaults::fromPlatformSettings();
         EXPECT_EQ(r.drop, c.wantDrop) << c.drop << " " << c.duplicate;
         EXPECT_EQ(r.duplicate, c.wantDuplicate) << c.drop << " " << c.duplicate;
@@ -123,11 +126,84 @@ TEST(DatagramFaults, SocketsLoseDoubleAndReorderTheirDatagrams) {
         Socket from;
         {
             ScopedEnv env;
-            for (const char* v : {"QEL_NET_FAULT_DROP", "QEL_NET_FAULT_DUPLICATE", "QEL_NET_FAULT_REORDER"})
+            for (const char* v :
+                 {"QEL_NET_FAULT_DROP", "QEL_NET_FAULT_DUPLICATE", "QEL_NET_FAULT_REORDER", "QEL_NET_FAULT_DELAY"})
                 env.set(v, nullptr);
             env.set(c.variable, "1000");
             ASSERT_TRUE(openBound(from));
         }
         EXPECT_EQ(roundTrip(from, clean, to, sent), c.want) << c.variable;
     }
+}
+
+TEST(DatagramFaults, DelaysAreDrawnUpToTheLongestAndItsSettingIsChecked) {
+    DatagramFaults::Rates rates;
+    rates.delay = 500;
+    rates.delayMaxMs = 200;
+    rates.seed = 3;
+    DatagramFaults plan(rates, 0);
+    uint32_t delayed = 0, shortest = 1000, longest = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (plan.next() != DatagramFaults::Action::Delay) continue;
+        ++delayed;
+        shortest = std::min(shortest, plan.delayMs());
+        longest = std::max(longest, plan.delayMs());
+    }
+    EXPECT_NEAR(delayed, 10000, 400);
+    EXPECT_LE(shortest, 2u);
+    EXPECT_GE(longest, 198u);
+    EXPECT_LE(longest, 200u);
+
+    struct Case {
+        const char* longest;
+        uint32_t want;
+    };
+    for (const Case& c : {Case{"50", 50}, Case{"0", 0}, Case{"10001", 200}, Case{"x", 200}, Case{"-5", 200}}) {
+        ScopedEnv env;
+        env.set("QEL_NET_FAULT_DELAY", "100");
+        env.set("QEL_NET_FAULT_DELAY_MS", c.longest);
+        const DatagramFaults::Rates r = DatagramFaults::fromPlatformSettings();
+        EXPECT_EQ(r.delay, 100u) << c.longest;
+        EXPECT_EQ(r.delayMaxMs, c.want) << c.longest;
+    }
+}
+
+// Every datagram delayed: each arrives once its time has passed and the
+// socket sends, receives or polls again; those delayed by different times
+// overtake each other.
+TEST(DatagramFaults, SocketsDelayTheirDatagramsUntilTheirTime) {
+    Socket clean, to, from;
+    ASSERT_TRUE(openBound(clean) && openBound(to));
+    {
+        ScopedEnv env;
+        for (const char* v : {"QEL_NET_FAULT_DROP", "QEL_NET_FAULT_DUPLICATE", "QEL_NET_FAULT_REORDER"})
+            env.set(v, nullptr);
+        env.set("QEL_NET_FAULT_DELAY", "1000");
+        env.set("QEL_NET_FAULT_DELAY_MS", "100");
+        env.set("QEL_NET_FAULT_SEED", "5");
+        ASSERT_TRUE(openBound(from));
+    }
+    const Endpoint target{loopbackIp(), boundPort(to)};
+    std::vector<std::string> sent;
+    for (int i = 0; i < 20; ++i) {
+        sent.push_back(std::to_string(i));
+        ASSERT_EQ(from.sendTo(target, sent.back().data(), sent.back().size()), long(sent.back().size()));
+    }
+    std::vector<std::string> got;
+    char buf[64];
+    Endpoint sender;
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        Socket* one = &from;
+        bool readable = false;
+        Socket::pollReadable(&one, 1, &readable);
+        const long n = to.receiveFrom(buf, sizeof buf, &sender);
+        if (n > 0) got.emplace_back(buf, size_t(n));
+        return got.size() == sent.size();
+    }));
+    EXPECT_NE(got, sent);
+    std::vector<std::string> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> want = sent;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want);
 }
