@@ -197,11 +197,12 @@ void cQelNetwork2Satellite::loseSession(const char* why) {
     const bool linked = mLinkedOnce != 0;
     const bool first = !mRelinking;
     if (!linked) {
-        if (mEarlyLosses++ == 0)
+        if (mEarlyLosses++ == 0) {
             std::printf("link: the center's session ended before the first link (%s): stations %u and %u search for it "
                         "again\n",
                         why, static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1));
-        std::fflush(stdout);
+            std::fflush(stdout);
+        }
     } else {
         raiseError(kRowSessionLost);
     }

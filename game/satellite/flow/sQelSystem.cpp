@@ -357,7 +357,12 @@ void sQelSystem::stepTitle() {
         case eState::TitleWait:
             if (mWait != 0) --mWait;
             if (mWait != 0) return;
-            if (!(anyBoardError() && !isWaitingForCenter()) && !(getFlags() & kFlagTitleEnd)) return;
+            {
+                // A board error ends the title (its stations stop on their
+                // error screens); a center not yet found does not.
+                const bool stop = anyBoardError() && !isWaitingForCenter();
+                if (!stop && !(getFlags() & kFlagTitleEnd)) return;
+            }
             mState = eState::WaitTitleArchives;
             break;
         case eState::WaitTitleArchives:
