@@ -67,6 +67,15 @@ protected:
     void feed7(s32 from, const std::vector<u8>& m) {
         link->onSystemMessage(from, m.data(), static_cast<u32>(m.size()));
     }
+    // The session holds this PC and the center as its host, in session.
+    void joinedAndReady() {
+        net.db()->mSelfIndex = kSelf;
+        net.db()->mHostIndex = kHost;
+        net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+        net.db()->mMember[kSelf].mValid = true;
+        net.db()->mMember[kHost].mValid = true;
+        net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
+    }
 
     linktest::HandSession net{kSelf, kHost};
     sQelErrorSystem errors;
@@ -187,12 +196,7 @@ TEST_F(SatelliteLinkTest, TheTimeOutRestartsWithAJoinAndSparesAConnectedSession)
     EXPECT_GT(link->searches, before + 20);
     EXPECT_EQ(errors.getNetworkError(4), 54u);  // raised once, held
     // The center found and the link ready: row 54 goes.
-    net.db()->mSelfIndex = kSelf;
-    net.db()->mHostIndex = kHost;
-    net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-    net.db()->mMember[kSelf].mValid = true;
-    net.db()->mMember[kHost].mValid = true;
-    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
+    joinedAndReady();
     link->mSettingsReceived = 1;
     link->mVersionsRead = 1;
     link->update();  // joined
@@ -441,14 +445,6 @@ TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
 // is gone and both blocks go up again. Before the first link a lost
 // session is searched for again too.
 TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack) {
-    auto joinedAndReady = [&] {
-        net.db()->mSelfIndex = kSelf;
-        net.db()->mHostIndex = kHost;
-        net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-        net.db()->mMember[kSelf].mValid = true;
-        net.db()->mMember[kHost].mValid = true;
-        net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
-    };
     link->mBooted = 1;
     link->mStep = cQelNetwork2::STEP_POLL;
     link->mSettingsReceived = 1;
