@@ -31,6 +31,7 @@
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/cQelCenterRecordWriter.h"
 #include "game/center/records/sQelBackup.h"
+#include "game/center/tests/RecordWriterNode.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordBase.h"
 #include "game/common/cQelRecordGroup.h"
@@ -176,45 +177,9 @@ void runDataClass(Sections* out) {
 
 // ---- The record writer's run ----
 
-class Swallow : public CProtocol {
+class WriterRun : public record_writer_node::RecordWriterNode {
 public:
-    bool send(const void*, u32, u32, bool) override { return true; }
-};
-
-class WriterRun {
-public:
-    WriterRun() {
-        VxNetStartInfo info = {};
-        info.mApplicationKey[0] = 'G';
-        const u32 id = static_cast<u32>(getpid());
-        std::memcpy(info.mApplicationKey + 3, &id, 4);
-        mNet = new sNetwork(&info);
-        nNetwork::Session* s = mNet->createSession();
-        nNetwork::SessionDatabase* db = s->getDatabase();
-        db->mSelfIndex = 0;
-        db->mHostIndex = 0;
-        db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-        db->mMember[0].mValid = true;
-        mMemory = new Object();
-        mMemory->start(1);
-        mReal = mMemory->mpProtocol;
-        mSwallow.mTag = mReal->mTag;
-        mSwallow.mActive = true;
-        mSwallow.mpObject = mMemory;
-        mMemory->mpProtocol = &mSwallow;
-        mNode.createGroups(mMemory);
-        mNode.addMember(0);
-    }
-    ~WriterRun() {
-        mNode.shutdown();
-        mMemory->mpProtocol = mReal;
-        delete mMemory;
-        delete mNet;
-    }
-    void settle() {
-        for (int f = 0; f < 1000 && mNode.hasEvents(); ++f) mNode.updateEvents();
-        mNode.updateEvents();
-    }
+    WriterRun() : RecordWriterNode('G') {}
     // Every record of every group, packed, in the groups' order.
     std::vector<u8> records() const {
         std::vector<u8> all;
@@ -242,11 +207,6 @@ public:
         }
     }
 
-    sNetwork* mNet = nullptr;
-    Object* mMemory = nullptr;
-    CProtocol* mReal = nullptr;
-    Swallow mSwallow;
-    cQelNetworkSharedMemory mNode;
     cQelCenterRecordWriter mWriter;
 };
 

@@ -18,6 +18,7 @@
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/cQelCenterRecordWriter.h"
+#include "game/center/tests/RecordWriterNode.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
@@ -29,11 +30,6 @@
 using namespace nNetwork::nSharedMemory2;
 
 namespace {
-
-class Swallow : public CProtocol {
-public:
-    bool send(const void*, u32, u32, bool) override { return true; }
-};
 
 class VolumeLog : public cQelSoundCenter {
 public:
@@ -48,36 +44,9 @@ public:
     std::vector<Set> mSet;
 };
 
-class WriterTest : public ::testing::Test {
+class WriterTest : public ::testing::Test, public record_writer_node::RecordWriterNode {
 protected:
-    void SetUp() override {
-        VxNetStartInfo info = {};
-        info.mApplicationKey[0] = 'Q';
-        const u32 id = static_cast<u32>(getpid());
-        std::memcpy(info.mApplicationKey + 3, &id, 4);
-        mNet = new sNetwork(&info);
-        nNetwork::Session* s = mNet->createSession();
-        nNetwork::SessionDatabase* db = s->getDatabase();
-        db->mSelfIndex = 0;
-        db->mHostIndex = 0;
-        db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-        db->mMember[0].mValid = true;
-        mMemory = new Object();
-        mMemory->start(1);
-        mReal = mMemory->mpProtocol;
-        mSwallow.mTag = mReal->mTag;
-        mSwallow.mActive = true;
-        mSwallow.mpObject = mMemory;
-        mMemory->mpProtocol = &mSwallow;
-        mNode.createGroups(mMemory);
-        mNode.addMember(0);
-    }
-    void TearDown() override {
-        mNode.shutdown();
-        mMemory->mpProtocol = mReal;
-        delete mMemory;
-        delete mNet;
-    }
+    WriterTest() : RecordWriterNode('Q') {}
     template <class T>
     T* rec(const char* key) {
         return dynamic_cast<T*>(static_cast<cQelRecordBase*>(mMemory->findRecord(key)));
@@ -85,17 +54,6 @@ protected:
     void sync() { mWriter.sync(&mNode, mBlock, 1000); }
     // The block, through the record's fields.
     cQelCenterRecord& cd() { return *reinterpret_cast<cQelCenterRecord*>(mBlock); }
-    // Lets the node carry out (or give up) every queued write.
-    void settle() {
-        for (int f = 0; f < 1000 && mNode.hasEvents(); ++f) mNode.updateEvents();
-        mNode.updateEvents();
-    }
-
-    sNetwork* mNet = nullptr;
-    Object* mMemory = nullptr;
-    CProtocol* mReal = nullptr;
-    Swallow mSwallow;
-    cQelNetworkSharedMemory mNode;
     cQelCenterRecordWriter mWriter;
     alignas(cQelCenterRecord) u8 mBlock[sizeof(cQelCenterRecord)] = {};
 };
