@@ -185,8 +185,8 @@ public:
         for (const auto& [texture, bits] : mCombination.mBoundTextures) add(texture, bits);
         for (const auto& [texture, key] : mCombination.mTextureKeys) add(texture, key);
         // Colour the pass's functions read as their target stored it: an
-        // sRGB-encoded target, decoded where the pass writes sRGB and the
-        // key gave the texture no decode of its own.
+        // sRGB-encoded target, decoded where the pass writes sRGB and its
+        // decode mode has no function of its own.
         const Object* srgbDecode = mSources.find("FTextureDecodeSRGB0");
         if (srgb && srgbDecode && srgbDecode->mKind == rShader2::KIND_FUNCTION) {
             std::set<std::string> encoded, visited;

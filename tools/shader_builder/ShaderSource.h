@@ -39,8 +39,9 @@
 //
 // A function's `encoded` names a texture it reads as colour stored in its
 // target's encoding: where the pass writes sRGB (so that its sources are
-// sRGB-encoded targets too) and the key gives the texture no decode mode of
-// its own, each read of it is decoded by FTextureDecodeSRGB0 first. Depths,
+// sRGB-encoded targets too) and the texture's decode mode in the key has no
+// decode function of its own, each read of it is decoded by
+// FTextureDecodeSRGB0 first. Depths,
 // velocities and other data read through the same slots are not named.
 //
 // A function slot's `twin` names a function the slot is bound to at run
