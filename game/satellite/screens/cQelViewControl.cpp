@@ -1,4 +1,4 @@
-#include "game/satellite/flow/cQelViewControl.h"
+#include "game/satellite/screens/cQelViewControl.h"
 
 #include <vector>
 

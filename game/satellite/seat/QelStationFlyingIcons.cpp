@@ -1,19 +1,19 @@
-#include "game/satellite/screens/QelStationFlyingIcons.h"
+#include "game/satellite/seat/QelStationFlyingIcons.h"
 
 #include "game/common/uQelEffectGUI.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 cQelSeatWins* qelStationIconSeatData(u32 seat) {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     return system ? system->getDataSatellite(seat) : nullptr;
 }
 
 s32 qelStationIconSlotView(u32 seat, u32 slot) {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     const cQelViewControl* view = system ? system->getViewControl() : nullptr;
     return view ? view->getMiniViewRole(seat, slot) : 0;
 }

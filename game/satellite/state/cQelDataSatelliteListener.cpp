@@ -1,4 +1,4 @@
-#include "game/satellite/flow/cQelDataSatelliteListener.h"
+#include "game/satellite/state/cQelDataSatelliteListener.h"
 
 #include "game/common/QelPayoutRefresh.h"
 

@@ -1,4 +1,4 @@
-#include "game/satellite/station/cQelCockpitSatelliteMap.h"
+#include "game/satellite/seat/cQelCockpitSatelliteMap.h"
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIInstAnimation.h"
@@ -6,8 +6,8 @@
 #include "engine/gui/rGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteMap, VxObject, 0);
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteHelp, VxObject, 0);

@@ -1,4 +1,4 @@
-#include "game/satellite/screens/uQelGUIBetButtonEx.h"
+#include "game/satellite/seat/uQelGUIBetButtonEx.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::uQelGUIBetButtonEx, uExtGUIInstantDisp, 0);
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class rRenderTargetTexture;
 class uQelViewSubScene;

@@ -6,7 +6,7 @@
 // slot (6 to 8), so a seat runs at most three of them at once. Frame
 // thread only.
 
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 class cQelSoundDicegame : public cQelSoundSatelliteBase {
     VX_DTI_DECLARE(cQelSoundDicegame)

@@ -1,4 +1,4 @@
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"

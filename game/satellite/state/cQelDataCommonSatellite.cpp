@@ -1,4 +1,4 @@
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
@@ -12,7 +12,7 @@
 #include "engine/scene/uCamera.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelSchedulerSound.h"
-#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 namespace {
 cQelSeatUnits::IconMaker sIconMaker[cQelSeatUnits::ICON_KINDS] = {};
@@ -145,7 +145,7 @@ cUnit* cQelSeatUnits::adoptSchedulerUnits(cUnit* unit, u64 groups, u32 layerBits
 }
 
 cQelDataSatellite* cQelSeatUnits::seatOf(s32 station) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow && station >= 0 ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
 }
 

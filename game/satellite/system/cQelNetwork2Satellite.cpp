@@ -1,4 +1,4 @@
-#include "game/satellite/flow/cQelNetwork2Satellite.h"
+#include "game/satellite/system/cQelNetwork2Satellite.h"
 
 #include <time.h>
 
@@ -10,9 +10,9 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/sNetwork.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 
 VX_DTI_DEFINE(cQelNetwork2Satellite, cQelNetwork2, 0);
 

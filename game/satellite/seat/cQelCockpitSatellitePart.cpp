@@ -1,6 +1,6 @@
-#include "game/satellite/station/cQelCockpitSatellitePart.h"
+#include "game/satellite/seat/cQelCockpitSatellitePart.h"
 
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 cQelCockpitSatellitePart::~cQelCockpitSatellitePart() = default;
 

@@ -1,12 +1,12 @@
-#include "game/satellite/station/cQelCockpitSatelliteStock.h"
+#include "game/satellite/seat/cQelCockpitSatelliteStock.h"
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteDiceStock, VxObject, 0);
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls, VxObject, 0);

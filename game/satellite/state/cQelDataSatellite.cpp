@@ -11,7 +11,7 @@
 //   Last-game message
 //   Payout-rate totals
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,7 +16,7 @@
 
 #include "engine/core/cSystem.h"
 #include "game/common/cQelErrorList.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelDataCommonSatellite;
 class cQelDataSatellite;

@@ -1,13 +1,13 @@
-#include "game/satellite/flow/sQelClosingSystem.h"
+#include "game/satellite/system/sQelClosingSystem.h"
 
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
 #include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(sQelClosingSystem, cSystem, 0);

@@ -1,4 +1,4 @@
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
@@ -6,16 +6,16 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/screens/uQelGUIBetButtonEx.h"
-#include "game/satellite/station/QelSeatUnits.h"
-#include "game/satellite/station/cQelCockpitSatelliteJp.h"
-#include "game/satellite/station/cQelCockpitSatelliteMap.h"
-#include "game/satellite/station/cQelCockpitSatelliteStock.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/seat/cQelCockpitSatelliteJp.h"
+#include "game/satellite/seat/cQelCockpitSatelliteMap.h"
+#include "game/satellite/seat/cQelCockpitSatelliteStock.h"
+#include "game/satellite/seat/uQelGUIBetButtonEx.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite, VxObject, 0);
 
@@ -32,12 +32,12 @@ cQelCockpitSatellite::~cQelCockpitSatellite() { release(); }
 // ---- Services ----
 
 cQelDataSatellite* cQelCockpitSatellite::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     return system ? system->getDataSatellite(m_uiSeat) : nullptr;
 }
 
 cQelDataCommonSatellite* cQelCockpitSatellite::getCommon() const {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     return system ? system->getDataCommon() : nullptr;
 }
 
@@ -46,7 +46,7 @@ void cQelCockpitSatellite::requestSe(s32 number) {
 }
 
 s32 cQelCockpitSatellite::getSlotView(u32 slot) const {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     const cQelViewControl* view = system ? system->getViewControl() : nullptr;
     return view ? view->getMiniViewRole(m_uiSeat, slot) : 0;
 }

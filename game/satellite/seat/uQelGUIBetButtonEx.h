@@ -6,7 +6,7 @@
 // Frame thread only.
 
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
 
 class cQelCockpitSatellite::uQelGUIBetButtonEx : public uExtGUIInstantDisp {
     VX_DTI_DECLARE(uQelGUIBetButtonEx)

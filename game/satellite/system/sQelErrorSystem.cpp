@@ -1,4 +1,4 @@
-#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 
 #include <cstdio>
 
@@ -8,12 +8,13 @@
 #include "game/common/cQelSatelliteErrorData.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/screens/uQelGuiError.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "platform/time/LocalClock.h"
 
@@ -71,12 +72,12 @@ cUnit* join(cUnit* unit, u32 groupBit) {
 // ---- Default ports: the live systems ----
 
 cQelDataSatellite* sQelErrorSystem::cPorts::getSeatData(u32 station) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(station) : nullptr;
 }
 
 cQelDataCommonSatellite* sQelErrorSystem::cPorts::getCommonData() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataCommon() : nullptr;
 }
 
@@ -120,7 +121,7 @@ void sQelErrorSystem::cPorts::setAdjusting(u32 station, bool on) {
     if (mecha()) mecha()->setAdjusting(station & 1, on);
 }
 cQelNetworkSharedMemory* sQelErrorSystem::cPorts::getLinkMemory() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* access = flow ? flow->getSharedMemoryAccess() : nullptr;
     return access ? access->getMemory() : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "game/satellite/station/cQelCockpitSatelliteJp.h"
+#include "game/satellite/seat/cQelCockpitSatelliteJp.h"
 
 #include "engine/core/VxPropertyList.h"
 #include <algorithm>
@@ -8,8 +8,8 @@
 #include "engine/gui/uGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteJpGauge, VxObject, 0);
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteJpStock, VxObject, 0);

@@ -6,7 +6,7 @@
 // Frame thread only.
 
 #include "game/common/cQelGameBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelGameBaseSatellite : public cQelGameBase {
     VX_DTI_DECLARE(cQelGameBaseSatellite)

@@ -1,4 +1,4 @@
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 #include "game/common/sQelSound.h"
 

@@ -1,6 +1,6 @@
-#include "game/satellite/flow/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundGames.h"
 
-#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelSoundDicegame, cQelSoundSatelliteBase, 0);
 VX_DTI_DEFINE(cQelSoundMinigame, cQelSoundSatelliteBase, 0);
@@ -56,7 +56,7 @@ void cQelSoundMinigame::init(u32 station, s32 minigame, s32 viewKind) {
 }
 
 f32 cQelSoundMinigame::scale() const {
-    const sQelSystem* flow = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow && flow->getView(mStation, mViewKind) ? 0.125f : 1.0f;
 }
 

@@ -13,8 +13,8 @@
 //
 // Frame thread only.
 
-#include "game/satellite/station/cQelCockpitSatellite.h"
-#include "game/satellite/station/cQelCockpitSatellitePart.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellitePart.h"
 
 class cQelDataSatellite;
 class uQelGUIMultiDisp;

@@ -1,4 +1,4 @@
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 VX_DTI_DEFINE(cQelGameBaseSatellite, cQelGameBase, 0);
 
