@@ -12,8 +12,8 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/center/flow/QelCenterNames.h"
-#include "game/center/flow/cQelCenterVoiceQueue.h"
+#include "game/center/sound/cQelCenterVoiceQueue.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelArchive;

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
-#include "game/center/flow/QelCenterNames.h"
+#include "game/center/records/cQelRecordErrors.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelErrorList.h"
 
 class cQelNetworkSharedMemory;
 
 namespace nQelCenter {
 
-class sQelErrorSystem : public cSystem {
+class sQelErrorSystem : public cSystem, public cQelRecordErrors {
     VX_DTI_DECLARE(sQelErrorSystem)
 
 public:
@@ -87,7 +88,7 @@ public:
     // Raises the error table row: a network row once per distinct row in a
     // row of raises, a center-side row as the mechanics' own. Row 0 and rows
     // past the table do nothing.
-    void raiseError(u32 row);
+    void raiseError(u32 row) override;
     // The cause of a network row has gone (a lost PC is back in the
     // session): the row is no longer held, and a later raise of it is a new
     // one. Other rows are left alone.
@@ -95,7 +96,7 @@ public:
     // The cause of a plain row (one raised here that is neither a network
     // row nor the center mechanics') has gone: the row is no longer held.
     // The backup store that takes writes again lowers its row this way.
-    void clearPlainError(u32 row);
+    void clearPlainError(u32 row) override;
     // Logs every pending row (center-side ones too) and every later one.
     void startLog();
     // The game flow's steps: the boot error line may show; the game runs

@@ -1,22 +1,22 @@
-#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/control/cQelGameControlCenter.h"
 
 #include <cstdio>
 
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelViewControl.h"
-#include "game/center/flow/sQelSystem.h"
+#include "game/center/control/cQelCommonGameControlCenter.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/screens/cQelViewControl.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/cQelCenterGameServices.h"
-#include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelWipeCenter.h"
@@ -66,7 +66,7 @@ cQelRoulette* cQelGameControlCenter::newRoulette() {
 cQelGameControlCenter::cQelGameControlCenter(cQelViewControl* owner, cQelDataCenter* data)
     : mpOwner(owner), mpData(data) {
     if (!mpData)
-        if (sQelSystem* flow = sQelSystem::getInstance()) mpData = flow->getDataCenter();
+        if (cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance()) mpData = flow->getDataCenter();
 }
 
 cQelGameControlCenter::~cQelGameControlCenter() { end(); }

@@ -1,4 +1,4 @@
-#include "game/center/flow/cQelDataCommonCenter.h"
+#include "game/center/state/cQelDataCommonCenter.h"
 
 VX_DTI_DEFINE(cQelDataCommonCenter, VxObject, 0);
 

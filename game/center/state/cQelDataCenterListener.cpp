@@ -1,6 +1,6 @@
-#include "game/center/flow/cQelDataCenterListener.h"
+#include "game/center/state/cQelDataCenterListener.h"
 
-#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelDataCenterListener, nQelNetwork::cQelListener, 0);
 

@@ -1,4 +1,4 @@
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 #include "game/common/sQelSound.h"
 

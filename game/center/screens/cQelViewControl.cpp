@@ -1,4 +1,4 @@
-#include "game/center/flow/cQelViewControl.h"
+#include "game/center/screens/cQelViewControl.h"
 
 #include "engine/app/sMain.h"
 #include "engine/scene/sCamera.h"

@@ -1,6 +1,6 @@
-#include "game/center/flow/cQelLuckySoundQueue.h"
+#include "game/center/sound/cQelLuckySoundQueue.h"
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(cQelLuckySoundQueue, VxObject, 0);
 

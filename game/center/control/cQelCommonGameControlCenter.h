@@ -13,9 +13,9 @@
 // only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/center/flow/QelCenterNames.h"
-#include "game/center/flow/cQelCenterVoiceLottery.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/center/stage/cQelCenterVoiceLottery.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelAdditionalResultGroupCenter;

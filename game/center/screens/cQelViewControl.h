@@ -6,7 +6,7 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
-#include "game/center/flow/QelCenterNames.h"
+#include "game/center/state/QelCenterNames.h"
 
 class uCamera;
 

@@ -1,4 +1,4 @@
-#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,17 +1,17 @@
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/system/sQelErrorSystem.h"
 
 #include <stdio.h>
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
+#include "game/center/control/cQelGameControlCenter.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/screens/uQelErrorCenterDialog.h"
-#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/system/cQelNetwork2Center.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSatelliteErrorData.h"
@@ -51,7 +51,7 @@ void logRow(const char* what, s32 row) {
 }
 
 cQelDataCenter* dataCenter() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     return flow ? flow->getDataCenter() : nullptr;
 }
 
@@ -80,7 +80,7 @@ void sQelErrorSystem::cPorts::setCommonError(u16 index) {
     if (cQelDataCenter* data = dataCenter()) data->setCommonErrorCode(index);
 }
 cQelNetworkSharedMemory* sQelErrorSystem::cPorts::getLinkMemory() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     cQelNetwork2Center* link = flow ? flow->getLink() : nullptr;
     return link ? link->getNode() : nullptr;
 }
@@ -123,14 +123,14 @@ void sQelErrorSystem::cPorts::raiseStopFlag() {
     if (cQelDataCenter* data = dataCenter()) data->raiseMaintenanceReset();
 }
 bool sQelErrorSystem::cPorts::holdGame(u32 n) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr;
     if (!control) return false;
     control->raiseHold(n);
     return true;
 }
 void sQelErrorSystem::cPorts::releaseGame(u32 n) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     if (cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr) control->clearHold(n);
 }
 void sQelErrorSystem::cPorts::lowerStopFlag() {

@@ -1,4 +1,4 @@
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/system/cQelNetwork2Center.h"
 
 #include <cstring>
 #include <utility>
@@ -7,9 +7,9 @@
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/sNetwork.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/records/sQelBackup.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "platform/time/LocalClock.h"

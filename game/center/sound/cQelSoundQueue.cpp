@@ -1,6 +1,6 @@
-#include "game/center/flow/cQelSoundQueue.h"
+#include "game/center/sound/cQelSoundQueue.h"
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(cQelSoundQueue, VxObject, 0);
 

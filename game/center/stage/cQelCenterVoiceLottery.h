@@ -12,7 +12,7 @@
 // Frame thread only.
 
 #include "engine/base/VxTypes.h"
-#include "game/center/flow/cQelCenterVoiceQueue.h"
+#include "game/center/sound/cQelCenterVoiceQueue.h"
 
 class VxRandom;
 class cQelDataCenter;

@@ -1,8 +1,8 @@
-#include "game/center/flow/cQelCenterVoiceLottery.h"
+#include "game/center/stage/cQelCenterVoiceLottery.h"
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 
 namespace {
 using Rung = cQelCenterVoiceLottery::Rung;

@@ -1,6 +1,6 @@
-#include "game/center/flow/cQelCenterVoiceQueue.h"
+#include "game/center/sound/cQelCenterVoiceQueue.h"
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 void cQelCenterVoiceQueue::clear() {
     mState = STATE_IDLE;
