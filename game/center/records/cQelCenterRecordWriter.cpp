@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "engine/base/VxAssert.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
