@@ -73,8 +73,9 @@ bool under(const cGUIInstance* in, const cGUIInstance* top) {
 }
 
 // Every layout the center turns, with the part it shows of it (none for a
-// layout whose parts no one object holds, such as a number's digit parts:
-// it turns by its instance).
+// layout whose parts no one object holds, such as a number's digit parts
+// or a panel with its look in a part of its own: it turns by its
+// instance).
 struct TurnedLayout {
     const char* path;
     const char* shown;
@@ -86,12 +87,12 @@ struct TurnedLayout {
 };
 const TurnedLayout kTurnedLayouts[] = {
     // the jackpot's station panels, pocket panels and notices
-    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", nullptr},
+    {"ct\\jp\\ntc\\gui\\get_jplv", nullptr},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", nullptr},
     {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
-    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
-    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
     {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
     {"ct\\jp\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\title_sub", "insanm", "insanm"},
@@ -129,8 +130,8 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_good", "insanm", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_bad", "insanm", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", nullptr},
     {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
     // the emergency and lucky modes
     {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
@@ -141,12 +142,12 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
-    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", nullptr},
     {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
     // the premium game's buttons and counters
     {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
-    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", nullptr},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm", nullptr, "Null"},
     // the boot title
@@ -382,7 +383,7 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     f32 x[uQelJpCenterUI::kPockets], y[uQelJpCenterUI::kPockets];
     for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm", &x[i], &y[i]));
+        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm_pk_1", &x[i], &y[i]));
         EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
