@@ -197,6 +197,69 @@ TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
     }
 }
 
+// The parts the center opens or plays and the items it sets a look or a
+// digit in, each with its layout: a part or an item a layout lacks leaves
+// its panel unshown, or showing a look other than the one its caller
+// chose, without a word.
+struct Hook {
+    const char* path;
+    const char* part;
+    const char* item = nullptr;
+};
+const Hook kHooks[] = {
+    // the jackpot's wheel overlay and notices
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
+    {"ct\\jp\\cpt\\gui\\pk_blackfade", "insanm"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1", "setnum"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_6", "setnum"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "setmlt"},
+    {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_only_1", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm_100"},
+    // the roulette's ball-in icon and window, and the pockets' notices
+    {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt", "setmlt0"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_a"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_b"},
+    // the boss battle's hit counts
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_c", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_d", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_e", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "setmlt"},
+    // the counters of the stations' wins and medals
+    {"ct\\cmn\\ntc\\gui\\result_win", "insnum_6", "setnum"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insnum_2", "setnum"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insnum_3", "setnum"},
+};
+
+TEST_F(BuiltTurnedLayouts, ThePartsAndItemsTheCenterSetsAreInItsLayouts) {
+    for (const Hook& h : kHooks) {
+        SCOPED_TRACE(std::string(h.path) + " " + h.part + " " + (h.item ? h.item : ""));
+        rGUI* layout = qelCenterUnits::findLayout(h.path);
+        ASSERT_NE(layout, nullptr);
+        uGUI unit;
+        unit.setResource(layout);
+        cGUIInstance* part = unit.findNamedInstance(h.part);
+        EXPECT_TRUE(part && part->isKindOf(&cGUIInstAnimation::DTI));
+        if (part && h.item && part->isKindOf(&cGUIInstAnimation::DTI)) {
+            EXPECT_NE(uExtGUI::findItem(static_cast<cGUIInstAnimation*>(part), h.item), nullptr);
+        }
+        unit.clear();
+        layout->release();
+    }
+}
+
 // Where an object stands on the layout (the screen's middle is 0, 0) once
 // the unit's matrices are worked out.
 void placeOf(uGUI& unit, const cGUIObject* o, f32* x, f32* y) {
