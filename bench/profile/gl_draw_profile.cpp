@@ -12,8 +12,11 @@
 // single-sampled, inside the viewport) is read before and after it, and a
 // draw that left every texel as it was counts in its row's "unchanged":
 // a pass whose every call is unchanged does not change the picture (unless
-// it writes only depth or stencil, or a later colour target). Slow: for a
-// few frames of a screen.
+// it writes only depth or stencil, or a later colour target, or its target
+// still held the same picture from the frame before). Their samples follow,
+// and GL_PROFILE_UNCHANGED_LOG names a file that gets a line for each of
+// them (samples, blend factors, colour mask, scissor). Slow: for a few
+// frames of a screen.
 //
 // The rows of every GL_PROFILE_FLUSHES (default 60) calls of glFlush (the
 // GL back end flushes once per present of a headless swap chain: a
@@ -57,7 +60,7 @@ double seconds() {
 struct Row {
     double seconds = 0.0;
     unsigned long long calls = 0, samples = 0, vertices = 0;
-    unsigned long long unchanged = 0, compared = 0;
+    unsigned long long unchanged = 0, compared = 0, unchangedSamples = 0;
 };
 
 struct Profile {
@@ -110,9 +113,10 @@ void writeWindow() {
                 seconds() - p.windowStart, timed);
         const bool compared = getenv("GL_PROFILE_UNCHANGED") != nullptr;
         for (const auto& r : rows) {
-            char unchanged[48] = "";
+            char unchanged[96] = "";
             if (compared && r.second.compared)
-                snprintf(unchanged, sizeof unchanged, " %6llu/%-6llu unchanged", r.second.unchanged, r.second.compared);
+                snprintf(unchanged, sizeof unchanged, " %6llu/%-6llu unchanged %11llu", r.second.unchanged,
+                         r.second.compared, r.second.unchangedSamples);
             fprintf(f, "%10.3f ms %8llu calls %14llu samples %10llu vertices%s  %s\n", r.second.seconds * 1000.0,
                     r.second.calls, r.second.samples, r.second.vertices, unchanged, r.first.c_str());
         }
@@ -161,7 +165,28 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
     }
     if (!before.empty()) {
         ++r.compared;
-        r.unchanged += targetTexels() == before;
+        if (targetTexels() == before) {
+            ++r.unchanged;
+            GLuint64 n = 0;
+            if (!running) glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
+            r.unchangedSamples += n;
+            if (const char* log = getenv("GL_PROFILE_UNCHANGED_LOG"))
+                if (FILE* f = fopen(log, "a")) {
+                    GLint src = 0, dst = 0, scissor[4] = {};
+                    GLboolean mask[4] = {};
+                    glGetIntegeri_v(GL_BLEND_SRC_RGB, 0, &src);
+                    glGetIntegeri_v(GL_BLEND_DST_RGB, 0, &dst);
+                    glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
+                    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+                    fprintf(f,
+                            "window %d: %llu samples, %llu vertices, blend 0x%x 0x%x, mask %d%d%d%d, scissor %d %d %d "
+                            "%d: %s\n",
+                            p.window, static_cast<unsigned long long>(n), vertices, static_cast<unsigned>(src),
+                            static_cast<unsigned>(dst), mask[0], mask[1], mask[2], mask[3], scissor[0], scissor[1],
+                            scissor[2], scissor[3], row.c_str());
+                    fclose(f);
+                }
+        }
     }
 }
 
