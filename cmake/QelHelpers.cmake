@@ -246,11 +246,12 @@ set(QEL_TEST_MEMORY_process 1280)
 # A picture test loads the whole root shader package and draws with a few
 # of its programs: the suites the gl label names whole have the GL device
 # link each program only when a draw first uses it ([gpu]
-# link_programs=first_use), which spares the driver most of the package's
-# 1,300 programs (3.3 s of processor time and 1.5 GB a test with the driver's
-# shader cache warm, 0.1 s and 0.1 GB left), and they hold at most 512 MiB
-# (the largest 260 MB). The suites named here, whose point is linking every
-# program, keep linking them at creation and hold what the gl label says.
+# link_programs=first_use, the device's default, set for them all the
+# same), which spares the driver most of the package's 1,300 programs
+# (3.3 s of processor time and 1.5 GB a test with the driver's shader cache
+# warm, 0.1 s and 0.1 GB left), and they hold at most 512 MiB (the largest
+# 260 MB). The suites named here, whose point is linking every program, link
+# them at creation and hold what the gl label says.
 set(QEL_GL_LINK_AT_CREATION engine_render_shader_tests.GlRootPackage)
 set(QEL_TEST_MEMORY_gl_first_use 512)
 # Under a sanitizer a program holds two to three times as much.

@@ -8,6 +8,16 @@
 // finished on its own costs the driver a scene of its own, so the small
 // draws' rows run high; the large passes' rows are what they cost.
 //
+// With GL_PROFILE_UNCHANGED set, each draw's colour target (the first,
+// single-sampled, inside the viewport) is read before and after it, and a
+// draw that left every texel as it was counts in its row's "unchanged":
+// a pass whose every call is unchanged does not change the picture (unless
+// it writes only depth or stencil, or a later colour target, or its target
+// still held the same picture from the frame before). Their samples follow,
+// and GL_PROFILE_UNCHANGED_LOG names a file that gets a line for each of
+// them (samples, blend factors, colour mask, scissor). Slow: for a few
+// frames of a screen.
+//
 // The rows of every GL_PROFILE_FLUSHES (default 60) calls of glFlush (the
 // GL back end flushes once per present of a headless swap chain: a
 // two-display frame is two) go to <GL_PROFILE_OUT>.<window>.txt, largest
@@ -50,6 +60,7 @@ double seconds() {
 struct Row {
     double seconds = 0.0;
     unsigned long long calls = 0, samples = 0, vertices = 0;
+    unsigned long long unchanged = 0, compared = 0, unchangedSamples = 0;
 };
 
 struct Profile {
@@ -100,9 +111,15 @@ void writeWindow() {
         for (const auto& r : rows) timed += r.second.seconds;
         fprintf(f, "window %d: %llu flushes, %.3f s, %.3f s in the calls below\n", p.window, p.flushes,
                 seconds() - p.windowStart, timed);
-        for (const auto& r : rows)
-            fprintf(f, "%10.3f ms %8llu calls %14llu samples %10llu vertices  %s\n", r.second.seconds * 1000.0,
-                    r.second.calls, r.second.samples, r.second.vertices, r.first.c_str());
+        const bool compared = getenv("GL_PROFILE_UNCHANGED") != nullptr;
+        for (const auto& r : rows) {
+            char unchanged[96] = "";
+            if (compared && r.second.compared)
+                snprintf(unchanged, sizeof unchanged, " %6llu/%-6llu unchanged %11llu", r.second.unchanged,
+                         r.second.compared, r.second.unchangedSamples);
+            fprintf(f, "%10.3f ms %8llu calls %14llu samples %10llu vertices%s  %s\n", r.second.seconds * 1000.0,
+                    r.second.calls, r.second.samples, r.second.vertices, unchanged, r.first.c_str());
+        }
         fclose(f);
     }
     if (p.window == 0 && getenv("GL_PROFILE_SOURCES"))
@@ -113,6 +130,8 @@ void writeWindow() {
             }
 }
 
+std::vector<float> targetTexels();
+
 // The call finished on its own and timed; a draw's samples counted unless
 // the program has a query of its own running.
 template <class Call>
@@ -120,6 +139,9 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
     static const auto finish = next<void (*)()>("glFinish");
     Profile& p = profile();
     finish();
+    static const bool compare = getenv("GL_PROFILE_UNCHANGED") != nullptr;
+    std::vector<float> before;
+    if (draw && compare) before = targetTexels();
     GLint running = 0;
     if (draw) {
         glGetQueryiv(GL_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
@@ -131,8 +153,9 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
     call();
     if (draw && !running) glEndQuery(GL_SAMPLES_PASSED);
     finish();
+    const double end = seconds();
     Row& r = p.rows[row];
-    r.seconds += seconds() - begin;
+    r.seconds += end - begin;
     ++r.calls;
     r.vertices += vertices;
     if (draw && !running) {
@@ -140,6 +163,62 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
         glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
         r.samples += n;
     }
+    if (!before.empty()) {
+        ++r.compared;
+        if (targetTexels() == before) {
+            ++r.unchanged;
+            GLuint64 n = 0;
+            if (!running) glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
+            r.unchangedSamples += n;
+            if (const char* log = getenv("GL_PROFILE_UNCHANGED_LOG"))
+                if (FILE* f = fopen(log, "a")) {
+                    GLint src = 0, dst = 0, scissor[4] = {};
+                    GLboolean mask[4] = {};
+                    glGetIntegeri_v(GL_BLEND_SRC_RGB, 0, &src);
+                    glGetIntegeri_v(GL_BLEND_DST_RGB, 0, &dst);
+                    glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
+                    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+                    fprintf(f,
+                            "window %d: %llu samples, %llu vertices, blend 0x%x 0x%x, mask %d%d%d%d, scissor %d %d %d "
+                            "%d: %s\n",
+                            p.window, static_cast<unsigned long long>(n), vertices, static_cast<unsigned>(src),
+                            static_cast<unsigned>(dst), mask[0], mask[1], mask[2], mask[3], scissor[0], scissor[1],
+                            scissor[2], scissor[3], row.c_str());
+                    fclose(f);
+                }
+        }
+    }
+}
+
+// The texels of the draw's first colour target inside the viewport, as
+// floats; empty where there is none to read (the default framebuffer, a
+// multisampled or depth-only target).
+std::vector<float> targetTexels() {
+    static const auto read = next<decltype(&glGetTextureSubImage)>("glGetTextureSubImage");
+    GLint framebuffer = 0, type = 0, texture = 0, level = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (!framebuffer) return {};
+    const auto fb = static_cast<GLuint>(framebuffer);
+    glGetNamedFramebufferAttachmentParameteriv(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE) return {};
+    glGetNamedFramebufferAttachmentParameteriv(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                               &texture);
+    glGetNamedFramebufferAttachmentParameteriv(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL,
+                                               &level);
+    glGetTextureParameteriv(static_cast<GLuint>(texture), GL_TEXTURE_TARGET, &type);
+    if (type != GL_TEXTURE_2D) return {};
+    glGetTextureLevelParameteriv(static_cast<GLuint>(texture), level, GL_TEXTURE_SAMPLES, &samples);
+    GLint width = 0, height = 0, viewport[4] = {};
+    glGetTextureLevelParameteriv(static_cast<GLuint>(texture), level, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(static_cast<GLuint>(texture), level, GL_TEXTURE_HEIGHT, &height);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLint x0 = std::max(0, viewport[0]), y0 = std::max(0, viewport[1]);
+    const GLint x1 = std::min(width, viewport[0] + viewport[2]), y1 = std::min(height, viewport[1] + viewport[3]);
+    if (samples > 1 || x1 <= x0 || y1 <= y0) return {};
+    std::vector<float> texels(static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0) * 4);
+    read(static_cast<GLuint>(texture), level, x0, y0, 0, x1 - x0, y1 - y0, 1, GL_RGBA, GL_FLOAT,
+         static_cast<GLsizei>(texels.size() * sizeof(float)), texels.data());
+    return texels;
 }
 
 std::string drawRow() {

@@ -1124,12 +1124,16 @@ Result createGlDevice(const FeatureLevel* levels, uint32_t levelCount, const Swa
     if (!offered) return Result::Unsupported;
     auto* d = new DeviceImpl();
     // When the driver links the stage programs (platform.ini [gpu]
-    // link_programs): at their creation, or when a draw first uses them.
-    const std::string link = platform::ini::platformSetting("gpu", "link_programs", "creation");
-    if (strcasecmp(link.c_str(), "first_use") == 0)
-        d->mLinkLater = true;
-    else if (strcasecmp(link.c_str(), "creation") != 0)
-        fprintf(stderr, "gl: [gpu] link_programs \"%s\" is neither creation nor first_use: linking at creation\n",
+    // link_programs): when a draw first uses them, or at their creation.
+    // A program loads the whole shader package and a frame draws with a
+    // few dozen of its programs: linked all at creation they hold some two
+    // gigabytes of the driver's memory.
+    const std::string link = platform::ini::platformSetting("gpu", "link_programs", "first_use");
+    d->mLinkLater = true;
+    if (strcasecmp(link.c_str(), "creation") == 0)
+        d->mLinkLater = false;
+    else if (strcasecmp(link.c_str(), "first_use") != 0)
+        fprintf(stderr, "gl: [gpu] link_programs \"%s\" is neither creation nor first_use: linking on first use\n",
                 link.c_str());
     std::string why;
     if (!d->start(swapChain ? &swapChain->window : nullptr, &why)) {

@@ -51,11 +51,13 @@ public:
     virtual std::string renderer() const = 0;
     // Stage programs made from then on are compiled at once (a compile
     // error still fails their creation) but linked, which is the larger
-    // part of the driver's work, only when a draw first uses them (later
-    // true); by default they are linked at creation. A driver that then
-    // refuses a link keeps the error, and the draws with that program are
-    // dropped. For a process that loads a whole shader package and draws
-    // with a few of its programs.
+    // part of the driver's work and of its memory, only when a draw first
+    // uses them (later true, the default: a program loads the whole shader
+    // package and draws with a few of its programs), or linked at creation
+    // (later false: a link error fails the creation). A driver that refuses
+    // a link on first use keeps the error, and the draws with that program
+    // are dropped. The driver's shader cache on disk keeps a first link
+    // short once a program has been linked on this machine before.
     virtual void linkOnFirstUse(bool later) = 0;
 };
 

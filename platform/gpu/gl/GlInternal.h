@@ -487,7 +487,7 @@ public:
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
-    std::atomic<bool> mLinkLater{false};
+    std::atomic<bool> mLinkLater{true};
     // Swap chains holding the output in full screen; while there are any,
     // the output keeps the gamma ramp it is given (the display server owns
     // the real one, so it offers no control points).

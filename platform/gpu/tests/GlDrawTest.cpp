@@ -727,12 +727,13 @@ TEST_F(GlDraw, ProgramsLinkedOnFirstUseLinkOnceAndAnswerARefusalAtTheDraw) {
 }
 
 TEST_F(GlDraw, TheLinkSettingChoosesWhenANewDeviceLinksItsPrograms) {
-    // platform.ini's [gpu] link_programs (or QEL_GPU_LINK_PROGRAMS); what it
-    // does not know is read as creation.
+    // platform.ini's [gpu] link_programs (or QEL_GPU_LINK_PROGRAMS); unset
+    // or not known, it is read as first use.
     const struct {
         const char* value;
         bool later;
-    } cases[] = {{"first_use", true}, {"First_Use", true}, {"creation", false}, {"soon", false}, {nullptr, false}};
+    } cases[] = {{"first_use", true}, {"First_Use", true}, {"creation", false},
+                 {"Creation", false}, {"soon", true},      {nullptr, true}};
     const auto vs = colourVertexBlob();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");

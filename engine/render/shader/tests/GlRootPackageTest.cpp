@@ -18,6 +18,8 @@ TEST(GlRootPackage, EveryProgramCompilesAndLinksInTheDriver) {
     if (GlDevice::create(&level, 1, nullptr, &device, &context, nullptr) == Result::Unsupported)
         GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
     ASSERT_NE(device, nullptr);
+    // Every program linked as it is made, so that each one's link is tried.
+    device->linkOnFirstUse(false);
     {
         sResource resources;
         resources.setRootDirectory(QEL_CONTENT_ROOT);
