@@ -447,7 +447,7 @@ bool Builder::animations() {
 const std::set<std::string> kWords = {"layout", "texture",   "font", "message", "child",    "resource", "instance",
                                       "param",  "variable",  "step", "cond",    "sequence", "track",    "execute",
                                       "assign", "animation", "aseq", "object",  "oseq",     "oparam",   "otrack",
-                                      "part",   "box",       "text", "item",    "digits",   "looks"};
+                                      "part",   "box",       "text", "item",    "digits",   "looks",    "shown"};
 
 // A colour "r,g,b" or "r,g,b,a" (0-255 each) as a vec value.
 bool colourValue(const std::string& text, std::string* out) {
@@ -933,7 +933,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
             key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn" &&
-            key != "turnobject" && key != "touch" && key != "digitnames") {
+            key != "turnobject" && key != "touch" && key != "digitnames" && key != "shown") {
             *error = "unknown field " + key;
             return false;
         }
