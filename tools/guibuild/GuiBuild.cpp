@@ -847,6 +847,20 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
         if (!kWords.count(r.word)) return fail(r, "unknown record " + r.word);
         mRecords.push_back(r);
     }
+    // A counter's digit part (insnum...) shows a digit by an item of the
+    // digits or by its own digit sequences (10000 to 10009); one with
+    // neither shows none.
+    for (const Record* p : by("part")) {
+        const std::string name = p->get("name");
+        if (name.compare(0, 6, "insnum") != 0) continue;
+        bool shows = false;
+        for (const Record* i : by("item")) shows = shows || i->get("part") == name;
+        for (const std::string& n : split(p->get("seq"), ',')) shows = shows || n == "10000";
+        if (!shows)
+            return fail(*p,
+                        "the digit part " + name +
+                            " shows no digit: give it an item of digits or its digit sequences 10000 to 10009");
+    }
     if (!expandScreens()) return false;
     for (const Record* l : by("layout")) {
         w.setScreen(l->num("width", 1280), l->num("height", 720));
@@ -1047,6 +1061,18 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             setParts[si].push_back(f.count("digitnames") ? digitPrefix + std::to_string(k)
                                                          : digitPrefix + sets[si] + "_" + std::to_string(k));
     const std::vector<std::string> parts = split(f["parts"], ',');
+    // A digit part shows a digit only with the item digits= gives it: one
+    // named in parts= is one of those.
+    for (const std::string& part : parts) {
+        if (part.compare(0, digitPrefix.size(), digitPrefix) != 0) continue;
+        bool made = false;
+        for (const std::vector<std::string>& set : setParts)
+            made = made || std::find(set.begin(), set.end(), part) != set.end();
+        if (!made) {
+            *error = "the part " + part + " is a counter's digit part, which shows no digit without digits= making it";
+            return false;
+        }
+    }
     // turn=PART: the screen turns about its origin. A null instance
     // "Null_rot" under the top holds every part (the digit parts too), and
     // in PART a null object "Null_rot" holds the part's objects, for the
