@@ -275,9 +275,10 @@ TEST_F(StationButtonsGl, EveryControlStandsOnItsTouchArea) {
             c.frame ? framesItsArea(picture, *area) : standsOnItsArea(picture, *area, c.inside);
         EXPECT_TRUE(onArea) << "area " << area->mX << "," << area->mY << " " << area->mWidth << " x " << area->mHeight;
         if (!onArea)
-            keep(picture, ("off_" + std::to_string(c.row) + "_" + std::to_string(c.kind) + "_" + std::to_string(c.nth) +
-                           "_" + std::to_string(c.x))
-                              .c_str());
+            keep(picture,
+                 ("off_" + std::to_string(c.row) + "_" + std::to_string(c.kind) + "_" + std::to_string(c.nth) + "_" +
+                  std::to_string(c.x))
+                     .c_str());
         unit->kill();
         for (u32 f = 0; f < 2 && shown.get(); ++f) drawUnits();
     }
