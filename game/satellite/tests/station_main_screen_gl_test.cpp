@@ -34,7 +34,7 @@ constexpr u8 kView = 11;
 constexpr u32 kSettleFrames = 60;
 // The ball history's chips: the newest at 1248, each older 24 further
 // left, under the ball counter.
-constexpr s32 kChipX = 1248, kChipY = 144, kChipStep = 24;
+constexpr s32 kChipX = 1248, kChipY = 140, kChipStep = 24;
 
 class MainGameCockpit : public cQelCockpitSatellite {
 public:

@@ -366,9 +366,9 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
     Image picture;
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     if (const char* keep = std::getenv("QEL_SCREEN_SHOT_CREDIT")) writePng(keep, picture);
-    // The panel at the top left, 8,8 to 308,80.
+    // The panel at the top left, 8,8 to 308,72.
     EXPECT_TRUE(isColour(picture, 14, 14, 20, 50, 110, 255, 3)) << "the panel";
-    EXPECT_TRUE(isColour(picture, 302, 74, 20, 50, 110, 255, 3)) << "the panel";
+    EXPECT_TRUE(isColour(picture, 302, 66, 20, 50, 110, 255, 3)) << "the panel";
     EXPECT_FALSE(isColour(picture, 314, 40, 20, 50, 110, 255, 3)) << "the panel ends at its box";
     EXPECT_GT(count(picture, 20, 30, 160, 62, nearWhite), 100u) << "the label";
     // The digits stand at the panel's right, 19 texels apart, the units'
