@@ -983,6 +983,17 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             return false;
         }
     }
+    // A button shows its press (10012) and, disabled, its grey (7): the
+    // part has those sequences.
+    const bool button = f.count("touch") != 0;
+    if (button) {
+        std::vector<std::string> seqs = f.count("seq") ? split(f["seq"], ',') : std::vector<std::string>{};
+        for (const char* n : {"7", "10012"})
+            if (std::find(seqs.begin(), seqs.end(), n) == seqs.end()) seqs.push_back(n);
+        std::string list;
+        for (const std::string& n : seqs) list += (list.empty() ? "" : ",") + n;
+        f["seq"] = list;
+    }
     long close = 0;
     if (f.count("close")) {
         char* end = nullptr;
@@ -1184,8 +1195,25 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     for (const std::string& part : parts) {
         if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
         partLine(part);
-        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
-            << "\n";
+        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"];
+        if (button) {
+            // The panel in every sequence but the press and the grey, a
+            // lighter one while pressed, a grey one while disabled.
+            std::string shown = "1,2,3,10013";
+            for (const std::string& n : split(f["seq"], ','))
+                if (n != "7" && n != "10012") shown += "," + n;
+            int rgba[4] = {40, 70, 130, 255};
+            const std::vector<std::string> c = split(f["color"], ',');
+            for (size_t k = 0; k < c.size() && k < 4; ++k) rgba[k] = std::atoi(c[k].c_str());
+            std::string lighter;
+            for (int k = 0; k < 3; ++k)
+                lighter += std::to_string(rgba[k] + (255 - rgba[k]) * 45 / 100) + (k < 2 ? "," : "");
+            if (c.size() == 4) lighter += "," + c[3];
+            out << " seqs=" << shown << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h
+                << " color=" << lighter << " seqs=10012\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w
+                << " h=" << h << " color=70,70,76" << (c.size() == 4 ? "," + c[3] : std::string()) << " seqs=7";
+        }
+        out << "\n";
         if (f["text"] != "-")
             out << "text part=" << part << " x=" << textX << " y=" << y + (h - size) / 2 << " size=" << size
                 << " align=" << textAlign << " text=" << f["text"] << "\n";

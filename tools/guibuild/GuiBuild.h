@@ -118,9 +118,10 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // A line has a text= (text=- for a panel with nothing to read); with
 // checkTexts the text fits its panel (see the builder's estimate of a
 // text's width) and touch=1 marks the box as a button's touch area, which
-// lies on the 1280 x 720 screen. shown= puts the screen in groups of
-// screens shown together (see ShownTogether.h); it does not change the
-// layout.
+// lies on the 1280 x 720 screen. A button's parts have the sequences 10012
+// (pressed: its panel lighter) and 7 (disabled: its panel grey). shown=
+// puts the screen in groups of screens shown together (see
+// ShownTogether.h); it does not change the layout.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
                     bool checkTexts = true);
 

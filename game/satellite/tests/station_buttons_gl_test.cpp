@@ -6,7 +6,8 @@
 // alone on the station's 1280 x 720 screen: its colour fills the area from
 // corner to corner and ends at the area's edges (or, for the few drawn
 // smaller than their area, stands inside it; the small game views' frames
-// run round theirs). The lucky challenge's bet buttons have their own test
+// run round theirs); a button of a screen line shows its press lighter and
+// its disabled state grey there. The lucky challenge's bet buttons have their own test
 // with its cockpits. Every button of the station's screens stands here
 // (the areas that cover the whole screen, or a part of it while a guide
 // is shown, block touches and have no button).
@@ -166,6 +167,39 @@ const Case kCases[] = {
      [](Gesture& g) { g.setSlotButton(0, 2, true); }, kSlotButton + 2, 6, false, 0, kSmall},
 };
 
+// The buttons built from screen lines (touch=1): pressed (10012) their
+// panel is lighter, disabled (7) grey, on the same area.
+const char* const kPressable[] = {
+    "st\\cmn\\gui\\betchange",
+    "st\\cmn\\gui\\betallrebet",
+    "st\\cmn\\gui\\100cpt_btn_ex",
+    "st\\cmn\\gui\\100cpt_list_btn_lend",
+    "st\\cmn\\gui\\drbet_btn",
+    "st\\mini\\cmn\\select\\gui\\ex_btn_start",
+    "st\\mini\\cmn\\select\\gui\\ex_btn_back",
+    "st\\mini\\cmn\\select\\gui\\select_btn_game",
+    "st\\mini\\cmn\\select\\gui\\select_btn_close",
+    "st\\sugo\\gui\\toride_btn_pk",
+    "st\\beginner\\gui\\navi_btn",
+    "st\\rlt\\kinkyu\\gui\\btn_atk",
+    "st\\jp\\etc\\gui\\window_btn",
+    "st\\mini\\cmn\\gui\\minibet_btn_nom",
+    "st\\mini\\cmn\\gui\\minibet_btn_re",
+    "st\\mini\\cmn\\gui\\minibet_btn_win",
+    "st\\mini\\cmn\\gui\\minibet_btn_one",
+    "st\\mini\\mini2\\gui\\shufflebtn",
+    "st\\mini\\mini5\\gui\\shufflebtn",
+    "st\\mini\\cmn\\gui\\btn_gamechange",
+};
+constexpr Rgb kGrey{70, 70, 76};
+
+bool pressable(const char* layout) {
+    for (const char* p : kPressable)
+        if (std::string(p) == layout) return true;
+    return false;
+}
+int brightness(const Rgb& c) { return c.r + c.g + c.b; }
+
 // The nth area of the kind in the row; null when there is none.
 const Gesture::TouchInfo* areaOf(const Gesture& gestures, u32 row, u32 kind, u32 nth) {
     for (u32 i = 0; i < gestures.getAreaCount(row); ++i)
@@ -279,6 +313,20 @@ TEST_F(StationButtonsGl, EveryControlStandsOnItsTouchArea) {
                  ("off_" + std::to_string(c.row) + "_" + std::to_string(c.kind) + "_" + std::to_string(c.nth) + "_" +
                   std::to_string(c.x))
                      .c_str());
+        if (onArea && pressable(c.layout) && !c.inside) {
+            const s32 px = area->mX + kInset, py = area->mY + kInset;
+            const Rgb shown = colourAt(picture, static_cast<u32>(px), static_cast<u32>(py));
+            uExtGUI::playPart(unit->findAnimationPart(c.part), uExtGUI::kSeqPressed, true);
+            for (u32 f = 0; f < 2; ++f) picture = drawUnits();
+            const Rgb pressed = colourAt(picture, static_cast<u32>(px), static_cast<u32>(py));
+            EXPECT_GT(brightness(pressed), brightness(shown) + 60) << "pressed, the button is " << pressed;
+            EXPECT_TRUE(standsOnItsArea(picture, *area, false)) << "pressed";
+            uExtGUI::playPart(unit->findAnimationPart(c.part), uExtGUI::kSeqDisabled, true);
+            for (u32 f = 0; f < 2; ++f) picture = drawUnits();
+            const Rgb grey = colourAt(picture, static_cast<u32>(px), static_cast<u32>(py));
+            EXPECT_TRUE(sameColour(grey, kGrey, kSameColour)) << "disabled, the button is " << grey;
+            EXPECT_TRUE(standsOnItsArea(picture, *area, false)) << "disabled";
+        }
         unit->kill();
         for (u32 f = 0; f < 2 && shown.get(); ++f) drawUnits();
     }
