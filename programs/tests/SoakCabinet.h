@@ -80,6 +80,7 @@ public:
         uint64_t paidOut;
         bool hopperIdle;
         bool countersSettled;  // no medal or coin batch on its way (SatelliteBoard::countersSettled)
+        bool medalSelectorOpen;  // what the satellite last told the board
     };
 
     ~SoakBoards() { stop(); }
@@ -115,7 +116,8 @@ public:
         for (uint32_t seat = 0; seat < tools::SatelliteBoard::kUnits; ++seat) {
             SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
             const SeatCounts old = countsLocked(n, seat);
-            base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true, true};
+            base =
+                SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true, true, false};
         }
         mSatellites[n - 1] = std::move(board);
         mLamps[n - 1] = std::move(lamps);
@@ -210,7 +212,8 @@ private:
                           base.coinsAccepted + b.coinsAccepted(seat),
                           base.paidOut + b.dropped(seat),
                           b.hopperIdle(seat),
-                          b.countersSettled(seat)};
+                          b.countersSettled(seat),
+                          b.medalSelectorOpen(seat)};
     }
 
     void run() {

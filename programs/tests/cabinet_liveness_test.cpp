@@ -22,6 +22,7 @@
 #include "programs/tests/ProgramRun.h"
 #include "programs/tests/SoakCabinet.h"
 #include "programs/tests/SoakCenterRecord.h"
+#include "testing/Eventually.h"
 
 namespace cabinet_liveness_test {
 
@@ -32,8 +33,9 @@ constexpr const char* kNames[4] = {"center", "st1", "st2", "st3"};
 // member, so that the session drops the stalled PC (or the stalled PC its
 // session) on both sides.
 constexpr std::chrono::seconds kStall(30);
-// How soon every station takes medals again once the PC is back.
-constexpr int kBackMs = 60000;
+// How soon every station takes medals again once the PC is back: a minute,
+// stretched in the sanitizer builds, whose programs run several times slower.
+constexpr int kBackMs = testing_wait::stretched(60000);
 constexpr int kMedals = 5;
 
 class CabinetLiveness : public testing::Test {

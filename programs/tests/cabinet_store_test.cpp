@@ -57,6 +57,16 @@ void expectNoMedalTaken(SoakCabinet& cabinet) {
     EXPECT_TRUE(center.waitForText("error 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(center);
     EXPECT_TRUE(satellite.waitForText("error screen: ST1: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
     EXPECT_TRUE(satellite.waitForText("error screen: ST2: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
+    // The screen is drawn in the frame that closes the selectors, and the
+    // board hears of it at its next poll: a slow frame (a sanitizer build on
+    // a loaded machine) leaves it open a moment after the line is written.
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            return !cabinet.boards().counts(1, 0).medalSelectorOpen && !cabinet.boards().counts(1, 1).medalSelectorOpen;
+        },
+        kBoundMs))
+        << "a seat's medal selector stays open under the store's error\n"
+        << why(satellite);
     EXPECT_EQ(insert(cabinet, 0, 15), 0u);
     EXPECT_EQ(insert(cabinet, 1, 15), 0u);
     EXPECT_EQ(cabinet.boards().counts(1, 0).medalsRejected, 15u);
