@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "engine/network/sNetwork.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/system/cQelNetwork2Center.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/common/cQelListener.h"
 #include "platform/sys/Thread.h"
 #include "testing/NetTestSupport.h"

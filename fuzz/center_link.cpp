@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelDataCenterListener.h"
-#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenterListener.h"
+#include "game/center/system/cQelNetwork2Center.h"
 #include "game/common/QelLinkCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,9 +13,9 @@
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/sNetwork.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelNetwork2Satellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/system/cQelNetwork2Satellite.h"
 #include "platform/time/LocalClock.h"
 
 namespace {

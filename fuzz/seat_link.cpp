@@ -10,7 +10,7 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelRecordPayoutControl.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 using namespace qelLink;
 

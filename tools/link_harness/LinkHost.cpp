@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/network/sNetwork.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelDataCenterListener.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenterListener.h"
+#include "game/center/system/cQelNetwork2Center.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
 #include "tools/link_harness/HarnessNet.h"
 

@@ -184,7 +184,40 @@ public:
         };
         for (const auto& [texture, bits] : mCombination.mBoundTextures) add(texture, bits);
         for (const auto& [texture, key] : mCombination.mTextureKeys) add(texture, key);
+        // Colour the pass's functions read as their target stored it: an
+        // sRGB-encoded target, decoded where the pass writes sRGB and its
+        // decode mode has no function of its own.
+        const Object* srgbDecode = mSources.find("FTextureDecodeSRGB0");
+        if (srgb && srgbDecode && srgbDecode->mKind == rShader2::KIND_FUNCTION) {
+            std::set<std::string> encoded, visited;
+            if (technique && mCombination.mPass < technique->mPasses.size())
+                for (const std::string& entry : technique->mPasses[mCombination.mPass].mStage)
+                    if (!entry.empty()) encodedTextures(entry, &visited, &encoded);
+            for (const std::string& texture : encoded) {
+                bool decoded = false;
+                for (const auto& [t, name] : mDecodes) decoded = decoded || t == texture;
+                if (!decoded) mDecodes.emplace_back(texture, srgbDecode->mName);
+            }
+        }
         return mDecodes;
+    }
+
+    // The textures named `encoded` by the functions the pass composes from
+    // `name`: its callees and the functions bound to its slots.
+    void encodedTextures(const std::string& name, std::set<std::string>* seen, std::set<std::string>* out) const {
+        if (!seen->insert(name).second) return;
+        const Object* f = mSources.find(name);
+        if (!f || f->mKind != rShader2::KIND_FUNCTION) return;
+        out->insert(f->mEncoded.begin(), f->mEncoded.end());
+        for (const std::string& c : f->mCalls) encodedTextures(c, seen, out);
+        for (const std::string& d : f->mSlots) {
+            const Object* dep = mSources.find(d);
+            if (!dep || dep->mKind != rShader2::KIND_FUNCTION) continue;
+            std::string bound = d;
+            for (const auto& [slot, target] : mCombination.mBindings)
+                if (mSources.find(slot) == dep) bound = target;
+            encodedTextures(bound, seen, out);
+        }
     }
 
     // Wraps each read of `texture` (through any sampler) in `decode`; true

@@ -356,6 +356,8 @@ bool parseObjectLine(Object& o, const std::vector<std::string>& w, const Locatio
         if (!o.mFoldsDecode.empty()) return fail("second folds");
         o.mFoldsDecode = w[1];
         o.mFoldsEncoding = w[2];
+    } else if (k == rShader2::KIND_FUNCTION && key == "encoded" && w.size() == 2 && isName(w[1])) {
+        o.mEncoded.push_back(w[1]);
     } else if (k == rShader2::KIND_FUNCTION && key == "twin" && w.size() == 2 && isName(w[1])) {
         if (!o.mTwin.empty()) return fail("second twin");
         o.mTwin = w[1];
@@ -614,6 +616,8 @@ bool Sources::checkReferences(std::string* error) const {
             if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
                 !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))
                 return false;
+        for (const std::string& t : o.mEncoded)
+            if (!need(o.mAt, t, rShader2::KIND_TEXTURE, "texture")) return false;
         if (o.mSlots.size() + 2 * o.mSamples.size() > 0x1FF || o.mCalls.size() > 0x3FF) {
             *error = at(o.mAt, "too many slots or callees");
             return false;

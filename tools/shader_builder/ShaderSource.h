@@ -21,7 +21,7 @@
 //              sample <texture> <sampler> [<GLSL sampler type>];
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim);
 //              fold <F> [<slot>:<function> ...]; folds <decode F> <encoding F>;
-//              twin <F>
+//              twin <F>; encoded <texture>
 //
 // A function reads a texture through a sampler object with `sample`: its
 // GLSL sees the pair as one sampler uniform named <texture>_<sampler>; a
@@ -36,6 +36,13 @@
 // has a function that `folds` the two (the encoding of the decoded texel in
 // one step, to the bit), the pixel program is F written through that
 // function; otherwise the entry is composed as it stands.
+//
+// A function's `encoded` names a texture it reads as colour stored in its
+// target's encoding: where the pass writes sRGB (so that its sources are
+// sRGB-encoded targets too) and the texture's decode mode in the key has no
+// decode function of its own, each read of it is decoded by
+// FTextureDecodeSRGB0 first. Depths,
+// velocities and other data read through the same slots are not named.
 //
 // A function slot's `twin` names a function the slot is bound to at run
 // time where its default does not hold: every combination whose pass
@@ -134,6 +141,8 @@ struct Object {
     // `twin`: the function every combination reaching this slot unbound is
     // also built with.
     std::string mTwin;
+    // `encoded`: the textures it reads as colour in their target's encoding.
+    std::vector<std::string> mEncoded;
     std::string mGlsl;
     u32 mGlslLine = 0;  // source line of the first GLSL line
 };

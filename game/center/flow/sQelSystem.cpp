@@ -12,18 +12,18 @@
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelDataCenterListener.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelViewControl.h"
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/control/cQelGameControlCenter.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/mechanics/sQelSerial.h"
 #include "game/center/records/sQelBackup.h"
 #include "game/center/roulette/rQelDiceMap.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
-#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/screens/cQelViewControl.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenterListener.h"
+#include "game/center/system/cQelNetwork2Center.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/center/testmode/sQelTestCenter.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -91,8 +91,6 @@ sQelSystem::sQelSystem() {
     mDiceMapSource = &resourceDiceMap;
     sInstance = this;
 }
-
-s64 sQelSystem::RecordAccess::requestedClock() const { return mpClock ? mpClock->getChangeTime() : 0; }
 
 sQelSystem::~sQelSystem() {
     reset();

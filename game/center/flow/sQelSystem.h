@@ -19,9 +19,11 @@
 
 #include "engine/core/cSystem.h"
 #include "engine/scene/UnitLink.h"
-#include "game/center/flow/QelCenterNames.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/roulette/QelDiceMap.h"
+#include "game/center/state/QelCenterNames.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelCenterRecordAccess.h"
 
 class cGUIObject;
 class cQelArchive;
@@ -39,7 +41,7 @@ class cQelListener;
 
 namespace nQelCenter {
 
-class sQelSystem : public cSystem {
+class sQelSystem : public cSystem, public cQelCenterFlowServices {
     VX_DTI_DECLARE(sQelSystem)
 
 public:
@@ -115,16 +117,8 @@ public:
     static constexpr u32 kBootLine = 6;
     static constexpr u32 kBootViews = 0x3F;
 
-    // The test-mode right groups of the link's shared memory, for the
-    // center's own tests; null members until the link runs.
-    struct RecordAccess {
-        cQelSharedMemoryTestModeClockRight* mpClock = nullptr;
-        cQelSharedMemoryTestModeProjectorRight* mpProjector = nullptr;
-        cQelSharedMemoryTestModeSpeakerRight* mpSpeaker = nullptr;
-        // The time the clock right asks the center to take (seconds since
-        // 1970), 0 for none.
-        s64 requestedClock() const;
-    };
+    // The test-mode right groups of the link's shared memory.
+    using RecordAccess = cQelCenterRecordAccess;
 
     // The dice-map tables by resource name; false when it cannot be had,
     // which ends the program. Without a source no draw is made.
@@ -155,8 +149,8 @@ public:
     // The test mode's clock right asks for a clock change to this time
     // (seconds since 1970; 0 asks nothing).
     void requestClockChange(s64 time) { mRequestedClock = time; }
-    void addStationListener(u32 station, nQelNetwork::cQelListener* listener);
-    void removeStationListener(u32 station, nQelNetwork::cQelListener* listener);
+    void addStationListener(u32 station, nQelNetwork::cQelListener* listener) override;
+    void removeStationListener(u32 station, nQelNetwork::cQelListener* listener) override;
     // Drops the link data, the listeners and the link; back to idle.
     void reset() override;
 
@@ -173,15 +167,15 @@ public:
 
     bool isActive() const { return mActive != 0; }
     State getState() const { return mState; }
-    cQelDataCenter* getDataCenter() const { return mpDataCenter; }
-    cQelNetwork2Center* getLink() const { return mpLink; }
-    cQelViewControl* getViewControl() const { return mpViewControl; }
-    cQelGameControlCenter* getGameControl() const { return mpGameControl; }
+    cQelDataCenter* getDataCenter() const override { return mpDataCenter; }
+    cQelNetwork2Center* getLink() const override { return mpLink; }
+    cQelViewControl* getViewControl() const override { return mpViewControl; }
+    cQelGameControlCenter* getGameControl() const override { return mpGameControl; }
     // The boot logo or the title while one is up, else null.
     uExtGUIInstantDisp* getLogo() const;
     cGUIObject* getTitleRotor() const { return mpTitleRotor; }
     // The right groups; null before the link has started (state 30).
-    const RecordAccess* getRecordAccess() const { return mpRecordAccess; }
+    const RecordAccess* getRecordAccess() const override { return mpRecordAccess; }
     u8* centerBytes() { return reinterpret_cast<u8*>(&mCenterData); }
     u16 getCommonFlags() const;
     void setCommonFlags(u16 flags);

@@ -12,9 +12,9 @@
 #include <stdio.h>
 
 #include "engine/math/VxConstants.h"
-#include "game/center/flow/cQelDataCenter.h"
 #include "game/center/mechanics/cQelCenterRs232cApp.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(sQelCenterSerialInterface, cSystem, 0);
 

@@ -6,7 +6,7 @@
 // main system's construction; startLinks once at boot. Frame thread only.
 
 #include "engine/core/cSystem.h"
-#include "game/center/flow/QelCenterNames.h"
+#include "game/center/state/QelCenterNames.h"
 
 class cQelCenterRs232cAppCOM1;
 class cQelCenterRs232cAppCOM2;

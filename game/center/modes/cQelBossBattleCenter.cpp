@@ -18,9 +18,6 @@
 #include "engine/effect/uEffect.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelBossBattleCenterScheduler.h"
 #include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelBossBattleCenterChallenge.h"
@@ -29,6 +26,9 @@
 #include "game/center/modes/uQelBossBattleUnitCharacter.h"
 #include "game/center/modes/uQelBossBattleUnitSorri.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(cQelBossBattleCenter, cQelGameBase, 0);
@@ -81,7 +81,7 @@ s32 cQelBossBattleCenter::pocketVoiceOf(s32 kind) {
 cQelBossBattleCenter::cQelBossBattleCenter(cQelRoulette* roulette, cQelDataCenter* data)
     : mpRoulette(roulette), mpData(data) {
     if (!mpData)
-        if (sQelSystem* flow = sQelSystem::getInstance()) mpData = flow->getDataCenter();
+        if (cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance()) mpData = flow->getDataCenter();
 }
 
 cQelBossBattleCenter::~cQelBossBattleCenter() {

@@ -6,8 +6,8 @@
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
+#include "game/center/screens/cQelViewControl.h"
 
 VX_DTI_DEFINE(cQelBossBattleCenterScheduler, VxObject, 0);
 

@@ -4,9 +4,9 @@
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelBossBattleUnitSorri.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 

@@ -17,16 +17,16 @@
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelLuckySoundQueue.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
 #include "game/center/modes/cQelEmergencyCenterClear.h"
 #include "game/center/modes/cQelEmergencyCenterScene.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelLuckySoundQueue.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelEmergencyCenter, cQelGameBase, 0);
 VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelCannon, "cQelEmergencyCenter::cQelCannon", VxObject, 0);
@@ -228,7 +228,7 @@ void cQelEmergencyCenter::cQelShell::fly() {
 cQelEmergencyCenter::cQelEmergencyCenter(cQelRoulette* roulette, cQelDataCenter* data)
     : mpRoulette(roulette), mpData(data) {
     if (!mpData)
-        if (sQelSystem* flow = sQelSystem::getInstance()) mpData = flow->getDataCenter();
+        if (cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance()) mpData = flow->getDataCenter();
     reset();
 }
 

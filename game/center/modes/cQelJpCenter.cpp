@@ -13,11 +13,11 @@
 #include "game/center/modes/cQelJpCenter.h"
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelSoundQueue.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/modes/cQelJpCenterStaging.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundQueue.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelJpCenter, cQelGameBase, 0);
 

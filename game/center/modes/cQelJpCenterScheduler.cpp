@@ -8,9 +8,9 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uMotionCamera.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
+#include "game/center/screens/cQelViewControl.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uQelSchedulerSound.h"
 
 VX_DTI_DEFINE(cQelJpCenterScheduler, VxObject, 0);

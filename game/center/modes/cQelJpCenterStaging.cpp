@@ -3,7 +3,6 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uLight.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelJpCenterScheduler.h"
 #include "game/center/modes/cQelJpCenterStageEffect.h"
 #include "game/center/modes/uQelJpCenterCamera.h"
@@ -11,6 +10,7 @@
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterStage.h"
 #include "game/center/modes/uQelJpCenterUI.h"
+#include "game/center/screens/cQelViewControl.h"
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/common/uQelWipeCenter.h"
 

@@ -1,13 +1,13 @@
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/screens/cQelViewControl.h"
 #include "game/center/stage/QelCenterControls.h"
-#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterGameServices.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelJpChallengeControlCenter, cQelGameControlBase, 0);
 

@@ -7,7 +7,7 @@
 // dropped: it is not settled and does not enter the following premium
 // game. Frame thread only.
 
-#include "game/center/flow/QelCenterNames.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelDataCenter;

@@ -1,15 +1,15 @@
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/screens/cQelViewControl.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/QelCenterControls.h"
 #include "game/center/stage/cQelAdditionalResultGroupCenter.h"
 #include "game/center/stage/cQelCenterGameServices.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeControlCenter, cQelGameControlBase, 0);
 

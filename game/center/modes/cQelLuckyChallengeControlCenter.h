@@ -6,9 +6,9 @@
 // lucky role, taken over from the emergency when the challenge follows it.
 // Frame thread only.
 
-#include "game/center/flow/QelCenterNames.h"
-#include "game/center/flow/cQelCenterVoiceQueue.h"
+#include "game/center/sound/cQelCenterVoiceQueue.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelAdditionalResultGroupCenter;

@@ -1,14 +1,13 @@
 #include "game/center/modes/cQelPremiumCenter.h"
 
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/modes/cQelPremiumCenterListener.h"
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uQelSchedulerSound.h"
 
 VX_DTI_DEFINE(cQelPremiumCenter, cQelGameBase, 0);
@@ -55,7 +54,7 @@ cQelPremiumCenter::~cQelPremiumCenter() { end(); }
 
 // One listener a station on the center's link, when the game flow runs it.
 void cQelPremiumCenter::addListeners() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     if (mListening || !mpData || !flow || !flow->getLink()) return;
     for (u32 s = 0; s < kStations; ++s) {
         mpListener[s] = new cQelPremiumCenterListener(s, mpData);
@@ -65,7 +64,7 @@ void cQelPremiumCenter::addListeners() {
 }
 
 void cQelPremiumCenter::removeListeners() {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance();
     for (u32 s = 0; s < kStations; ++s) {
         if (!mpListener[s]) continue;
         if (flow) flow->removeStationListener(s, mpListener[s]);

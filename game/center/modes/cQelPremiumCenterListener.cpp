@@ -1,6 +1,6 @@
 #include "game/center/modes/cQelPremiumCenterListener.h"
 
-#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelPremiumCenterListener, nQelNetwork::cQelListener, 0);
 

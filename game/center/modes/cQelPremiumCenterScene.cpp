@@ -9,8 +9,8 @@
 #include "game/center/modes/uQelPremiumCenterButton.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
 #include "game/center/modes/uQelPremiumCenterPocket.h"
+#include "game/center/screens/QelCenterUnits.h"
 #include "game/center/screens/uQelCenterNotice.h"
-#include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uQelSchedulerSound.h"
 
 cQelPremiumCenterScene::cQelPremiumCenterScene() = default;

@@ -10,7 +10,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/center/modes/cQelPremiumCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 class uQelPremiumCenterChara;
 

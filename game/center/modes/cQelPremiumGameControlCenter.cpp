@@ -1,12 +1,12 @@
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/screens/cQelViewControl.h"
 #include "game/center/stage/QelCenterControls.h"
-#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelPremiumGameControlCenter, cQelGameControlBase, 0);
 

@@ -3,8 +3,8 @@
 // its mode object and the stations around a twenty-second timer whose
 // shown seconds go to the common block. Frame thread only.
 
-#include "game/center/flow/QelCenterNames.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/center/state/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelDataCenter;

@@ -9,9 +9,9 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uQelModel.h"
 
 VX_DTI_DEFINE(uQelBossBattleUnitBase, cUnit, 0);

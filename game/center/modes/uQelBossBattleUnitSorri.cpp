@@ -7,7 +7,7 @@
 #include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uQelModel.h"
 
 VX_DTI_DEFINE(uQelBossBattleUnitSorri, uQelBossBattleUnitBase, 0);

@@ -1,7 +1,7 @@
 #include "game/center/modes/uQelCenterPocketChest.h"
 
 #include "game/center/modes/uQelPremiumCenterButton.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelCenterPocketChest, uModel, 0);
 VX_DTI_DEFINE(uQelCenterPocketCoin, uModel, 0);

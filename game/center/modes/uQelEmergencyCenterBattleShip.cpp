@@ -10,8 +10,8 @@
 #include "engine/math/VxVector.h"
 #include "engine/model/rModel.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(uQelEmergencyCenterBattleShip, uModel, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEmergencyCenterBattleShipTobin, uQelEmergencyCenterBattleShip, 0);

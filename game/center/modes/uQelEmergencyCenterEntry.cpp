@@ -2,7 +2,7 @@
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelEmergencyCenterEntry, cUnit, 0);
 VX_DTI_DEFINE(uQelEmergencyCenterClear, cUnit, 0);

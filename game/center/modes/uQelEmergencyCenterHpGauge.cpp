@@ -2,7 +2,7 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 

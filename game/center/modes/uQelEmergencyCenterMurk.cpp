@@ -10,8 +10,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(uQelEmergencyCenterMurkFoot, uModel, 0);
 VX_DTI_DEFINE(uQelEmergencyCenterMurk, uQelModel, 0);

@@ -6,8 +6,8 @@
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
 

@@ -2,9 +2,9 @@
 
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(uQelJpCenterNotice, uQelJpNotice, 0);

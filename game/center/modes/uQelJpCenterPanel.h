@@ -7,7 +7,7 @@
 // its resources. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 class cGUIInstNull;
 class cResource;

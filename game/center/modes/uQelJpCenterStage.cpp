@@ -6,9 +6,9 @@
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/uQelJpCenterGrumm.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 VX_DTI_DEFINE(uQelJpCenterStage, cUnit, 0);
 

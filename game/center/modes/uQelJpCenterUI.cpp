@@ -1,10 +1,10 @@
 #include "game/center/modes/uQelJpCenterUI.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 

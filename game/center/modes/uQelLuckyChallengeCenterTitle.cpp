@@ -3,7 +3,7 @@
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "game/center/modes/uQelEmergencyCenterEntry.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelLuckyChallengeCenterTitle, cUnit, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeCenterPocket, uExtGUIInstantDisp, 0);

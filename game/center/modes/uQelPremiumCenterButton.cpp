@@ -1,7 +1,7 @@
 #include "game/center/modes/uQelPremiumCenterButton.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelPremiumCenterButton, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelPremiumCenterWin, uExtGUICounterPlus, 0);

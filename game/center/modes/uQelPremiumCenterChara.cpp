@@ -1,7 +1,7 @@
 #include "game/center/modes/uQelPremiumCenterChara.h"
 
 #include "engine/math/VxVector.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelPremiumCenterChara, uQelModel, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelPremiumCenterTobin, uQelPremiumCenterChara, 0);

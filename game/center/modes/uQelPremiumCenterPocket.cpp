@@ -1,7 +1,7 @@
 #include "game/center/modes/uQelPremiumCenterPocket.h"
 
 #include "engine/math/VxVector.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelPremiumCenterPocket, uQelRoulettePocket, 0);
 

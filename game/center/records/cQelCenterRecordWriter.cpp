@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "engine/base/VxAssert.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
@@ -124,27 +124,21 @@ SettingMirrors mirrorsOf(cQelRecordConfigSystem* r, Record& cd) {
             {&r->mClosingMinute, 1, QEL_SETTING1(cd, mClosingMinute)},
             {&r->mClosingLead, 1, QEL_SETTING1(cd, mClosingLead)}};
 }
-// The bet-time and exchange settings are mirrored one byte before the
-// fields the store keeps for them, from today's bet time on (the bet time
-// in today's bet time, the weekday switch in the default bet time, the
-// seven weekday bet times from the weekday switch on, the exchange credits
-// in Saturday's bet time, the bonus count in the exchange credits; the
-// bonus medals have no mirror). The cabinets' blocks hold them so; the
-// places stay until that is set right on both sides.
+// The exchange settings: medals per coin, the bulk exchange's coins and
+// medals, and its switch.
 SettingMirrors mirrorsOf(cQelRecordConfigExchange* r, Record& cd) {
-    return {{&r->mCredits, 1, QEL_SETTING(cd, mWeekdayBetTimes, 6)},
-            {&r->mBonusCount, 1, QEL_SETTING1(cd, mExchangeCredits)},
+    return {{&r->mCredits, 1, QEL_SETTING1(cd, mExchangeCredits)},
+            {&r->mBonusCount, 1, QEL_SETTING1(cd, mBonusMedals)},
             {&r->mBonusCredits, 2, QEL_SETTING1(cd, mBonusCredits)},
             {&r->mBonusEnabled, 1, QEL_SETTING1(cd, mBonusEnabled)}};
 }
 SettingMirrors mirrorsOf(cQelRecordConfigGame* r, Record& cd) {
     SettingMirrors m = {{&r->mMaxBet, 2, QEL_SETTING1(cd, mMaxBet)},
-                        {&r->mBetTime, 1, QEL_SETTING1(cd, mTodayBetTime)},
-                        {&r->mWeekdayBetTime, 1, QEL_SETTING1(cd, mBetTimeSetting)},
+                        {&r->mBetTime, 1, QEL_SETTING1(cd, mBetTimeSetting)},
+                        {&r->mWeekdayBetTime, 1, QEL_SETTING1(cd, mWeekdayBetTimeOn)},
                         {&r->mMaxPayoutLimit, 1, QEL_SETTING1(cd, mGameFlagA)},
                         {&r->mEmergencyDisabled, 1, QEL_SETTING1(cd, mGameFlagC)}};
-    m.push_back({&r->mBetTimeDay[0], 1, QEL_SETTING1(cd, mWeekdayBetTimeOn)});
-    for (u32 d = 1; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, QEL_SETTING(cd, mWeekdayBetTimes, d - 1)});
+    for (u32 d = 0; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, QEL_SETTING(cd, mWeekdayBetTimes, d)});
     for (u32 pc = 0; pc < 3; ++pc) m.push_back({&r->mTouchSwap[pc], 1, QEL_SETTING(cd, mGameFlags3, pc)});
     for (u32 s = 0; s < 6; ++s) {
         m.push_back({&r->mSmallBet[s], 1, QEL_SETTING(cd, mStationFlagA, s)});

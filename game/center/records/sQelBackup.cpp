@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "engine/core/VxCrc.h"
-#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/records/QelBackupLayout.h"
 #include "game/center/records/QelCenterCodes.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/center/records/cQelRecordErrors.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSatelliteErrorData.h"
 #include "platform/backup/BackupLog.h"
@@ -542,7 +542,7 @@ void sQelBackup::raiseFault(u32 row, const char* why) {
     platform::backupLog("%s: error %u %s; the stations take no medals", why, table.getErrorNumber(row),
                         table.getErrorText(row));
     if (mFaultRow == 0 || row < mFaultRow) mFaultRow = row;
-    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->raiseError(row);
+    if (cQelRecordErrors* errors = cQelRecordErrors::getInstance()) errors->raiseError(row);
 }
 
 void sQelBackup::lowerFault(u32 row, const char* why) {
@@ -550,7 +550,7 @@ void sQelBackup::lowerFault(u32 row, const char* why) {
     platform::backupLog("%s: error %u %s is over; the stations take medals again", why, table.getErrorNumber(row),
                         table.getErrorText(row));
     if (mFaultRow == row) mFaultRow = 0;
-    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->clearPlainError(row);
+    if (cQelRecordErrors* errors = cQelRecordErrors::getInstance()) errors->clearPlainError(row);
 }
 
 void sQelBackup::initialize() {

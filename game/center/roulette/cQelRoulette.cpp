@@ -23,14 +23,14 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/roulette/uQelRouletteBallIn.h"
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelSchedulerSound.h"
 #include "game/common/uQelWipeCenter.h"
@@ -127,7 +127,7 @@ void releaseResource(T*& r) {
 
 cQelRoulette::cQelRoulette(cQelDataCenter* data) : mpData(data) {
     if (!mpData)
-        if (sQelSystem* flow = sQelSystem::getInstance()) mpData = flow->getDataCenter();
+        if (cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance()) mpData = flow->getDataCenter();
 }
 
 cQelRoulette::~cQelRoulette() { end(); }

@@ -7,8 +7,8 @@
 #include "engine/gui/rGUI.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(uQelRouletteBallIn, cUnit, 0);

@@ -1,8 +1,8 @@
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(uQelRouletteDraskGeneration, cUnit, 0);

@@ -2,7 +2,7 @@
 
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelRoulettePocketNotice, uExtGUIInstantDisp, VxDTI::ATTR_ABSTRACT);
 

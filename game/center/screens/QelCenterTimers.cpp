@@ -1,6 +1,6 @@
 #include "game/center/screens/QelCenterTimers.h"
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 
 namespace {
 

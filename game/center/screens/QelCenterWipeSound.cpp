@@ -1,6 +1,6 @@
 #include "game/center/screens/QelCenterWipeSound.h"
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uQelWipeCenter.h"
 
 void qelCenterWipeSound(s32 se) {

@@ -2,8 +2,8 @@
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uExtGUICounter.h"
 
 // The family's shared bodies keep records of their own out of the class

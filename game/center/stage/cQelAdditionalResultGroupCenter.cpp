@@ -6,9 +6,9 @@
 #include "engine/gui/rGUI.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/sQelSystem.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUICounter.h"
 
 VX_DTI_DEFINE(cQelAdditionalResultUnitCenter, VxObject, 0);
@@ -129,7 +129,7 @@ void cQelAdditionalResultUnitCenter::release() {
 
 cQelAdditionalResultGroupCenter::cQelAdditionalResultGroupCenter(const cQelDataCenter* data) : mpData(data) {
     if (!mpData)
-        if (sQelSystem* flow = sQelSystem::getInstance()) mpData = flow->getDataCenter();
+        if (cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance()) mpData = flow->getDataCenter();
 }
 
 cQelAdditionalResultGroupCenter::~cQelAdditionalResultGroupCenter() {

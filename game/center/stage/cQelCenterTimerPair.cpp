@@ -3,7 +3,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/screens/QelCenterTimers.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 #include "game/common/uQelCommonTimer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/center/stage/cQelSatelliteGameManager.h"
 
-#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 
 VX_DTI_DEFINE(cQelSatelliteGameManager, VxObject, 0);
 

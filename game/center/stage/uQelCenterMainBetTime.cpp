@@ -1,7 +1,7 @@
 #include "game/center/stage/uQelCenterMainBetTime.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelCenterMainBetTime, uExtGUIInstantDisp, 0);
 

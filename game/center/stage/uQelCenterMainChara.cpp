@@ -5,7 +5,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 
 VX_DTI_DEFINE(uQelCenterMainChara, uQelModel, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelCenterMainTobin, uQelCenterMainChara, 0);

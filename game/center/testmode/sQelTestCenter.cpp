@@ -2,9 +2,10 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/sQelSystem.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelCenterRecordAccess.h"
+#include "game/center/system/cQelNetwork2Center.h"
 #include "game/center/testmode/uQelTestCenterGuiBase.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
@@ -16,8 +17,8 @@ sQelTestCenter* sQelTestCenter::sInstance = nullptr;
 namespace {
 
 // The right groups through the game flow's record access.
-const sQelSystem::RecordAccess* rights() {
-    sQelSystem* s = sQelSystem::getInstance();
+const cQelCenterRecordAccess* rights() {
+    cQelCenterFlowServices* s = cQelCenterFlowServices::getInstance();
     return s ? s->getRecordAccess() : nullptr;
 }
 
@@ -114,7 +115,7 @@ void sQelTestCenter::update() {
 }
 
 bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* position) {
-    const sQelSystem::RecordAccess* access = rights();
+    const cQelCenterRecordAccess* access = rights();
     cQelSharedMemoryTestModeProjectorRight* group = access ? access->mpProjector : nullptr;
     if (!group || !group->getRight()) return false;
     *colorBar = group->isColorBar();
@@ -124,13 +125,13 @@ bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* positio
 }
 
 s32 sQelTestCenter::getSpeakerHolder() {
-    const sQelSystem::RecordAccess* access = rights();
+    const cQelCenterRecordAccess* access = rights();
     cQelSharedMemoryTestModeSpeakerRight* group = access ? access->mpSpeaker : nullptr;
     return group ? group->getHolder() : -1;
 }
 
 void sQelTestCenter::readSpeaker(bool* noise, bool* tone) {
-    const sQelSystem::RecordAccess* access = rights();
+    const cQelCenterRecordAccess* access = rights();
     cQelSharedMemoryTestModeSpeakerRight* group = access ? access->mpSpeaker : nullptr;
     *noise = group && group->isCenterNoise();
     *tone = group && group->isCenterTone();

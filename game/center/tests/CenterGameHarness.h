@@ -6,10 +6,10 @@
 #include <deque>
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/cQelCenterGameServices.h"
+#include "game/center/state/cQelDataCenter.h"
 
 namespace center_game_test {
 

@@ -14,8 +14,8 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uOrthoCamera.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelBossBattleCenterScheduler.h"
+#include "game/center/screens/cQelViewControl.h"
 
 namespace {
 

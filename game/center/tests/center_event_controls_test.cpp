@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelViewControl.h"
+#include "game/center/control/cQelCommonGameControlCenter.h"
 #include "game/center/modes/cQelBossBattleCenter.h"
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
+#include "game/center/screens/QelCenterUnits.h"
+#include "game/center/screens/cQelViewControl.h"
 #include "game/center/screens/uQelCenterNotice.h"
-#include "game/center/stage/QelCenterUnits.h"
-#include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/JpWheelFake.h"

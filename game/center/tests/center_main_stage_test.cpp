@@ -14,7 +14,7 @@
 #include "engine/gui/rSchedulerWriter.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/cQelCenterMain.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/stage/uQelCenterMainChara.h"

@@ -5,10 +5,10 @@
 
 #include "game/center/tests/BoardLink.h"
 
-#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/mechanics/sQelSerial.h"
+#include "game/center/system/sQelErrorSystem.h"
 
 using Io = sQelCenterSerialInterface;
 using Mecha = sQelCenterMecha;

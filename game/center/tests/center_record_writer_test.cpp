@@ -15,9 +15,9 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/cQelCenterRecordWriter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/tests/RecordWriterNode.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
@@ -301,8 +301,46 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
     sync();
     EXPECT_EQ(static_cast<u32>(cd().mSettings.mStationValueC[4]), 123456u);
     EXPECT_EQ(static_cast<u32>(cd().mSettings.mStationValueA[1]), 300u);
-    // Saturday's bet time lands on Friday's (the mirrors' places).
-    EXPECT_EQ(cd().mSettings.mWeekdayBetTimes[5], 40);
+    EXPECT_EQ(cd().mSettings.mWeekdayBetTimes[6], 40);
+}
+
+// Each setting the test mode changes lands on the block's field of the same
+// meaning, and only there: the medals per coin and the bet times are money
+// and time a player meets.
+TEST_F(WriterTest, EveryBetTimeAndExchangeSettingLandsOnItsOwnField) {
+    mWriter.load(&mNode, mBlock);
+    auto* game = rec<cQelRecordConfigGame>("config_game");
+    auto* exchange = rec<cQelRecordConfigExchange>("config_exchange");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(exchange, nullptr);
+    settle();
+    const cQelCenterSettings before = cd().mSettings;
+    game->mBetTime = 31;
+    game->mWeekdayBetTime = 1;
+    for (u8 d = 0; d < 7; ++d) game->mBetTimeDay[d] = static_cast<u8>(41 + d);
+    exchange->mCredits = 25;
+    exchange->mBonusCount = 5;
+    exchange->mBonusCredits = 130;
+    exchange->mBonusEnabled = 1;
+    sync();
+    cQelCenterSettings want = before;
+    want.mBetTimeSetting = 31;
+    want.mWeekdayBetTimeOn = 1;
+    for (u8 d = 0; d < 7; ++d) want.mWeekdayBetTimes[d] = static_cast<u8>(41 + d);
+    want.mExchangeCredits = 25;
+    want.mBonusMedals = 5;
+    want.mBonusCredits = 130;
+    want.mBonusEnabled = 1;
+    const cQelCenterSettings& got = cd().mSettings;
+    EXPECT_EQ(got.mTodayBetTime, before.mTodayBetTime) << "today's bet time is the game flow's, not a setting";
+    EXPECT_EQ(got.mBetTimeSetting, want.mBetTimeSetting);
+    EXPECT_EQ(got.mWeekdayBetTimeOn, want.mWeekdayBetTimeOn);
+    for (u32 d = 0; d < 7; ++d) EXPECT_EQ(got.mWeekdayBetTimes[d], want.mWeekdayBetTimes[d]) << "day " << d;
+    EXPECT_EQ(got.mExchangeCredits, want.mExchangeCredits);
+    EXPECT_EQ(got.mBonusMedals, want.mBonusMedals);
+    EXPECT_EQ(got.mBonusCredits, want.mBonusCredits);
+    EXPECT_EQ(got.mBonusEnabled, want.mBonusEnabled);
+    EXPECT_EQ(0, memcmp(&got, &want, sizeof got)) << "a setting landed on a byte that is not its own";
 }
 
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {

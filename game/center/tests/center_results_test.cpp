@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/cGUIObject.h"
-#include "game/center/flow/cQelDataCenter.h"
 #include "game/center/stage/cQelAdditionalResultGroupCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/CenterUnitFrames.h"
 #include "game/common/uExtGUICounter.h"

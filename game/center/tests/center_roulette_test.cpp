@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 namespace {

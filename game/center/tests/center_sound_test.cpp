@@ -20,7 +20,7 @@
 #include "engine/sound/sSoundNativeSystem.h"
 #include "engine/sound/sSoundNativeSystemXAudio2.h"
 #include "engine/sound/sSoundVoice.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/sQelSound.h"
 #include "platform/audio/Engine.h"
 #include "platform/audio/Faults.h"

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/cQelCenterMain.h"
+#include "game/center/state/cQelDataCenter.h"
 
 namespace {
 

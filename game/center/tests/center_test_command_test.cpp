@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/center/tests/CenterMechaFixture.h"
 
 using namespace centertest;

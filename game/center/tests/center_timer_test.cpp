@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

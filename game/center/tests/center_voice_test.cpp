@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelCenterVoiceLottery.h"
-#include "game/center/flow/cQelCenterVoiceQueue.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelCenterVoiceQueue.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/stage/cQelCenterVoiceLottery.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/control/cQelCommonGameControlCenter.h"
+#include "game/center/control/cQelGameControlCenter.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/mechanics/sQelSerial.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
-#include "game/center/stage/cQelCommonGameControlCenter.h"
-#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "testing/WidgetLayout.h"

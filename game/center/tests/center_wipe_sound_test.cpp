@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/common/uQelWipeCenter.h"
 #include "testing/WidgetLayout.h"
 

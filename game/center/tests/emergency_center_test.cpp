@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelLuckySoundQueue.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelSoundQueue.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelEmergencyCenterClear.h"
+#include "game/center/sound/cQelLuckySoundQueue.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundQueue.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 using namespace center_game_test;

@@ -6,8 +6,8 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/screens/uQelErrorCenterDialog.h"
+#include "game/center/system/sQelErrorSystem.h"
 
 namespace {
 

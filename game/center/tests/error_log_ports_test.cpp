@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "testing/LinkTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/system/sQelErrorSystem.h"
 
 namespace {
 

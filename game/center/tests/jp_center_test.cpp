@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelSoundQueue.h"
 #include "game/center/modes/cQelJpCenter.h"
+#include "game/center/sound/cQelSoundCenter.h"
+#include "game/center/sound/cQelSoundQueue.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/center/tests/JpWheelFake.h"
 
 using jp_test::JpWheelFake;

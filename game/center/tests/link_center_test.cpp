@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelDataCenterListener.h"
-#include "game/center/flow/cQelNetwork2Center.h"
-#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/center/state/cQelDataCenterListener.h"
+#include "game/center/system/cQelNetwork2Center.h"
+#include "game/center/system/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
 #include "testing/LinkTestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/flow/cQelDataCenter.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/QelLinkCodec.h"
 #include "testing/LinkTestSupport.h"
 

@@ -15,11 +15,11 @@
 #include "engine/gui/rSchedulerWriter.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
+#include "game/center/screens/cQelViewControl.h"
+#include "game/center/sound/cQelSoundCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/common/uQelSchedulerSound.h"
 #include "testing/TempTree.h"
@@ -190,9 +190,9 @@ TEST(PremiumPockets, TheThrowHitsTheFacingPocketsLowerNeighbour) {
 
 }  // namespace
 
-#include "game/center/flow/cQelNetwork2Center.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelPremiumCenterListener.h"
+#include "game/center/system/cQelNetwork2Center.h"
 
 namespace premium_listener_test {
 

@@ -18,7 +18,7 @@
 #include "engine/render/shader/sShader2.h"
 #include "game/center/modes/uQelEmergencyCenterBattleShip.h"
 #include "game/center/modes/uQelEmergencyCenterMurk.h"
-#include "game/center/stage/QelCenterUnits.h"
+#include "game/center/screens/QelCenterUnits.h"
 #include "game/center/tests/CenterUnitFrames.h"
 
 namespace sea_battle_content_test {

@@ -1,7 +1,7 @@
 #include "game/satellite/dice/QelDiceGoalWipeSound.h"
 
 #include "game/common/uQelDiceGuiGoalWipe.h"
-#include "game/satellite/flow/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundGames.h"
 
 void qelDiceGoalWipeSound(cQelSound* sound, s32 number) {
     if (sound && sound->isKindOf(&cQelSoundDicegame::DTI)) static_cast<cQelSoundDicegame*>(sound)->play(number);

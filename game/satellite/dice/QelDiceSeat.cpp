@@ -7,7 +7,7 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 namespace QelDiceSeat {
 
@@ -19,7 +19,7 @@ bool sOverridden = false;
 cQelDataSatellite* get(s32 station) {
     if (station < 0) return nullptr;
     if (sOverridden) return sOverride[station & 1];
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
 }
 

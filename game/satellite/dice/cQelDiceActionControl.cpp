@@ -7,8 +7,8 @@
 #include "engine/core/VxRandom.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/cQelDiceCourse.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceActionControl, VxObject, 0);
 

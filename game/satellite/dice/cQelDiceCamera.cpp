@@ -6,7 +6,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceCamera.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelDiceCamera, VxObject, 0);
 

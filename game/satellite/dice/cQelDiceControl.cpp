@@ -1,9 +1,9 @@
 #include "game/satellite/dice/cQelDiceControl.h"
 
 #include "game/satellite/dice/cQelDiceGameBase.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceControl, cQelGameControlBase, 0);
 

@@ -5,8 +5,8 @@
 // game's requests 30 to 34. Frame thread only.
 
 #include "game/common/cQelGameControlBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelCockpitSatellite;
 class cQelDiceGameBase;

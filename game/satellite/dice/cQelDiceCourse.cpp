@@ -8,7 +8,7 @@
 #include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/dice/uQelDiceBlock.h"
 #include "game/satellite/dice/uQelDicePanel.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceCourse, VxObject, 0);
 

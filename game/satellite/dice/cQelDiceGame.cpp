@@ -29,10 +29,10 @@
 #include "game/satellite/dice/uQelDiceGui.h"
 #include "game/satellite/dice/uQelDiceSchStage05.h"
 #include "game/satellite/dice/uQelDiceSchTower.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
 

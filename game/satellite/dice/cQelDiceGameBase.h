@@ -4,7 +4,7 @@
 // game derives from it and installs its creator as MODE_DICE_GAME. Frame
 // thread only.
 
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelDiceGameBase : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelDiceGameBase)

@@ -8,9 +8,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/dice/QelDiceSeat.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceBlockMedal, uModel, 0);
 VX_DTI_DEFINE(uQelDiceBlock, uModel, 0);

@@ -9,7 +9,7 @@
 #include "engine/math/VxVectorOps.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/uCoord.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelDiceCameraCourse, uFreeCamera, 0);
 VX_DTI_DEFINE(uQelDiceCameraFollow, uFreeCamera, 0);

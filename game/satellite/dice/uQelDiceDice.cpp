@@ -7,9 +7,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/dice/QelDiceSeat.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceDice, uModel, 0);
 

@@ -2,8 +2,8 @@
 
 #include "engine/gui/rGUI.h"
 #include "game/common/uExtGUI.h"
-#include "game/satellite/flow/cQelSoundGames.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceGui, uExtGUIInstantDisp, 0);
 #define QEL_DICE_GUI_DEFINE(Name, ...)                                                                                 \

@@ -9,9 +9,9 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/dice/QelDiceSeat.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceGuiTowerExplain1, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelDiceGuiTowerExplain2, uExtGUIInstantDisp, 0);

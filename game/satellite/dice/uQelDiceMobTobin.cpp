@@ -35,10 +35,10 @@
 #include "game/satellite/dice/uQelDiceGui.h"
 #include "game/satellite/dice/uQelDicePanel.h"
 #include "game/satellite/dice/uQelDiceStageObj.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceMobTobin, uQelMob, 0);
 

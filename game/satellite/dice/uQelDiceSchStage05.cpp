@@ -6,7 +6,7 @@
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceGui.h"
 #include "game/satellite/dice/uQelDiceSchStage.h"
-#include "game/satellite/flow/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundGames.h"
 
 VX_DTI_DEFINE(uQelDiceSchStage05, uScheduler, 0);
 

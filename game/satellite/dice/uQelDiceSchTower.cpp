@@ -11,11 +11,11 @@
 #include "game/satellite/dice/uQelDiceGuiTower.h"
 #include "game/satellite/dice/uQelDiceSchStage.h"
 #include "game/satellite/dice/uQelDiceSchStage05.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundGames.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceSchTower, uScheduler, 0);
 VX_DTI_DEFINE(uQelDiceSchTowerResult, uScheduler, 0);

@@ -5,9 +5,9 @@
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
 #include "game/common/sQelSound.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/sQelSerial.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 namespace {
 

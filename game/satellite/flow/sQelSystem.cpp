@@ -20,20 +20,20 @@
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelDataSatelliteListener.h"
-#include "game/satellite/flow/cQelNetwork2Satellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/flow/sQelClosingSystem.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
-#include "game/satellite/screens/QelStationFlyingIcons.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/seat/QelStationFlyingIcons.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatelliteListener.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/system/cQelNetwork2Satellite.h"
+#include "game/satellite/system/sQelClosingSystem.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"
 #include "platform/time/Clock.h"
 
@@ -58,60 +58,6 @@ sQelSatelliteMechaInterface* systemMecha() {
 }
 
 }  // namespace
-
-// ---- The record-group accessor ----
-
-#define QEL_ACCESS(Name, Getter)                                                                                       \
-    cQelRecordGroup* cQelSharedMemoryAccess::Name() const { return mpMemory ? mpMemory->Getter() : nullptr; }
-QEL_ACCESS(getSharedMemoryCenterMechanics, getCenterMechanics)
-QEL_ACCESS(getSharedMemoryConfigExchange, getConfigExchange)
-QEL_ACCESS(getSharedMemoryConfigGame, getConfigGame)
-QEL_ACCESS(getSharedMemoryConfigPayout, getConfigPayout)
-QEL_ACCESS(getSharedMemoryConfigSound, getConfigSound)
-QEL_ACCESS(getSharedMemoryConfigSystem, getConfigSystem)
-QEL_ACCESS(getSharedMemoryErrorLog, getErrorLog)
-QEL_ACCESS(getSharedMemoryGameLog, getGameLog)
-QEL_ACCESS(getSharedMemoryInspection, getInspection)
-QEL_ACCESS(getSharedMemoryPayoutControl, getPayoutControl)
-QEL_ACCESS(getSharedMemoryPlayLog, getPlayLog)
-QEL_ACCESS(getSharedMemoryTestModeCenterPocketClearRight, getTestModeCenterPocketClearRight)
-QEL_ACCESS(getSharedMemoryTestModeClockRight, getTestModeClockRight)
-QEL_ACCESS(getSharedMemoryTestModeConfigRight, getTestModeConfigRight)
-QEL_ACCESS(getSharedMemoryTestModeProjectorRight, getTestModeProjectorRight)
-QEL_ACCESS(getSharedMemoryTestModeSpeakerRight, getTestModeSpeakerRight)
-#undef QEL_ACCESS
-
-void cQelSharedMemoryAccess::getResetOrder(cQelRecordGroup** out) const {
-    const cQelNetworkSharedMemory* m = mpMemory;
-    if (!m) return;
-    cQelRecordGroup* order[kGroups] = {
-        m->getPlayLog(),
-        m->getGameLog(),
-        m->getErrorLog(),
-        m->getPayoutControl(),
-        m->getConfigSystem(),
-        m->getConfigGame(),
-        m->getConfigExchange(),
-        m->getConfigSound(),
-        m->getConfigPayout(),
-        m->getInspection(),
-        m->getCenterMechanics(),
-        m->getTestModeConfigRight(),
-        m->getTestModeCenterRight(),
-        m->getTestModeSpeakerRight(),
-        m->getTestModeProjectorRight(),
-        m->getTestModeClockRight(),
-        m->getTestModeCenterPocketClearRight(),
-    };
-    for (u32 i = 0; i < kGroups; ++i) out[i] = order[i];
-}
-
-void cQelSharedMemoryAccess::resetAllGroups(s32 value) {
-    cQelRecordGroup* order[kGroups] = {};
-    getResetOrder(order);
-    for (cQelRecordGroup* group : order)
-        if (group) group->onAccess(value);
-}
 
 // ---- Construction ----
 

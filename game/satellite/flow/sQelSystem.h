@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 
 class cQelArchive;
 class cQelCockpitSatellite;
@@ -29,48 +31,9 @@ namespace nQelNetwork {
 class cQelListener;
 }
 
-// The accessor of the link's record groups; each getter ends the program
-// through the fatal-error path when its group does not exist yet.
-class cQelSharedMemoryAccess {
-public:
-    explicit cQelSharedMemoryAccess(cQelNetworkSharedMemory* memory) : mpMemory(memory) {}
-    virtual ~cQelSharedMemoryAccess() = default;
-
-    cQelRecordGroup* getSharedMemoryCenterMechanics() const;
-    cQelRecordGroup* getSharedMemoryConfigExchange() const;
-    cQelRecordGroup* getSharedMemoryConfigGame() const;
-    cQelRecordGroup* getSharedMemoryConfigPayout() const;
-    cQelRecordGroup* getSharedMemoryConfigSound() const;
-    cQelRecordGroup* getSharedMemoryConfigSystem() const;
-    cQelRecordGroup* getSharedMemoryErrorLog() const;
-    cQelRecordGroup* getSharedMemoryGameLog() const;
-    cQelRecordGroup* getSharedMemoryInspection() const;
-    cQelRecordGroup* getSharedMemoryPayoutControl() const;
-    cQelRecordGroup* getSharedMemoryPlayLog() const;
-    cQelRecordGroup* getSharedMemoryTestModeCenterPocketClearRight() const;
-    cQelRecordGroup* getSharedMemoryTestModeClockRight() const;
-    cQelRecordGroup* getSharedMemoryTestModeConfigRight() const;
-    cQelRecordGroup* getSharedMemoryTestModeProjectorRight() const;
-    cQelRecordGroup* getSharedMemoryTestModeSpeakerRight() const;
-
-    // Resets every group with the value: play log, game log, error log,
-    // payout control, system, game, exchange, sound and payout
-    // configuration, inspection, center mechanics, then the test-mode
-    // rights: config, center, speaker, projector, clock, center-pocket clear.
-    virtual void resetAllGroups(s32 value);
-    // The groups in the order resetAllGroups takes them.
-    void getResetOrder(cQelRecordGroup** out) const;
-    static constexpr u32 kGroups = 17;
-
-    cQelNetworkSharedMemory* getMemory() const { return mpMemory; }
-
-private:
-    cQelNetworkSharedMemory* mpMemory;
-};
-
 namespace nQelSatellite {
 
-class sQelSystem : public cSystem {
+class sQelSystem : public cSystem, public cQelSatelliteFlowServices {
     VX_DTI_DECLARE(sQelSystem)
 
 public:
@@ -109,22 +72,21 @@ public:
     // clear colour.
     void createViewAndLink();
 
-    cQelDataSatellite* getDataSatellite(u32 station) const { return mpDataSatellite[station % 2]; }
-    cQelDataCommonSatellite* getDataCommon() const { return mpDataCommon; }
-    cQelSharedMemoryAccess* getSharedMemoryAccess() const { return mpSharedMemoryAccess; }
+    cQelDataSatellite* getDataSatellite(u32 station) const override { return mpDataSatellite[station % 2]; }
+    cQelDataCommonSatellite* getDataCommon() const override { return mpDataCommon; }
+    cQelSharedMemoryAccess* getSharedMemoryAccess() const override { return mpSharedMemoryAccess; }
     cQelGameControlSatellite* getGameControl(u32 seat) const { return mpGameControl[seat & 1]; }
     cQelCockpitSatellite* getCockpit(u32 seat) const { return mpCockpit[seat & 1]; }
     cQelDataSatelliteListener* getSeatListener(u32 seat) const { return mpSeatListener[seat & 1]; }
-    cQelViewControl* getViewControl() const { return mpViewControl; }
+    cQelViewControl* getViewControl() const override { return mpViewControl; }
     cQelNetwork2Satellite* getLink() const { return mpLink; }
 
-    bool addStationListener(u32 seat, nQelNetwork::cQelListener* listener);
-    void removeStationListener(u32 seat, nQelNetwork::cQelListener* listener);
-    const char* getMemberVersionText(u32 member) const;
-    const char* getCenterVersionText() const { return getMemberVersionText(0); }
-    const char* getCenterBoardVersion1() const;
-    const char* getCenterBoardVersion2() const;
-    void* getView(s32 a, s32 b) const;
+    bool addStationListener(u32 seat, nQelNetwork::cQelListener* listener) override;
+    void removeStationListener(u32 seat, nQelNetwork::cQelListener* listener) override;
+    const char* getMemberVersionText(u32 member) const override;
+    const char* getCenterBoardVersion1() const override;
+    const char* getCenterBoardVersion2() const override;
+    void* getView(s32 a, s32 b) const override;
     bool isMemberPresent(u32 pc) const;
 
     // Takes down everything the flow created after construction and returns

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "platform/time/Clock.h"
 
 VX_DTI_DEFINE(cQelLedControl, VxObject, 0);

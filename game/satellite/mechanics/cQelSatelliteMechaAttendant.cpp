@@ -7,11 +7,12 @@
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/screens/uQelGuiAttendant.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 
 VX_DTI_DEFINE(cQelSatelliteMechaAttendant, VxObject, 0);
 
@@ -43,7 +44,7 @@ bool cQelSatelliteMechaAttendant::isTestReleased() const {
 }
 
 void cQelSatelliteMechaAttendant::recordCredit(s32 kind, u32 amount) {
-    sQelSystem* system = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* access = system ? system->getSharedMemoryAccess() : nullptr;
     cQelNetworkSharedMemory* memory = access ? access->getMemory() : nullptr;
     cQelSharedMemoryGameLog* log = memory ? memory->getGameLog() : nullptr;

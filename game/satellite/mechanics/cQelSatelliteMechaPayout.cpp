@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "engine/core/VxPropertyList.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelSatelliteMechaPayout, VxObject, 0);
 

@@ -4,16 +4,16 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/cQelMechaSeat.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaAttendant.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaCoin.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSw.h"
-#include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(sQelSatelliteMechaInterface, cSystem, 0);
 
@@ -104,8 +104,7 @@ void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
     mMedalsHeld[s] = false;
 }
 
-void sQelSatelliteMechaInterface::setAttendantTargets(cQelGameControlSatellite* seat0,
-                                                      cQelGameControlSatellite* seat1) {
+void sQelSatelliteMechaInterface::setAttendantTargets(cQelMechaSeat* seat0, cQelMechaSeat* seat1) {
     mpGameControl[0] = seat0;
     mpGameControl[1] = seat1;
 }

@@ -14,7 +14,7 @@
 
 class cQelDataCommonSatellite;
 class cQelDataSatellite;
-class cQelGameControlSatellite;
+class cQelMechaSeat;
 class cQelLedControl;
 class cQelSatelliteMechaAttendant;
 class cQelSatelliteMechaCoin;
@@ -62,7 +62,7 @@ public:
     // else counts at once.
     void enable();
     void setCenterServed(bool on) { mCenterServed = on; }
-    void setAttendantTargets(cQelGameControlSatellite* seat0, cQelGameControlSatellite* seat1);
+    void setAttendantTargets(cQelMechaSeat* seat0, cQelMechaSeat* seat1);
     // Where the seats' data and the PC's common data live (the game flow's
     // objects); null until they exist, and the seat update waits for them.
     void setDataSources(cQelDataCommonSatellite* common, cQelDataSatellite* seat0, cQelDataSatellite* seat1);
@@ -247,7 +247,7 @@ private:
     u16 mPress[2] = {};
     u16 mRelease[2] = {};
     cQelSatelliteMechaSerial* mpDriver = nullptr;
-    cQelGameControlSatellite* mpGameControl[2] = {};
+    cQelMechaSeat* mpGameControl[2] = {};
     cQelSatelliteMechaPayout* mpPayout[2] = {};
     cQelSatelliteMechaAttendant* mpAttendant[2] = {};
     cQelSatelliteMechaCoin* mpCoin[2] = {};

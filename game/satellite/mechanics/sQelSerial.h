@@ -5,7 +5,7 @@
 // test pages reach through it for their lamp patterns. Frame thread only.
 
 #include "engine/core/cSystem.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelLedControl;
 class sQelSatelliteMechaInterface;

@@ -10,13 +10,13 @@
 #include "engine/scene/uLight.h"
 #include "engine/scene/uOrthoCamera.h"
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 namespace qelMinigameSlot {
 
@@ -80,7 +80,7 @@ bool stepCockpit(cQelMinigameBase& game, cQelMinigameCptUI2* ui, cQelPayoutBase*
 }
 
 cQelDataSatellite* seatOf(s32 station) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
 }
 

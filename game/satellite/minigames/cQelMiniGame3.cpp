@@ -10,13 +10,13 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGame3UI.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 #include <cstdio>
 
@@ -38,7 +38,7 @@
 #include "game/satellite/minigames/uQelMiniGame3Notice.h"
 #include "game/satellite/minigames/uQelMiniGame3Rod.h"
 #include "game/satellite/minigames/uQelMinigameNotice2.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ cQelPayoutMinigame3* cQelMiniGame3::createPayout() {
 }
 
 cQelDataSatellite* cQelMiniGame3::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

@@ -1,8 +1,8 @@
 #include "game/satellite/minigames/cQelMiniGame3UI.h"
 
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
 
 #include "engine/scene/sUnit.h"
 

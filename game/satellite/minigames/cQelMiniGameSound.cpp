@@ -1,6 +1,6 @@
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 
-#include "game/satellite/flow/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundGames.h"
 
 VX_DTI_DEFINE(cQelMiniGameSound, VxObject, 0);
 

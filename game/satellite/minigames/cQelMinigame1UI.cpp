@@ -3,9 +3,9 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1UI, cQelMinigameCptUI2, 0);
 VX_DTI_DEFINE(cQelMinigame1UI::uQelEffectGUIDiceChance, uEffect, 0);

@@ -1,8 +1,6 @@
 #include "game/satellite/minigames/cQelMinigame2.h"
 
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame2Field.h"
@@ -11,6 +9,8 @@
 #include "game/satellite/minigames/uQelMinigame2.h"
 #include "game/satellite/minigames/uQelMinigame2Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelMinigame2, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
@@ -53,7 +53,7 @@ cQelPayoutMinigame2* cQelMinigame2::createPayout() {
 }
 
 cQelDataSatellite* cQelMinigame2::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

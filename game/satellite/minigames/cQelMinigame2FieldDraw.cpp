@@ -17,7 +17,7 @@
 #include "game/satellite/minigames/cQelMinigame2Field.h"
 #include "game/satellite/minigames/cQelMinigame2UI.h"
 #include "game/satellite/minigames/uQelMinigame2Notice.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 namespace {
 

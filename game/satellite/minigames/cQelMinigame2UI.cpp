@@ -3,13 +3,13 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"
 #include "game/satellite/minigames/uQelMinigameButton.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 #include <cstdio>
 

@@ -21,8 +21,6 @@
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelEffectGUI.h"
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame4UI.h"
@@ -35,6 +33,8 @@
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelMinigame4, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

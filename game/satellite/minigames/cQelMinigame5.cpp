@@ -3,8 +3,6 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uLight.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame5Field.h"
@@ -13,6 +11,8 @@
 #include "game/satellite/minigames/uQelMinigame5Camera.h"
 #include "game/satellite/minigames/uQelMinigame5Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelMinigame5, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
@@ -60,7 +60,7 @@ cQelMinigame5Field* cQelMinigame5::createField() { return new cQelMinigame5Field
 cQelMinigame5UI* cQelMinigame5::createUI() { return new cQelMinigame5UI(); }
 
 cQelDataSatellite* cQelMinigame5::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

@@ -15,7 +15,7 @@
 #include "game/satellite/minigames/uQelMinigame5Chara.h"
 #include "game/satellite/minigames/uQelMinigame5Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelMinigame5Field, cQelMinigameObject, VxDTI::ATTR_ABSTRACT);
 

@@ -11,7 +11,7 @@
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelMinigame5Room, cQelMinigameObject, 0);
 

@@ -5,9 +5,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigameOdds5, cQelMinigameOddsBase, 0);
 VX_DTI_DEFINE(uQelMinigame5Button, uQelMinigameButton, 0);

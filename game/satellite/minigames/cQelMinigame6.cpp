@@ -20,8 +20,6 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame6UI.h"
@@ -31,6 +29,8 @@
 #include "game/satellite/minigames/uQelMinigame6Character.h"
 #include "game/satellite/minigames/uQelMinigame6Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelMinigame6, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

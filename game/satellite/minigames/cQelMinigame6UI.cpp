@@ -5,9 +5,9 @@
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds6.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame6UI, cQelMinigameCptUI2, 0);
 VX_DTI_DEFINE(cQelMinigame6UI::uQelEffectGUIDiceChance, uEffect, 0);

@@ -5,7 +5,7 @@
 // flag word the game and its unit control share. Requests come through the
 // mode handshake of the base (requestStep / resetStep). Frame thread only.
 
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelMinigameBase : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelMinigameBase)

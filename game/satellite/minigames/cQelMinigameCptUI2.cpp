@@ -7,15 +7,15 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
 #include "game/satellite/minigames/uQelMinigameBetTime3.h"
 #include "game/satellite/minigames/uQelMinigameDiceGetNotice2.h"
 #include "game/satellite/records/cQelPayoutMinigame.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelMinigameCptUI2, cQelMinigameObject, 0);
 VX_DTI_DEFINE_NAMED(cQelMinigameCptUI2::uQelDiceChanceGUI, "cQelMinigameCptUI2::uQelDiceChanceGUI", uExtGUI, 0);
@@ -87,7 +87,7 @@ cQelMinigameCptUI2::~cQelMinigameCptUI2() {
 
 bool cQelMinigameCptUI2::resolveData() {
     if (!mpSeat || !mpCommon) {
-        if (sQelSystem* flow = sQelSystem::getInstance()) {
+        if (cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance()) {
             if (!mpSeat) mpSeat = flow->getDataSatellite(static_cast<u32>(mStation));
             if (!mpCommon) mpCommon = flow->getDataCommon();
         }

@@ -6,8 +6,6 @@
 #include "engine/gui/rGUI.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
@@ -15,7 +13,9 @@
 #include "game/satellite/minigames/cQelPremieregame1UI.h"
 #include "game/satellite/minigames/uQelPremieregame1Notice.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelPremieregame1, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
@@ -64,7 +64,7 @@ cQelPayoutPremiergame1* cQelPremieregame1::createPayout() {
 cQelPremieregame1Stage* cQelPremieregame1::createStage() { return new cQelPremieregame1Stage(); }
 
 cQelDataSatellite* cQelPremieregame1::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

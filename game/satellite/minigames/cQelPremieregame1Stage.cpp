@@ -16,7 +16,7 @@
 #include "game/satellite/minigames/uQelPremieregame1Camera.h"
 #include "game/satellite/minigames/uQelPremieregame1Notice.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremieregame1Stage, cQelMinigameObject, 0);
 

@@ -4,7 +4,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremieregame1UI, cQelMinigameCptUI2, 0);
 

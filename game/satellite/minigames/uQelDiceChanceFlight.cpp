@@ -1,7 +1,7 @@
 #include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 #include "engine/effect/rEffectList.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 uQelDiceChanceFlight::~uQelDiceChanceFlight() = default;
 

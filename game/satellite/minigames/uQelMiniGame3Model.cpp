@@ -9,7 +9,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMiniGame3Model, uQelModel, 0);
 

@@ -5,7 +5,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMiniGame3Notice, cUnit, 0);
 VX_DTI_DEFINE(uQelMiniGame3NoticeFint, uExtGUICounterPlus, 0);

@@ -9,7 +9,7 @@
 #include "engine/render/material/Material.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMiniGame3ShadowFish, uQelModel, 0);
 VX_DTI_DEFINE(uQelMiniGame3ShadowFint, uQelMiniGame3ShadowFish, 0);

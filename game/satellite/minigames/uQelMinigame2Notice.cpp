@@ -10,7 +10,7 @@
 #include "game/common/uQelGUIGauge.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMinigame2Notice, uQelMinigameNotice2, 0);
 

@@ -1,7 +1,7 @@
 #include "game/satellite/minigames/uQelMinigame5Camera.h"
 
 #include "engine/scene/rCameraList.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMinigame5Camera, uMotionCamera, 0);
 

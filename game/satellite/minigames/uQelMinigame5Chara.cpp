@@ -11,7 +11,7 @@
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame5Room.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelMinigame5Chara, uQelModel, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelMinigame5Tobin, uQelMinigame5Chara, 0);

@@ -3,7 +3,7 @@
 #include "engine/gui/rGUI.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelEscapeNoticeWin, uQelMinigameGUINoticeCounter, 0);
 VX_DTI_DEFINE(uQelMinigame5Notice, uQelMinigameNotice2, 0);

@@ -6,12 +6,12 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uQelMinigame6Balloon.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelMinigame6Notice, uQelMinigameNotice2, 0);
 

@@ -4,14 +4,14 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uMinigameExtGUIInstantDisp.h"
 #include "game/satellite/minigames/uQelMinigameButton.h"
 #include "game/satellite/minigames/uQelMinigameDiceGetNotice2.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(uQelMinigameBetTime3::uQelMiniGameTobinBlock, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelMinigameBetTime3, cUnit, VxDTI::ATTR_ABSTRACT);
@@ -123,7 +123,7 @@ T* uQelMinigameBetTime3::addPart(UnitLink& link, const char* path, u32 priority,
 
 bool uQelMinigameBetTime3::resolveData() {
     if (!mpSeat || !mpCommon) {
-        if (sQelSystem* flow = sQelSystem::getInstance()) {
+        if (cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance()) {
             if (!mpSeat) mpSeat = flow->getDataSatellite(static_cast<u32>(mStation));
             if (!mpCommon) mpCommon = flow->getDataCommon();
         }

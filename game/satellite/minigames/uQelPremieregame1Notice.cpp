@@ -4,7 +4,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelPremieregame1Notice, uQelMinigameNotice2, 0);
 

@@ -1,6 +1,6 @@
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 VX_DTI_DEFINE(cQelBossBattleControlSatellite2, cQelGameControlBase, 0);
 

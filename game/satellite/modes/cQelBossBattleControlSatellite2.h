@@ -4,7 +4,7 @@
 // steps it. Frame thread only.
 
 #include "game/common/cQelGameControlBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelGameBaseSatellite;
 

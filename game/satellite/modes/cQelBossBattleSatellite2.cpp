@@ -1,12 +1,12 @@
 #include "game/satellite/modes/cQelBossBattleSatellite2.h"
 
 #include "engine/scene/uOrthoCamera.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/modes/cQelBossBattleSatelliteUI2.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelBossBattleSatellite2, cQelGameBaseSatellite, 0);
 

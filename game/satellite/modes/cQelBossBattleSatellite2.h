@@ -9,8 +9,8 @@
 // seat data and writes nothing to the link. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelBossBattleSatelliteUI2;
 class cQelDataSatellite;

@@ -7,10 +7,10 @@
 #include "engine/scene/cUnit.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelNotice.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelBossBattleSatelliteUI2, VxObject, 0);
 

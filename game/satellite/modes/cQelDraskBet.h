@@ -8,7 +8,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/satellite/records/QelSeatSources.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelPayoutGrummNiBet;
 

@@ -8,7 +8,7 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelDataSatellite;
 class cQelPayoutEmergency;

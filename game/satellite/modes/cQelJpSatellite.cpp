@@ -1,14 +1,14 @@
 #include "game/satellite/modes/cQelJpSatellite.h"
 
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/modes/uGUIJpBallNum.h"
 #include "game/satellite/modes/uQelJpSatelliteNotice.h"
 #include "game/satellite/modes/uQelJpSatelliteStage.h"
 #include "game/satellite/modes/uQelJpSatelliteTitleRule.h"
 #include "game/satellite/modes/uQelJpSatelliteUI.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelJpSatellite, cQelGameBaseSatellite, 0);
 

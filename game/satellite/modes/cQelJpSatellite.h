@@ -7,7 +7,7 @@
 // jackpot (steps 102-105), and sends message type 4. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelDataSatellite;
 class cQelPayoutJpChallenge;

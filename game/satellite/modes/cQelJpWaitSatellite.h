@@ -7,7 +7,7 @@
 // and calls closeBetting and setJackpotWon. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelDataSatellite;
 class cQelPayoutPremium;

@@ -15,11 +15,11 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelModel.h"
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);
 
@@ -31,7 +31,7 @@ cQelLuckyChallengeBaseSatellite::~cQelLuckyChallengeBaseSatellite() = default;
 // ---- Services ----
 
 cQelDataSatellite* cQelLuckyChallengeBaseSatellite::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     return system ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

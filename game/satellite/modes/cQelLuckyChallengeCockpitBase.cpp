@@ -4,18 +4,18 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/station/QelSeatUnits.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeCockpitBase, VxObject, 0);
 
 cQelLuckyChallengeCockpitBase::~cQelLuckyChallengeCockpitBase() = default;
 
 cQelDataSatellite* cQelLuckyChallengeCockpitBase::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
+    const cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     return system && mStation >= 0 ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

@@ -1,11 +1,11 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite.h"
 
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatelliteCockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite, cQelLuckyChallengeBaseSatellite, 0);
 

@@ -1,11 +1,11 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2.h"
 
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
 

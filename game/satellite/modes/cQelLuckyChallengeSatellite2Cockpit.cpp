@@ -4,10 +4,10 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/QelSeatUnits.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite2Cockpit, VxObject, 0);
 

@@ -7,12 +7,12 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUISize.h"
 #include "game/common/uQelNotice.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelPremiumSatelliteChest.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelPremiumSatelliteListener, nQelNetwork::cQelListener, 0);
 VX_DTI_DEFINE(cQelPremiumSatellite, cQelGameBaseSatellite, 0);
@@ -51,7 +51,7 @@ cQelPayoutPremium* cQelPremiumSatellite::createPayout() {
 
 cQelPremiumSatelliteListener* cQelPremiumSatellite::createListener() {
     auto* listener = new cQelPremiumSatelliteListener(mStation);
-    if (sQelSystem* flow = sQelSystem::getInstance(); flow && mStation >= 0)
+    if (cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance(); flow && mStation >= 0)
         flow->addStationListener(static_cast<u32>(mStation), listener);
     return listener;
 }
@@ -136,7 +136,7 @@ bool cQelPremiumSatellite::init() {
 void cQelPremiumSatellite::end() {
     for (UnitLink& l : mLink) cQelSeatUnits::kill(l);
     if (mpListener) {
-        if (sQelSystem* flow = sQelSystem::getInstance(); flow && mStation >= 0)
+        if (cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance(); flow && mStation >= 0)
             flow->removeStationListener(static_cast<u32>(mStation), mpListener);
         delete mpListener;
         mpListener = nullptr;

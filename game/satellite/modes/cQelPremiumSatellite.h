@@ -8,7 +8,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelListener.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelDataSatellite;
 class cQelPayoutPremium;

@@ -4,9 +4,9 @@
 #include "engine/gui/rGUI.h"
 #include "game/common/uQelGUISize.h"
 #include "game/common/uQelNotice.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteNotice, uQelJpNotice, 0);
 

@@ -4,8 +4,8 @@
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uFreeCamera.h"
 #include "game/common/uQelSchedulerSound.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteStage, cUnit, 0);
 

@@ -3,10 +3,10 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/modes/uGUIJpBallNum.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteUI, uQelJpUI, 0);
 

@@ -3,8 +3,8 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uExtGUIInstantDispHold, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteTitle, uExtGUIInstantDisp, 0);

@@ -9,8 +9,8 @@
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCamera, uMotionCamera, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteChest, uCoord, 0);

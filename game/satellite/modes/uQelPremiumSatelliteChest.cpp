@@ -12,10 +12,10 @@
 #include "engine/scene/uCamera.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelPremiumSatelliteChestBase, uModel, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelPremiumSatelliteChestStock, uQelPremiumSatelliteChestBase, 0);

@@ -2,11 +2,11 @@
 
 #include <time.h>
 
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutLog.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelPayoutBase, VxObject, 1);
 
@@ -34,7 +34,7 @@ void cQelPayoutBase::bindStation(s32 station) {
 
 cQelDataSatellite* cQelPayoutBase::getSeatData() const {
     if (mpSeatData) return mpSeatData;
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 

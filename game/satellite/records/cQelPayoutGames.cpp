@@ -9,9 +9,9 @@
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelPayoutCommonGame, cQelPayoutBase, 1);
 VX_DTI_DEFINE(cQelPayoutBossBattle, cQelPayoutCommonGame, 0);

@@ -8,11 +8,12 @@
 #include "engine/core/sResource.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 
 VX_DTI_DEFINE(cQelPayoutMinigame, cQelPayoutBase, 1);
 
@@ -27,7 +28,7 @@ void cQelPayoutMinigame::recomputeP1() {
 }
 
 void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
     const u32 st = station < 0 ? 0u : static_cast<u32>(station);
     const bool special = common && common->getByteSetting(st) != 0;

@@ -4,11 +4,10 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
 
 VX_DTI_DEFINE(cQelPayoutMinigame6, cQelPayoutMinigame, 0);
 
@@ -47,10 +46,10 @@ void cQelPayoutMinigame6::readTable(const rQelPayoutMinigame& table) {
         for (u32 c = 0; c < kFeverColumns; ++c) mFeverTable[r][c] = table.getS32(1856 + 4 * (r * kFeverColumns + c));
     mRainbowShare = mFactor * 0.5f;
     // The carry and the achieved total of the last game on this slot.
-    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
     const u16 setting = common && mStation >= 0 ? common->getSettingValue(static_cast<u32>(mStation)) : u16(0);
-    const cQelDataSatellite* seat = qelMinigameSlot::seatOf(mStation);
+    const cQelDataSatellite* seat = cQelSatelliteFlowServices::seatData(mStation);
     const u32 slot = static_cast<u32>(mParameter);
     takeCarry(seat ? seat->getUnitCountC(slot) : u16(0), seat ? seat->getUnitCountD(slot) : u16(0), setting);
 }
@@ -125,7 +124,7 @@ bool cQelPayoutMinigame6::isBonusDue() const {
 
 void cQelPayoutMinigame6::end() {
     if (mEnded) return;
-    cQelDataSatellite* seat = qelMinigameSlot::seatOf(mStation);
+    cQelDataSatellite* seat = cQelSatelliteFlowServices::seatData(mStation);
     const u32 slot = static_cast<u32>(mParameter);
     if (mPops >= kMinimumPops && mBonusCount == 0) {
         mCarry += mPops;

@@ -7,10 +7,11 @@
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutLog.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 
 VX_DTI_DEFINE(cQelPayoutSatellite, cSystem, 0);
 
@@ -29,7 +30,7 @@ public:
     }
     u32 getPeriod(u32 seat) override {
         const cQelDataSatellite* s = data(seat);
-        sQelSystem* flow = sQelSystem::getInstance();
+        cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
         cQelSharedMemoryAccess* access = flow ? flow->getSharedMemoryAccess() : nullptr;
         auto* payout =
             access ? dynamic_cast<cQelSharedMemoryConfigPayout*>(access->getSharedMemoryConfigPayout()) : nullptr;
@@ -54,7 +55,7 @@ public:
 
 private:
     static cQelDataSatellite* data(u32 seat) {
-        sQelSystem* flow = sQelSystem::getInstance();
+        cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
         return flow ? flow->getDataSatellite(seat) : nullptr;
     }
 };
@@ -94,7 +95,7 @@ public:
 
 private:
     static cQelSharedMemoryAccess* accessOf() {
-        sQelSystem* flow = sQelSystem::getInstance();
+        cQelSatelliteFlowServices* flow = cQelSatelliteFlowServices::getInstance();
         return flow ? flow->getSharedMemoryAccess() : nullptr;
     }
     cQelPayoutSatellite* mpPayout;

@@ -1,7 +1,7 @@
 #include "game/satellite/screens/QelStationNotices.h"
 
 #include "game/common/uQelNotice.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 void qelStationNoticeSound(s32 seat, s32 se) {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())

@@ -1,6 +1,6 @@
 #include "game/satellite/screens/QelStationTimers.h"
 
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 namespace {
 

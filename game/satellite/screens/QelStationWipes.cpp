@@ -1,7 +1,7 @@
 #include "game/satellite/screens/QelStationWipes.h"
 
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 void qelStationWipeSound(u32 seat, s32 se) {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->requestSatelliteSe(seat, se);

@@ -1,7 +1,7 @@
 #include "game/satellite/station/cQelCashEntry.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelCashEntry, VxObject, 0);
 

@@ -7,12 +7,13 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 #include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(cQelCashEntryControl, cQelGameControlBase, 0);
@@ -71,7 +72,7 @@ void cQelCashEntryControl::reportEntryLimit(bool reached) {
 }
 
 void cQelCashEntryControl::logRental(u32 medals, u32 amount) {
-    sQelSystem* system = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* access = system ? system->getSharedMemoryAccess() : nullptr;
     cQelRecordGroup* group = access ? access->getSharedMemoryGameLog() : nullptr;
     if (auto* log = group ? group->as<cQelSharedMemoryGameLog>() : nullptr)

@@ -1,6 +1,6 @@
 #include "game/satellite/station/cQelCashEntryOddsLine.h"
 
-#include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/seat/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelCashEntryOddsLine, VxObject, 0);
 

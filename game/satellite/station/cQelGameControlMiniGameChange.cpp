@@ -2,7 +2,7 @@
 
 #include "engine/app/sMain.h"
 #include "game/common/sQelGesture.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelGameControlMiniGameChange, VxObject, 0);
 

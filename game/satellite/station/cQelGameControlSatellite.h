@@ -13,8 +13,9 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/mechanics/cQelMechaSeat.h"
 #include "game/satellite/records/QelSeatSources.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 #include "game/satellite/station/cQelStationEventLog.h"
 
 class cQelArchive;
@@ -28,7 +29,7 @@ class cQelGameSelectControl;
 class cQelMainGameControlSatellite;
 class cQelModeControlSatellite;
 
-class cQelGameControlSatellite : public cQelGameControlBase, public QelSeatSources {
+class cQelGameControlSatellite : public cQelGameControlBase, public QelSeatSources, public cQelMechaSeat {
     VX_DTI_DECLARE(cQelGameControlSatellite)
 
 public:
@@ -128,11 +129,11 @@ public:
     // The mechanics hold the station with reason 3 while its hopper pays
     // and while its attendant call runs; the reason is cleared once neither
     // holds it.
-    virtual void holdForAttendant() {
+    void holdForAttendant() override {
         mAttendant = true;
         raiseSuspendReason3();
     }
-    virtual void holdForPayout() {
+    void holdForPayout() override {
         mPayoutHold = true;
         raiseSuspendReason3();
     }
@@ -140,11 +141,11 @@ public:
     virtual void releaseTestMode() { clearSuspendReason1(); }
     virtual void releaseAdjust() { clearSuspendReason4(); }
     virtual void releaseReset() { clearSuspendReason5(); }
-    virtual void releaseAttendant() {
+    void releaseAttendant() override {
         mAttendant = false;
         if (!mPayoutHold) clearSuspendReason3();
     }
-    virtual void releasePayout() {
+    void releasePayout() override {
         mPayoutHold = false;
         if (!mAttendant) clearSuspendReason3();
     }
@@ -153,7 +154,7 @@ public:
     // Writes what the station's log has not yet told (a bet, a win since
     // its frame) before the mechanics log medals counted into the credit,
     // so that the log's lines come in the order the credit changed.
-    void logEvents() { mEventLog.observe(*this); }
+    void logEvents() override { mEventLog.observe(*this); }
     bool isReasonSet(eReason reason) const { return reason < REASON_COUNT && mReason[reason]; }
     bool isPaused() const;
     bool isStarted() const { return mStarted; }

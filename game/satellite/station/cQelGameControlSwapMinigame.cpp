@@ -2,9 +2,9 @@
 
 #include "engine/scene/cUnit.h"
 #include "game/common/sQelGesture.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(cQelGameControlSwapMinigame, cQelGameControlBase, 0);
 

@@ -6,7 +6,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelGameControlSwapMinigame : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelGameControlSwapMinigame)

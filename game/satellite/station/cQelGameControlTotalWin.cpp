@@ -6,11 +6,12 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/screens/cQelViewControl.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 
 VX_DTI_DEFINE(cQelGameControlTotalWin, VxObject, 0);
 
@@ -56,7 +57,7 @@ cQelGameControlTotalWin::~cQelGameControlTotalWin() {
 }
 
 s32 cQelGameControlTotalWin::viewPositionOf(u32 unit) const {
-    sQelSystem* system = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     cQelViewControl* view = system ? system->getViewControl() : nullptr;
     return view ? view->getMiniViewRole(static_cast<u32>(mStation), unit) : static_cast<s32>(unit);
 }
@@ -71,7 +72,7 @@ void cQelGameControlTotalWin::setTouchArea(bool on) {
 }
 
 void cQelGameControlTotalWin::recordInspection(u32 winsLess1) {
-    sQelSystem* system = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* access = system ? system->getSharedMemoryAccess() : nullptr;
     cQelRecordGroup* group = access ? access->getSharedMemoryInspection() : nullptr;
     if (auto* inspection = group ? group->as<cQelSharedMemoryInspection>() : nullptr)

@@ -9,11 +9,12 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
 #include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(cQelGameSelectControl, cQelGameControlBase, 0);
@@ -84,7 +85,7 @@ void cQelGameSelectControl::playSe(s32 number) {
 }
 
 void cQelGameSelectControl::logRental(u32 medals, u32 entries) {
-    sQelSystem* system = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* system = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* access = system ? system->getSharedMemoryAccess() : nullptr;
     cQelRecordGroup* group = access ? access->getSharedMemoryGameLog() : nullptr;
     if (auto* log = group ? group->as<cQelSharedMemoryGameLog>() : nullptr)

@@ -13,8 +13,8 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
+#include "game/satellite/state/QelSatelliteNames.h"
 
 class cQelBeginnerModeControl;
 class cQelBossBattleControlSatellite2;

@@ -2,9 +2,9 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelWipeSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelStationEventLog.h"
 
 VX_DTI_DEFINE(cQelMinigameUnitControl, cQelGameControlBase, 0);

@@ -6,13 +6,13 @@
 #include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelNotice.h"
 #include "game/common/uQelNoticePocketIn.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelModeControlSatellite, cQelGameControlBase, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cQelLuckyChallengeControlSatellite, cQelModeControlSatellite, 0);

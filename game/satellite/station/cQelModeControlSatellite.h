@@ -12,7 +12,7 @@
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
 #include "game/satellite/records/QelSeatSources.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 class cQelCockpitSatellite;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "game/satellite/dice/cQelDiceControl.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 
 void cQelStationEventLog::line(const char* format, ...) {

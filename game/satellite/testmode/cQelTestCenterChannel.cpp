@@ -1,6 +1,6 @@
 #include "game/satellite/testmode/cQelTestCenterChannel.h"
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 
 void cQelTestRightRequest::start(cQelTestServices& services, u32 right, s32 station) {

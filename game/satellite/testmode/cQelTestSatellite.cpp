@@ -2,7 +2,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"
 #include "game/satellite/testmode/uQelTestGui.h"

@@ -11,13 +11,14 @@
 #include "game/common/cQelVersion.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelSound.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/state/cQelSatelliteFlowServices.h"
+#include "game/satellite/state/cQelSharedMemoryAccess.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void cQelTestServices::setTouchPanelSwap(s32 station, bool swapped) {
 }
 
 cQelDataSatellite* cQelTestServices::getSeatData(s32 station) {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     return s && station >= 0 ? s->getDataSatellite(static_cast<u32>(station)) : nullptr;
 }
 
@@ -316,7 +317,7 @@ void cQelTestServices::setClockChangeTime(s64 time) {
 }
 
 u32 cQelTestServices::getCommonCounter() {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
     return c ? c->getCommonCounter() : 0;
 }
@@ -328,7 +329,7 @@ u32 cQelTestServices::getJpCountLimit(s32 station) {
 }
 
 const char* cQelTestServices::getMemberVersion(u32 which) {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     const char* text = nullptr;
     switch (which) {
         case VERSION_MEMBER: {
@@ -423,13 +424,13 @@ bool cQelTestServices::hasNetworkError(s32 station) {
 }
 
 bool cQelTestServices::isMemberConnected(u32 pc) {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     const char* v = s ? s->getMemberVersionText(pc) : nullptr;
     return v && *v;
 }
 
 s32 cQelTestServices::getPcNumber() {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
     return c ? c->getPcNumber() : 0;
 }
@@ -482,7 +483,7 @@ void cQelTestServices::playTestSe(s32 station, s32 number, f32 gain) {
 }
 
 cQelNetworkSharedMemory* cQelTestServices::getMemory() {
-    sQelSystem* s = sQelSystem::getInstance();
+    cQelSatelliteFlowServices* s = cQelSatelliteFlowServices::getInstance();
     cQelSharedMemoryAccess* a = s ? s->getSharedMemoryAccess() : nullptr;
     return a ? a->getMemory() : nullptr;
 }

@@ -1,7 +1,7 @@
 #include "game/satellite/testmode/uQelTestDebug.h"
 
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 
 VX_DTI_DEFINE(uQelTestDebugPage, uQelTestMenuBase, 0);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 #include "game/satellite/testmode/uQelTestMenuSub.h"
 

@@ -1,6 +1,6 @@
 #include "game/satellite/testmode/uQelTestTopMenu.h"
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 
 VX_DTI_DEFINE(uQelTestTopMenu, uQelTestMenuBase, 0);

@@ -109,7 +109,7 @@ private:
 
 #include "engine/scene/sUnit.h"
 #include "game/satellite/dice/QelDiceSeat.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 namespace dice_test {
 

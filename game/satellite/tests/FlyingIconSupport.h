@@ -10,7 +10,7 @@
 
 #include "game/common/cQelSeatWins.h"
 #include "game/common/uQelEffectGUI.h"
-#include "game/satellite/screens/QelStationFlyingIcons.h"
+#include "game/satellite/seat/QelStationFlyingIcons.h"
 
 namespace flying_icon_test {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 // Station 0's seat over the common block of the test; the cap of a slot's
 // stock is the common block's maximum bet.

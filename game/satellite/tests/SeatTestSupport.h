@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "testing/WidgetLayout.h"
 
 namespace seat_test {

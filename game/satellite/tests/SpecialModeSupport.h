@@ -10,9 +10,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSeatServices.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "testing/WidgetLayout.h"
 
 struct SpecialSeat {

@@ -4,8 +4,8 @@
 // data over them. Tests write the blocks to play the center's part.
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 struct StationSeat {
     explicit StationSeat(u32 station) : seat(station, settings, common, word, block), commonData(settings, common) {}

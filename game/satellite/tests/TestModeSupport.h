@@ -16,7 +16,7 @@
 #include "game/common/cQelLineInfo.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 
 namespace boot_board_error {
 

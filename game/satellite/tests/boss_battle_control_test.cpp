@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 namespace {
 

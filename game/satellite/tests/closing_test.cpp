@@ -11,10 +11,10 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelVersion.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/sQelClosingSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/system/sQelClosingSystem.h"
 #include "platform/time/LocalClock.h"
 #include "testing/WidgetLayout.h"
 

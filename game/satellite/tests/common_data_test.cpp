@@ -9,8 +9,8 @@
 #include "engine/core/VxDTI.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSeatServices.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatelliteListener.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatelliteListener.h"
 
 using namespace qelLink;
 

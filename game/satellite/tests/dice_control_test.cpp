@@ -10,7 +10,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/dice/cQelDiceGameBase.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/satellite/dice/uQelDiceDice.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

@@ -11,7 +11,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceGuiTower.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -8,8 +8,8 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/satellite/dice/uQelDiceSchTower.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

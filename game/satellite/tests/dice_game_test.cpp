@@ -14,8 +14,8 @@
 #include "game/satellite/dice/uQelDiceMobTobin.h"
 #include "game/satellite/dice/uQelDiceSchStage05.h"
 #include "game/satellite/dice/uQelDiceSchTower.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

@@ -15,8 +15,8 @@
 #include "game/satellite/dice/cQelDiceCourse.h"
 #include "game/satellite/dice/uQelDiceBlock.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

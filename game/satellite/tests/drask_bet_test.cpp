@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelDraskBet.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 namespace {
 

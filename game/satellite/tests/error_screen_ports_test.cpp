@@ -15,8 +15,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/screens/uQelGuiError.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 #include "testing/LinkTestSupport.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 
 namespace {
 

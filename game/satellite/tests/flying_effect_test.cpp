@@ -9,8 +9,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/uQelEffectGUI.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/WidgetLayout.h"
 

@@ -7,8 +7,8 @@
 #include "game/common/uQelEffectGUI.h"
 #include "game/common/uQelNotice.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
-#include "game/satellite/screens/QelStationFlyingIcons.h"
-#include "game/satellite/station/cQelSeatUnits.h"
+#include "game/satellite/seat/QelStationFlyingIcons.h"
+#include "game/satellite/seat/cQelSeatUnits.h"
 
 namespace flying_icons_test {
 

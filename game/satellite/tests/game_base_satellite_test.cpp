@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/VxDTI.h"
-#include "game/satellite/station/cQelGameBaseSatellite.h"
+#include "game/satellite/seat/cQelGameBaseSatellite.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelListener.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelNetwork2Satellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/system/cQelNetwork2Satellite.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 #include "testing/LinkTestSupport.h"
 
 using linktest::Sent;

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaAttendant.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaCoin.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSw.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 
 using namespace qelLink;

@@ -18,12 +18,12 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "tools/board_sim/SatelliteBoard.h"
 

@@ -10,10 +10,10 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/uQelMinigameBetTime3.h"
 #include "game/satellite/minigames/uQelMinigameButton.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "testing/WidgetLayout.h"
 

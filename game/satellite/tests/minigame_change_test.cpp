@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlMiniGameChange.h"
 
 namespace {

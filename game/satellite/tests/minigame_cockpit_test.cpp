@@ -11,11 +11,11 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
 #include "game/satellite/minigames/uQelMinigameBetTime3.h"
 #include "game/satellite/records/cQelPayoutMinigame.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "testing/WidgetLayout.h"
 

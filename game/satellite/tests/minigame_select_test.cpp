@@ -10,9 +10,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/cQelMinigameSelect.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"
 #include "testing/WidgetLayout.h"
 

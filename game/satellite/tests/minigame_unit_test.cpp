@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataSatelliteListener.h"
-#include "game/satellite/flow/cQelNetwork2Satellite.h"
-#include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/state/cQelDataSatelliteListener.h"
+#include "game/satellite/system/cQelNetwork2Satellite.h"
+#include "game/satellite/system/sQelErrorSystem.h"
 #include "testing/LinkTestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game/common/cQelRecordPayoutControl.h"
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryPayoutControl.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "testing/LinkTestSupport.h"
 
 using namespace qelLink;

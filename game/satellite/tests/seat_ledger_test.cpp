@@ -8,7 +8,7 @@
 #include <random>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 
 using namespace qelLink;
 

@@ -15,8 +15,8 @@
 #include "engine/sound/sSoundNativeSystem.h"
 #include "engine/sound/sSoundVoice.h"
 #include "game/common/sQelSound.h"
-#include "game/satellite/flow/cQelSoundGames.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/sound/cQelSoundGames.h"
+#include "game/satellite/sound/cQelSoundSatellite.h"
 #include "platform/audio/Faults.h"
 #include "platform/time/Clock.h"
 

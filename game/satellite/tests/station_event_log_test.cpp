@@ -8,8 +8,8 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 
 namespace station_event_log_test {

@@ -10,8 +10,8 @@
 #include "game/common/uQelNotice.h"
 #include "game/common/uQelWipeCenter.h"
 #include "game/satellite/dice/QelDiceGoalWipeSound.h"
-#include "game/satellite/screens/QelStationFlyingIcons.h"
 #include "game/satellite/screens/QelStationNotices.h"
+#include "game/satellite/seat/QelStationFlyingIcons.h"
 
 namespace station_hooks_test {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/satellite/flow/cQelDataSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlTotalWin.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uOrthoCamera.h"
 #include "game/common/uQelViewSubScene.h"
-#include "game/satellite/flow/cQelViewControl.h"
+#include "game/satellite/screens/cQelViewControl.h"
 
 namespace {
 

@@ -144,4 +144,79 @@ TEST(ShaderDecode, OnlyTheReadsOfTheEncodedTextureAreWrapped) {
     EXPECT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error << "\n" << pixel;
 }
 
+// A screen pass that reads colour as its target stored it (named
+// `encoded`, read by the entry and by a slot's bound function) and a depth
+// through the same kind of read.
+const char* const kEncodedColour = R"(
+texture TEncColour
+end
+texture TEncDepth
+end
+function FEncTap
+  glsl
+vec4 FEncTap(vec2 uv) { return vec4(0.0); }
+  endglsl
+end
+function FEncTapColour
+  sample TEncColour SDecode
+  encoded TEncColour
+  glsl
+vec4 FEncTapColour(vec2 uv) { return texture(TEncColour_SDecode, uv); }
+  endglsl
+end
+function PSEnc
+  slot FEncTap
+  sample TEncColour SDecode
+  sample TEncDepth SDecode
+  encoded TEncColour
+  glsl
+layout(location = 0) in vec2 vUv;
+vec4 PSEnc() { return textureLod(TEncColour_SDecode, vUv, 0.0) * texture(TEncDepth_SDecode, vUv).r + FEncTap(vUv); }
+  endglsl
+end
+technique TEnc
+  pass P vs=VSDecode ps=PSEnc
+end
+combination TEnc 0 formats=VFScreen bind=FEncTap:FEncTapColour textures=TEncColour,TEncDepth
+combination TEnc 0 encode=5 formats=VFScreen bind=FEncTap:FEncTapColour textures=TEncColour,TEncDepth
+combination TEnc 0 encode=5 formats=VFScreen bind=FEncTap:FEncTapColour textures=TEncColour:13,TEncDepth
+)";
+
+// Where the pass writes sRGB, the reads of the colour a function names
+// `encoded` are decoded once, by the sRGB decode where its key holds no
+// mode and by its mode's where it does; the depth and a pass writing plain
+// colour read as stored.
+TEST(ShaderDecode, ColourNamedEncodedIsDecodedWhereThePassWritesSRGB) {
+    Files files = contentSources();
+    files.push_back({"decode.txt", kDecoding});
+    files.push_back({"encoded.txt", kEncodedColour});
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    const struct {
+        const char* decode;  // the function the colour's reads go through, or none
+    } cases[] = {{nullptr}, {"FTextureDecodeSRGB0("}, {"FTextureDecodeSRGB13("}};
+    size_t i = 0;
+    for (const auto& c : s.combinations()) {
+        if (c.mTechnique != "TEnc") continue;
+        ASSERT_LT(i, std::size(cases));
+        SCOPED_TRACE(i);
+        shaderbuild::Program programs[shaderbuild::kStageCount];
+        platform::shader::Reflection reflection[shaderbuild::kStageCount];
+        ASSERT_TRUE(shaderbuild::compose(s, c, programs, &error)) << error;
+        const std::string& pixel = programs[1].mText;
+        for (const char* name : {"FTextureDecodeSRGB0(", "FTextureDecodeSRGB13("}) {
+            const bool used = cases[i].decode && std::string(name) == cases[i].decode;
+            EXPECT_EQ(count(pixel, std::string(name) + "textureLod(TEncColour_SDecode"), used ? 1u : 0u) << name << "\n"
+                                                                                                         << pixel;
+            EXPECT_EQ(count(pixel, std::string(name) + "texture(TEncColour_SDecode"), used ? 1u : 0u) << name << "\n"
+                                                                                                      << pixel;
+            EXPECT_EQ(count(pixel, std::string(name) + "texture(TEncDepth_SDecode"), 0u) << name << "\n" << pixel;
+        }
+        EXPECT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error << "\n" << pixel;
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(cases));
+}
+
 }  // namespace decode_test

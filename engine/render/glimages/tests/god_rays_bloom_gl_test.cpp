@@ -136,7 +136,9 @@ TEST_F(GodRaysBloomGl, GodRaysStreamFromTheSquareAwayFromTheLight) {
         ASSERT_EQ(image.width, kW);
         EXPECT_GE(grey(image, 28, 28), 250);
         const u32 bx = 28 - (kLightX - 28) / 2, by = 28 + (28 - kLightY) / 2;
-        EXPECT_GT(grey(image, bx, by), kGrey + 12) << bx << "," << by;
+        // (Encoded once, not again at each work pass, the rays of mode 1
+        // lift the grey there by some ten levels.)
+        EXPECT_GT(grey(image, bx, by), kGrey + 7) << bx << "," << by;
         for (const auto& [x, y] : {std::pair{60u, 60u}, std::pair{4u, 8u}, std::pair{40u, 44u}, std::pair{56u, 48u},
                                    std::pair{38u, 22u}, std::pair{35u, 23u}})
             EXPECT_NEAR(grey(image, x, y), kGrey, 2) << x << "," << y;

@@ -17,3 +17,5 @@ qel_label(gl "GodRaysBloomGl\\..*")
 qel_label(gl "GlHdrOutput\\..*" "GlTintedModel\\..*" "GlWalker\\..*" "EffectFilterViewportGl\\..*" "PrimTextureWordsGl\\..*")
 # A screen's panel through the whole frame of an HDR scene.
 qel_label(gl "GlGuiPanel\\..*")
+# The post filters over a flat panel colour in an HDR mode 1 post target.
+qel_label(gl "FilterEncodeOnceGl\\..*")

@@ -1,8 +1,0 @@
-#include "game/center/flow/cQelDataCommonCenter.h"
-
-VX_DTI_DEFINE(cQelDataCommonCenter, VxObject, 0);
-
-cQelDataCommonCenter::~cQelDataCommonCenter() {
-    delete[] mpSmall;
-    delete[] mpCommon;
-}

@@ -1,7 +1,0 @@
-#include "game/satellite/flow/cQelDataSatelliteListener.h"
-
-#include "game/common/QelPayoutRefresh.h"
-
-VX_DTI_DEFINE(cQelDataSatelliteListener, nQelNetwork::cQelListener, 2);
-
-void cQelDataSatelliteListener::notify() { requestPayoutRefresh(); }
