@@ -231,11 +231,7 @@ TEST_F(CabinetPayout, APayoutWhoseCenterIsKilledCountsEveryMedalOnce) {
 // hopper, and the board, never told to forget the payout before the store
 // had seen its end, still holds its count. The new satellite books what
 // the board paid once; the medals are not credit again.
-// Not yet passing: a satellite's first full frames carry the hopper's idle
-// command, which makes an idle board forget the payout it holds before the
-// new start has read its report; until the first frames leave the board's
-// payout alone this stays disabled.
-TEST_F(CabinetPayout, DISABLED_APayoutEndedBeforeTheStoreSawItIsPaidOnceWhenCenterAndSatelliteDie) {
+TEST_F(CabinetPayout, APayoutEndedBeforeTheStoreSawItIsPaidOnceWhenCenterAndSatelliteDie) {
     std::string why;
     ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
     ASSERT_NO_FATAL_FAILURE(insert(40));

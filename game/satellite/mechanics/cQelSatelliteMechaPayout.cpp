@@ -57,20 +57,20 @@ void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
 // The payout goes on from the board's count: the medals paid since the
 // store's last look are booked now, none twice, and what the board does
 // not pay returns to the credit.
-void cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
+bool cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     const u32 s = seat();
     const cQelSatelliteMechaSerial::HopperReport& report = mpDriver->getLastHopperReport(s);
     const u32 amount = report.mValue > 0 ? static_cast<u32>(report.mValue) : 0;
     const u32 paid = std::min(paidOf(*mpDriver, s), amount);
-    if (amount == 0 || (report.mState == qelMecha::kReportIdle && paid == 0)) return;
-    if (mState != num(eState::Idle) && mState != num(eState::Ready)) return;
+    if (amount == 0 || (report.mState == qelMecha::kReportIdle && paid == 0)) return false;
+    if (mState != num(eState::Idle) && mState != num(eState::Ready)) return false;
     const u32 waiting = data.getRestoredPending();
     u32 stored;
     if (mStoreHandshake && data.isRestored() && waiting <= amount) {
-        if (!data.startPayout(waiting)) return;
+        if (!data.startPayout(waiting)) return false;
         stored = waiting == 0 ? paid : std::min(amount - waiting, paid);
     } else {
-        if (!data.startPayout()) return;
+        if (!data.startPayout()) return false;
         const u32 pending = data.getPayoutPending();
         stored = amount > pending ? std::min(amount - pending, paid) : 0;
     }
@@ -87,6 +87,7 @@ void cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     std::printf("hopper ST%d: the board holds a payout of %u medals, %u paid; the store has seen %u\n", mStation + 1,
                 amount, paid, stored);
     std::fflush(stdout);
+    return true;
 }
 
 void cQelSatelliteMechaPayout::finish(cQelDataSatellite& data) {
@@ -162,7 +163,15 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
     const s32 reportState = mpDriver->getLastHopperReport(s).mState;
     if (mNewReport && !mReportSeen) {
         mReportSeen = true;
-        if (mTestState == num(eTest::Idle)) resumeLeftPayout(data);
+        // A payout taken up from an idle board (acknowledged, not closed)
+        // books what the board paid since the store's last look and ends
+        // with the board's next report, not this one: the seat pays for a
+        // frame, so that its payout shows (its start, its end and the
+        // credit it leaves) as any other.
+        if (mTestState == num(eTest::Idle) && resumeLeftPayout(data) && mState == num(eState::WaitIdle)) {
+            count(data);
+            return;
+        }
     }
 
     hopperTest();
@@ -232,7 +241,17 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             break;
         case eState::Paying:
             count(data);
-            if (mNewReport && mStarted && mPaidNew >= mAmount) mState = num(eState::WaitEnded);
+            if (mNewReport && mStarted && mPaidNew >= mAmount) {
+                mState = num(eState::WaitEnded);
+            } else if (mNewReport && mStarted &&
+                       (reportState == qelMecha::kReportEnded || reportState == qelMecha::kReportIdle)) {
+                // The board stood still short of the amount (a payout taken
+                // up from the board, stopped by the program before this
+                // start): ended, it waits for the acknowledgement; idle, it
+                // was acknowledged. The rest goes back to the credit.
+                mReservation = false;
+                mState = num(reportState == qelMecha::kReportEnded ? eState::WaitEnded : eState::WaitIdle);
+            }
             if (mpDriver->getHopperError(s) != 0) {
                 mRequest = false;
                 mState = num(eState::Error);

@@ -89,8 +89,8 @@ private:
     void count(cQelDataSatellite& data);
     // The first report of the board may show a payout that the program
     // before this one (killed while it paid) left to the board: it is taken
-    // up where the board's count stands (see the source).
-    void resumeLeftPayout(cQelDataSatellite& data);
+    // up where the board's count stands (see the source); true when it was.
+    bool resumeLeftPayout(cQelDataSatellite& data);
     void hopperTest();
     // The payout is over: the rest of the pending back to the credit, and
     // the board's payout closed (at once, or once the store has seen it).
