@@ -20,6 +20,10 @@ constexpr u32 kStationCount = 6;
 // The two seats' medal batch codes in the initial settings (bytes the
 // common settings leave unused): the even seat's at 38, the odd seat's at 39.
 constexpr u32 kSeatBatchOffset = 38;
+// Bytes 18-19 of a seat record (left free by the record's fields): of the
+// credit at offset 0, the medals the center's store holds as waiting for
+// the seat's hopper (a payout the store saw open), at most 0xFFFF.
+constexpr u32 kSeatPendingOffset = 18;
 
 // A medal batch number nobody knows: the next batch the board reports is
 // counted, whatever its number.
@@ -68,6 +72,12 @@ constexpr u32 kError = 6;
 // of the medal batch number that the center's backup store holds for good
 // with the station's credit (kBatchCodeNone when it holds none).
 constexpr u32 kStoredBatchShift = 3;
+// Bit 2 of the flags byte (a bit the entry handshake leaves free): the
+// center's backup store holds medals waiting for the station's hopper (a
+// payout it has seen open and not yet seen end). The satellite starts the
+// hopper only once the store holds the payout, and lets the board forget a
+// payout only once the store has seen it end.
+constexpr u8 kStoredPayoutBit = 0x04;
 }  // namespace word
 
 // The stored batch code of a station word, and back (bits 0-2 kept).

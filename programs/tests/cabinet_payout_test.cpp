@@ -8,7 +8,9 @@
 // whose center is killed while the hopper pays: the satellite pays on (or
 // stops and keeps the rest as credit), the center started again takes the
 // station's counts from the running satellite, and every medal is counted
-// once on the board, the seat and the center's store alike.
+// once on the board, the seat and the center's store alike. And a payout
+// that ended while the store could not follow, its center and satellite
+// then killed together: paid once.
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,35 @@ TEST_F(CabinetPayout, APayoutWhoseCenterIsKilledCountsEveryMedalOnce) {
     expectBalance(600);
     expectCounts(600, 600);
     expectStored(0, 600);
+}
+
+// A payout that ends while the center's store cannot follow (the center
+// held back by the machine), then the center and the satellite killed
+// together: the store still holds the payout's medals as waiting for the
+// hopper, and the board, never told to forget the payout before the store
+// had seen its end, still holds its count. The new satellite books what
+// the board paid once; the medals are not credit again.
+TEST_F(CabinetPayout, APayoutEndedBeforeTheStoreSawItIsPaidOnceWhenCenterAndSatelliteDie) {
+    std::string why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(insert(40));
+    ASSERT_TRUE(satellite().waitForText("credit 40", kBoundMs)) << log();
+    expectStored(40, 0);
+
+    cabinet->boards().setHopperRate(1, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(payOut(40));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 1; }, kBoundMs));
+    ASSERT_TRUE(cabinet->pause(soak::SoakCabinet::kCenter, true));
+    // The hopper pays to the end; the satellite books it, the store does
+    // not see it.
+    ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 40 medals paid out, credit 0", kBoundMs)) << log();
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).hopperIdle; }, kBoundMs));
+    ASSERT_TRUE(cabinet->restart(soak::SoakCabinet::kCenter));
+    ASSERT_TRUE(cabinet->restart(1));
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, 40u);
+    expectBalance(40);
+    EXPECT_EQ(programtest::seatCredit(log(), 0), 0) << log();
 }
 
 }  // namespace cabinet_payout_test

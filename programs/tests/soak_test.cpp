@@ -59,6 +59,9 @@ constexpr uint32_t kBetTouches = 4;
 // seat with less credit cannot bet, and touching it only spends the run's
 // time.
 constexpr uint64_t kStake = 10;
+// Presses of the seed's first payout button before it gives up for this
+// quiet point (a press between two rounds' bet times is not taken).
+constexpr uint32_t kFirstPayoutPresses = 20;
 // Medals a coin exchanges for (the cabinet's default settings).
 constexpr int64_t kMedalsPerCoin = 20;
 // The faults each short seed plans at least once: together they meet every
@@ -678,19 +681,53 @@ private:
     // At some quiet points each seat with credit may press its payout
     // button; a seed presses one at its first quiet point with credit
     // anywhere if it has paid out none yet. The hopper pays while the run
-    // goes on: the next quiet point waits for it.
+    // goes on: the next quiet point waits for it. A seat whose coins wait
+    // for their exchange, or with a stake on a slot, pays nothing by design
+    // (its payout is interrupted until the coins are exchanged and the
+    // stake played): it is not pressed. A press counts only while the
+    // station lets its hopper pay (the round's phase), so the seed's first
+    // payout is pressed until the hopper starts, within a bound.
     void payouts() {
         soak::CenterCredits center;
         if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
-        const bool must = mPayoutPresses == 0;
+        bool must = !mPayoutStarted;
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
                 const uint32_t st = 2 * (n - 1) + seat;
-                if (center.credit[st] == 0 || (mPayoutDraws() % 4 != 0 && !(must && mPayoutPresses == 0))) continue;
+                if (center.credit[st] == 0 || !mayPayOut(st, center) || (mPayoutDraws() % 4 != 0 && !must)) continue;
                 ++mPayoutPresses;
                 mDirty.insert({n, seat});
-                command("button " + std::to_string(n) + " " + std::to_string(seat) + " payout");
+                if (must) {
+                    must = false;
+                    mPayoutStarted = pressUntilPaying(n, seat);
+                } else {
+                    command("button " + std::to_string(n) + " " + std::to_string(seat) + " payout");
+                }
             }
+    }
+
+    // No coins waiting for their exchange and no stake in play, as the
+    // center's records and the stations' logs tell.
+    bool mayPayOut(uint32_t st, const soak::CenterCredits& center) const {
+        if (center.coinsIn[st] > center.coinsToCredit[st] + center.coinsToStake[st]) return false;
+        const auto play = mPlay.totals().find(st);
+        return play == mPlay.totals().end() || play->second.stakedMedals() <= center.bet[st];
+    }
+
+    bool pressUntilPaying(uint32_t n, uint32_t seat) {
+        const std::string started = "mechanics board: seat " + std::to_string(seat) + ": paying out ";
+        ProgramRun& run = mCabinet.current(n);
+        const auto paying = [&] {
+            run.takeOutput();
+            return programtest::count(run.text(), started);
+        };
+        const size_t before = paying();
+        for (uint32_t i = 0; i < kFirstPayoutPresses && mFaults.empty(); ++i) {
+            command("button " + std::to_string(n) + " " + std::to_string(seat) + " payout");
+            if (testing_wait::eventually([&] { return paying() > before; }, 1500, std::chrono::milliseconds(20)))
+                return true;
+        }
+        return false;
     }
 
     // What the boards counted past the center's last record before it was
@@ -908,6 +945,7 @@ private:
     std::map<uint32_t, uint64_t>
         mShortTotals;  // by station: the center's medals in short of the boards' at the last check
     uint32_t mPayoutPresses = 0;
+    bool mPayoutStarted = false;  // a press of the seed has started a hopper
     uint64_t mCoins = 0;
     uint64_t mPaidOut = 0;
     uint32_t mPowerCuts = 0;

@@ -670,6 +670,14 @@ u32 sQelBackup::getStoredMedalBatch(u32 station) const {
     return batches[station];
 }
 
+bool sQelBackup::getStoredPayoutPending(u32 station, u32* pending) const {
+    const u8* bank = getDurableBank();
+    if (!bank || !pending || station >= kBatchStations || mStoreFailed || load(bank, 4) != parseVersion(kLayout))
+        return false;
+    *pending = load(bank + kDataOffset + qelBackupLayout::kAttendantCredits + 4 * (kBatchStations + station), 4);
+    return true;
+}
+
 void sQelBackup::restoreRecord(cQelCenterRecord* record) {
     if (!record) return;
     const u8* bank = getLoadedBank();

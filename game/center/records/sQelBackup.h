@@ -99,6 +99,11 @@ public:
     // The medal batch number the memory holds for good with the station's
     // credit (its newest flushed bank), or 0xFFFFFFFF when it holds none.
     u32 getStoredMedalBatch(u32 station) const;
+    // The medals the memory holds for good as waiting for the station's
+    // hopper (the newest flushed bank's pending payout). False when it
+    // cannot tell: no bank flushed yet of this layout, or a store whose
+    // writes fail (its banks no longer follow the record).
+    bool getStoredPayoutPending(u32 station, u32* pending) const;
 
     // The game error the store raised, 0 for none.
     u32 getFaultRow() const { return mFaultRow; }

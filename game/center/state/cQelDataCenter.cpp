@@ -775,6 +775,9 @@ void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     }
     u8* h = out + kSeatRecordOffset + kSeatRecordSize * (s & 1);
     wr32(h, 0, d.mAttendantA[s] + d.mAttendantA[kStations + s]);
+    // Of that credit, what waits for the hopper: the satellite takes a
+    // payout its board still holds up from there.
+    wr16(h, kSeatPendingOffset, std::min<u32>(d.mAttendantA[kStations + s], 0xFFFFu));
     // The medal batch the credit includes, as its code.
     out[kSeatBatchOffset + (s & 1)] = static_cast<u8>(encodeBatchCode(d.mMedalBatch[s]));
     h[4] = static_cast<u8>((h[4] & ~3u) | (d.mAttendantFlagsFirst[s] & 1u) | (d.mAttendantFlagsSecond[s] & 1u) << 1);

@@ -398,6 +398,15 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
     std::memcpy(answer, getStationWord(s), kStationWordSize);
     const sQelBackup* backup = sQelBackup::getInstance();
     setStoredBatchCode(answer, encodeBatchCode(backup ? backup->getStoredMedalBatch(s) : kBatchUnknown));
+    // And whether it holds medals waiting for the station's hopper: the
+    // satellite starts its hopper only once the store holds the payout, and
+    // closes the board's payout only once the store has seen it end. A
+    // center that cannot tell (no store, or one whose writes fail) answers
+    // from the block it holds, so that payouts go on as without a store.
+    u32 pending = rd32(data, blk::kPayoutPending);
+    if (backup) backup->getStoredPayoutPending(s, &pending);
+    answer[word::kFlags] = static_cast<u8>(pending != 0 ? answer[word::kFlags] | word::kStoredPayoutBit
+                                                        : answer[word::kFlags] & ~word::kStoredPayoutBit);
     sendTo(static_cast<u32>(member), TAG_STATION, answer, kStationWordSize);
 }
 

@@ -47,21 +47,33 @@ void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
 // A board keeps paying what it was told when the program that told it dies,
 // and reports that payout (its amount, its count) until a host closes it.
 // The seat's credit, restored from the center's store, still holds the
-// payout's medals that the store had not seen paid; when the whole credit
-// went into the payout (an amount below the payout limit), that is the
-// amount less the medals the store saw paid. The payout goes on from the
-// board's count: the medals paid since the store's last look are booked
-// now, none twice, and what the board does not pay returns to the credit.
-void cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
+// payout's medals that the store had not seen paid. A seat in step with
+// the store knows how many: the store's pending medals (the restored
+// credit's share waiting for the hopper) are the amount less what it saw
+// paid, and a store that holds none has seen the payout end (the hopper
+// starts only once the store holds its payout). Without the store's
+// pending, when the whole credit went into the payout (an amount below the
+// payout limit), that is the amount less the medals the store saw paid.
+// The payout goes on from the board's count: the medals paid since the
+// store's last look are booked now, none twice, and what the board does
+// not pay returns to the credit.
+bool cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     const u32 s = seat();
     const cQelSatelliteMechaSerial::HopperReport& report = mpDriver->getLastHopperReport(s);
     const u32 amount = report.mValue > 0 ? static_cast<u32>(report.mValue) : 0;
     const u32 paid = std::min(paidOf(*mpDriver, s), amount);
-    if (amount == 0 || (report.mState == qelMecha::kReportIdle && paid == 0)) return;
-    if (mState != num(eState::Idle) && mState != num(eState::Ready)) return;
-    if (!data.startPayout()) return;
-    const u32 pending = data.getPayoutPending();
-    const u32 stored = amount > pending ? std::min(amount - pending, paid) : 0;
+    if (amount == 0 || (report.mState == qelMecha::kReportIdle && paid == 0)) return false;
+    if (mState != num(eState::Idle) && mState != num(eState::Ready)) return false;
+    const u32 waiting = data.getRestoredPending();
+    u32 stored;
+    if (mStoreHandshake && data.isRestored() && waiting <= amount) {
+        if (!data.startPayout(waiting)) return false;
+        stored = waiting == 0 ? paid : std::min(amount - waiting, paid);
+    } else {
+        if (!data.startPayout()) return false;
+        const u32 pending = data.getPayoutPending();
+        stored = amount > pending ? std::min(amount - pending, paid) : 0;
+    }
     mAmount = amount;
     mPaidNew = mPaidOld = stored;
     mStarted = true;
@@ -75,6 +87,19 @@ void cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     std::printf("hopper ST%d: the board holds a payout of %u medals, %u paid; the store has seen %u\n", mStation + 1,
                 amount, paid, stored);
     std::fflush(stdout);
+    return true;
+}
+
+void cQelSatelliteMechaPayout::finish(cQelDataSatellite& data) {
+    data.returnPending();
+    mStatus = STATUS_READY;
+    mRequest = false;
+    if (mStoreHandshake) {
+        mState = num(eState::Closing);
+    } else {
+        mpDriver->sendHopperIdle(seat(), static_cast<s32>(mAmount));
+        mState = num(eState::Idle);
+    }
 }
 
 void cQelSatelliteMechaPayout::hopperTest() {
@@ -138,7 +163,15 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
     const s32 reportState = mpDriver->getLastHopperReport(s).mState;
     if (mNewReport && !mReportSeen) {
         mReportSeen = true;
-        if (mTestState == num(eTest::Idle)) resumeLeftPayout(data);
+        // A payout taken up from an idle board (acknowledged, not closed)
+        // books what the board paid since the store's last look and ends
+        // with the board's next report, not this one: the seat pays for a
+        // frame, so that its payout shows (its start, its end and the
+        // credit it leaves) as any other.
+        if (mTestState == num(eTest::Idle) && resumeLeftPayout(data) && mState == num(eState::WaitIdle)) {
+            count(data);
+            return;
+        }
     }
 
     hopperTest();
@@ -172,23 +205,35 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
                 mRequest = false;
                 break;
             }
-            data.startPayout();
+            // The pending is what the hopper pays: a credit above the
+            // limit keeps the rest, which the attendant pays afterwards.
+            data.startPayout(limit);
             u32 pending = data.getPendingPayout();
             if (pending == 0) {
                 mStatus = STATUS_READY;
                 mRequest = false;
                 break;
             }
-            if (pending > limit) {
-                pending = limit;
+            if (pending > limit || data.getCreditRoom() != 0) {
+                pending = std::min(pending, limit);
                 mReservation = true;
             }
             mAmount = pending;
             mPaidNew = mPaidOld = 0;
             mStatus = STATUS_PAYING;
-            mState = num(eState::Start);
+            mState = num(mStoreHandshake ? eState::WaitStored : eState::Start);
             break;
         }
+        case eState::WaitStored:
+            if (mInterrupt || mMode == 0) {
+                // Nothing paid: all of it goes back, and the store sees it
+                // before another payout starts.
+                mReservation = false;
+                finish(data);
+            } else if (data.isPayoutStored()) {
+                mState = num(eState::Start);
+            }
+            break;
         case eState::Start:
             mpDriver->startHopperPayout(s, amount);
             mStarted = false;
@@ -196,7 +241,17 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             break;
         case eState::Paying:
             count(data);
-            if (mNewReport && mStarted && mPaidNew >= mAmount) mState = num(eState::WaitEnded);
+            if (mNewReport && mStarted && mPaidNew >= mAmount) {
+                mState = num(eState::WaitEnded);
+            } else if (mNewReport && mStarted &&
+                       (reportState == qelMecha::kReportEnded || reportState == qelMecha::kReportIdle)) {
+                // The board stood still short of the amount (a payout taken
+                // up from the board, stopped by the program before this
+                // start): ended, it waits for the acknowledgement; idle, it
+                // was acknowledged. The rest goes back to the credit.
+                mReservation = false;
+                mState = num(reportState == qelMecha::kReportEnded ? eState::WaitEnded : eState::WaitIdle);
+            }
             if (mpDriver->getHopperError(s) != 0) {
                 mRequest = false;
                 mState = num(eState::Error);
@@ -226,14 +281,16 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
         case eState::WaitIdle:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportIdle) {
-                mpDriver->sendHopperIdle(s, amount);
-                mStatus = STATUS_READY;
                 if (mReservation) {
                     mReservation = false;
                     mAttendantRequest = 1;
                 }
-                data.returnPending();
-                mRequest = false;
+                finish(data);
+            }
+            break;
+        case eState::Closing:
+            if (!data.isPayoutStored()) {
+                mpDriver->sendHopperIdle(s, amount);
                 mState = num(eState::Idle);
             }
             break;
@@ -247,11 +304,8 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
         case eState::ErrorWaitIdle:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportIdle) {
-                mpDriver->sendHopperIdle(s, amount);
-                data.returnPending();
-                mStatus = STATUS_READY;
                 mReservation = false;
-                mState = num(eState::Idle);
+                finish(data);
             }
             break;
         case eState::StrayEnd:

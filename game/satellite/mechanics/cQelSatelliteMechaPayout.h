@@ -27,6 +27,14 @@ public:
     void setMode(s32 mode) { mMode = mode; }
     void setHopperTest(bool on) { mHopperTest = on; }
     void clearAttendantRequest() { mAttendantRequest = -1; }
+    // A seat the center serves keeps its payouts in step with the center's
+    // store (the station word's stored-payout bit): the hopper starts once
+    // the store holds the medals waiting for it, and the board is told to
+    // forget a payout (its amount and count) only once the store has seen
+    // the payout end. A satellite killed, or killed with its center, at any
+    // point of a payout then takes it up from the board's count and the
+    // store's pending medals, none booked twice and none lost.
+    void setStoreHandshake(bool on) { mStoreHandshake = on; }
 
     s32 getStatus() const { return mStatus; }
     s32 getMode() const { return mMode; }
@@ -68,6 +76,12 @@ private:
         WaitIdle = 6,
         Error = 7,
         ErrorWaitIdle = 8,
+        // The medals moved into the pending, the hopper waits until the
+        // store holds them.
+        WaitStored = 9,
+        // The payout over, the board keeps its amount and count until the
+        // store has seen the end.
+        Closing = 10,
         StrayEnd = 20,
         StrayWaitIdle = 21,
     };
@@ -75,9 +89,12 @@ private:
     void count(cQelDataSatellite& data);
     // The first report of the board may show a payout that the program
     // before this one (killed while it paid) left to the board: it is taken
-    // up where the board's count stands (see the source).
-    void resumeLeftPayout(cQelDataSatellite& data);
+    // up where the board's count stands (see the source); true when it was.
+    bool resumeLeftPayout(cQelDataSatellite& data);
     void hopperTest();
+    // The payout is over: the rest of the pending back to the credit, and
+    // the board's payout closed (at once, or once the store has seen it).
+    void finish(cQelDataSatellite& data);
 
     s32 mStation = -1;
     s32 mMode = 0;
@@ -101,5 +118,6 @@ private:
     bool mTestStarted = false;
     u32 mDips = 0;
     bool mReportSeen = false;  // a report has come since the program started
+    bool mStoreHandshake = false;
     cQelSatelliteMechaSerial* mpDriver = nullptr;
 };

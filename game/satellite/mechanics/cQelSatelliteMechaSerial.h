@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/VxObject.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaReply.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/sys/Event.h"
@@ -210,7 +211,15 @@ private:
         std::atomic<u32> mSwitchWord{0};
         std::atomic<u32> mRise{0};
         std::atomic<u32> mFall{0};
-        HopperCommand mCommand;  // under mLock
+        // Under mLock. Until the host gives its first hopper command, the
+        // full frames carry an acknowledgement with no amount: it leaves a
+        // board's payout (its amount and count, which the board reports
+        // until told idle while idle) for the host to read, so that a
+        // program started again takes up the payout the last one left. An
+        // idle board keeps it, an ended one goes idle with it, and one
+        // still paying stops as soon as it can, its count kept. Told idle
+        // at once, an idle board would forget the payout.
+        HopperCommand mCommand{qelMecha::kHopperAck, 0};
         HopperReport mReport;  // under mLock
         std::atomic<s32> mHopperCode{0};
         std::atomic<u32> mMedalFault{0};

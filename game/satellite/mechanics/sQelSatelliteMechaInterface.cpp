@@ -325,6 +325,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     // The hopper waits for the seat's credit as the center restores it: a
     // payout the board still holds is taken up against it.
     if (!mMedalsHeld[s]) {
+        payout.setStoreHandshake(mCenterServed);
         payout.update(data, common);
         followPayout(s, data);
     }

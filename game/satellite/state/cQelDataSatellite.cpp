@@ -228,6 +228,17 @@ bool cQelDataSatellite::startPayout() {
     return true;
 }
 
+bool cQelDataSatellite::startPayout(u32 most) {
+    Lock l(mLock);
+    if (getRevealTotal() > 0) return false;
+    const u32 n = std::min(getCredit(), most);
+    setB32(blk::kPayoutPending, getPayoutPending() + n);
+    setB32(blk::kCredit, getCredit() - n);
+    return true;
+}
+
+bool cQelDataSatellite::isPayoutStored() const { return (mpWord[word::kFlags] & word::kStoredPayoutBit) != 0; }
+
 void cQelDataSatellite::payOut(u32 n) {
     Lock l(mLock);
     const u32 pending = getPayoutPending();
@@ -1138,6 +1149,7 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     Lock l(mLock);
     const u8* r = m + kSeatRecordOffset + kSeatRecordSize * (mStation & 1);
     setB32(blk::kCredit, rd32(r, 0));
+    mRestoredPending = std::min<u32>(rd16(r, kSeatPendingOffset), rd32(r, 0));
     mGoalFlag = r[4] & 1;
     setBlockFlag(2, r[4] & 1);
     setBlockFlag(4, (r[4] >> 1) & 1);

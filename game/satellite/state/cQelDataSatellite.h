@@ -66,6 +66,10 @@ public:
     u32 exchangeCoinsForPremiere(u32 n);
     u8 getCoinsPending() const;
     bool startPayout();
+    // Moves at most `most` medals of the credit into the payout pending,
+    // so that the pending is what the hopper is to pay (the rest stays
+    // credit); false while a win is still being revealed.
+    bool startPayout(u32 most);
     void payOut(u32 n);
     void returnPending();
     u32 getPendingPayout() const;
@@ -365,6 +369,12 @@ public:
     // the center knows none).
     bool isRestored() const { return mRestored != 0; }
     u32 getRestoredMedalBatch() const { return mRestoredMedalBatch; }
+    // Of the restored credit, the medals the center's store held as waiting
+    // for the hopper (0 when it held none).
+    u32 getRestoredPending() const { return mRestoredPending; }
+    // The station word's say that the center's store holds medals waiting
+    // for this seat's hopper.
+    bool isPayoutStored() const;
     // The number of the last medal batch the credit includes, sent with the
     // station block.
     void setMedalBatch(u32 batch);
@@ -513,6 +523,7 @@ private:
     u8 mFlagB = 0;
     u8 mRestored = 0;
     u32 mRestoredMedalBatch = 0xFFFFFFFFu;
+    u32 mRestoredPending = 0;
     u32 mStoredMedalBatch = 0xFFFFFFFFu;
     LastGame mLast = {};
     platform::RecursiveMutex mLock;

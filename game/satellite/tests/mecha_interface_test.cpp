@@ -359,7 +359,9 @@ TEST_F(MechaInterface, CreditAboveTheMaximumPayoutPaysTheMaximumAndCallsTheAtten
     frame(2);
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
     EXPECT_EQ(driver().getHopperCommand(0).mValue, 1000);
-    EXPECT_EQ(credit(0), 0u);
+    // Only what the hopper pays waits for it; the rest stays credit.
+    EXPECT_EQ(data[0]->getPayoutPending(), 1000u);
+    EXPECT_EQ(credit(0), 200u);
     hopper(1, 1, 400);
     frame();
     EXPECT_EQ(medalsOut(0), 400u);
@@ -388,7 +390,7 @@ TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHoppe
     frame();
     press(1, 2);
     frame(3);
-    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1);
     EXPECT_EQ(credit(0), 1200u);
     EXPECT_EQ(mecha.getAttendant(0)->getKind(), 1);
     EXPECT_EQ(sound.getStopCount(0), 1u);
@@ -404,7 +406,7 @@ TEST_F(MechaInterface, APayoutStartsOnlyWhileEnabledAndHoldsItsStationToItsEnd) 
     frame();
     press(1, 2);
     frame(2);
-    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "no payout while disabled";
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1) << "no payout while disabled";
     EXPECT_EQ(credit(0), 30u);
     EXPECT_FALSE(control[0].isHeldForPayout());
     mecha.setHopperPayoutEnabled(0, true);
@@ -509,10 +511,10 @@ TEST_P(LeftPayout, GoesOnFromTheBoardsCount) {
         frame();
         EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "acknowledged";
     }
-    if (state != '0') {
-        board("H1:0,140," + std::to_string(paid) + ",0\n");
-        frame();
-    }
+    // Idle (for '0' the board's next report, the same again): the payout
+    // is over.
+    board("H1:0,140," + std::to_string(paid) + ",0\n");
+    frame();
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
     EXPECT_EQ(40 + medalsOut(0), paid) << "every medal the board paid booked once";
     EXPECT_EQ(credit(0), 140 - paid) << "what it did not pay is credit again";
@@ -526,6 +528,131 @@ TEST_P(LeftPayout, GoesOnFromTheBoardsCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardStates, LeftPayout, testing::Values('1', '2', '0'));
+
+// A payout taken up while the board pays, which then stands still short of
+// its amount without an error (a host before this one told it to stop):
+// ended or idle, the payout is over and the rest is credit again.
+class EndedShort : public MechaInterface, public testing::WithParamInterface<char> {};
+
+TEST_P(EndedShort, APayoutTakenUpIsOver) {
+    const std::string stood(1, GetParam());
+    run();
+    mecha.setPayoutMode(0, 1);
+    data[0]->addCredit(100);
+    board("H1:1,140,60,0\n");
+    frame();
+    for (const std::string& state : {stood, stood, std::string("0"), std::string("0")}) {
+        board("H1:" + state + ",140,70,0\n");
+        frame();
+    }
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "closed";
+    EXPECT_EQ(medalsOut(0), 30u) << "the store saw 40 of the 70 paid";
+    EXPECT_EQ(credit(0), 70u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_NE(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardStates, EndedShort, testing::Values('2', '0'));
+
+// A seat the center serves keeps its payout in step with the center's
+// store: the hopper starts once the store holds the pending medals, and
+// the board keeps the payout's amount and count until the store has seen
+// the payout end, so that a kill anywhere in between finds it there.
+TEST_F(MechaInterface, AServedSeatStartsAndClosesItsPayoutInStepWithTheStore) {
+    mecha.setCenterServed(true);
+    u8 message[kInitialSettingsSize] = {};
+    ASSERT_TRUE(data[0]->decodeSeatMessage(message, sizeof message));
+    ASSERT_TRUE(data[1]->decodeSeatMessage(message, sizeof message));
+    startPayout(30);
+    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING);
+    EXPECT_EQ(data[0]->getPayoutPending(), 30u);
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1) << "the store does not hold the payout yet";
+    words[0][word::kFlags] |= word::kStoredPayoutBit;
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 30);
+    board("H1:1,30,10,0\n");
+    frame();
+    board("H1:2,30,30,0\n");
+    frame();
+    board("H1:2,30,30,0\n");
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
+    board("H1:0,30,30,0\n");
+    frame(3);
+    EXPECT_EQ(medalsOut(0), 30u);
+    EXPECT_EQ(credit(0), 0u);
+    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_READY) << "the payout is over for the player";
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "the board keeps the payout until the store has seen its end";
+    words[0][word::kFlags] &= ~word::kStoredPayoutBit;
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+
+    // A payout given up before the store held it starts nothing and gives
+    // every medal back.
+    data[0]->addCredit(12);
+    frame();
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(data[0]->getPayoutPending(), 12u);
+    mecha.setPayoutMode(0, 0);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(credit(0), 12u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(medalsOut(0), 30u);
+}
+
+// A served seat killed, alone or with its center, takes the payout its
+// board holds up from the store's pending medals (the restored credit's
+// share that waits for the hopper): the store saw paid the amount less
+// those, or all the board paid when it held none (it had seen the end).
+// Capped payouts alike: the rest above the limit is credit throughout.
+struct StoredPayout {
+    const char* what;
+    u32 credit;  // restored: the store's credit and pending added
+    u32 pending;  // of it, what the store held as waiting for the hopper
+    const char* report;  // the board's
+    u32 booked;  // medals out booked now
+    u32 left;  // the credit at the end
+};
+
+class ResumeFromStore : public MechaInterface, public testing::WithParamInterface<StoredPayout> {};
+
+TEST_P(ResumeFromStore, BooksWhatTheStoreHadNotSeenPaid) {
+    const StoredPayout& c = GetParam();
+    mecha.setCenterServed(true);
+    u8 message[kInitialSettingsSize] = {};
+    wr32(message, kSeatRecordOffset, c.credit);
+    wr16(message, kSeatRecordOffset + kSeatPendingOffset, c.pending);
+    ASSERT_TRUE(data[0]->decodeSeatMessage(message, sizeof message));
+    ASSERT_TRUE(data[1]->decodeSeatMessage(message, sizeof message));
+    if (c.pending) words[0][word::kFlags] |= word::kStoredPayoutBit;
+    run();
+    board(std::string("H1:") + c.report + "\n");
+    frame();
+    // The board's payout runs to its end.
+    const std::string amount = std::string(c.report).substr(2, std::string(c.report).find(',', 2) - 2);
+    for (const char* state : {"2", "2", "0", "0"}) {
+        board("H1:" + std::string(state) + "," + amount + "," + amount + ",0\n");
+        frame();
+    }
+    EXPECT_EQ(medalsOut(0), c.booked) << c.what;
+    words[0][word::kFlags] &= ~word::kStoredPayoutBit;
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << c.what;
+    EXPECT_EQ(credit(0), c.left) << c.what;
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumeFromStore,
+    testing::Values(StoredPayout{"an ended payout the store held open, none seen paid", 18, 18, "0,18,18,0", 18, 0},
+                    StoredPayout{"a payout the store had seen end", 0, 0, "0,18,18,0", 0, 0},
+                    StoredPayout{"a capped payout, none seen paid", 1200, 1000, "1,1000,300,0", 1000, 200},
+                    StoredPayout{"a capped payout, 400 seen paid", 800, 600, "2,1000,1000,0", 600, 200},
+                    StoredPayout{"a capped payout the store had seen end", 200, 0, "0,1000,1000,0", 0, 200}));
 
 TEST_F(MechaInterface, EndedWhileIdleIsAcknowledgedWithoutTouchingTheCredit) {
     run();

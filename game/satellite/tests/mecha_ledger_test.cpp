@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/sound/cQelSoundSatellite.h"
@@ -37,9 +39,20 @@ namespace {
 constexpr u32 kPayoutButton = 1u << 1;
 constexpr int kHostWaitTicks = 30;
 
+// What the center's store gives a served seat 0 back at the start: its
+// credit, and of it the medals waiting for the hopper.
+struct Restored {
+    u32 credit;
+    u32 pending;
+};
+
 class Rig {
 public:
-    explicit Rig(u32 seed) : mBoard(seed), mRandom(seed * 2654435761u + 1) {
+    // A board of its own, or `board` (one that ran on under a program now
+    // gone); seat 0 served by a center whose store gave back `restored`.
+    explicit Rig(u32 seed, SatelliteBoard* board = nullptr, const Restored* restored = nullptr)
+        : mOwnBoard(board ? nullptr : new SatelliteBoard(seed)), mBoard(board ? *board : *mOwnBoard),
+          mRandom(seed * 2654435761u + 1) {
         u8* settings = mCommon.getSettingsBlock();
         wr32(settings, set::kCreditLimit, 100000);
         wr32(settings, set::kMaxPayout, 100000);
@@ -49,6 +62,14 @@ public:
             mData[s] = new cQelDataSatellite(s, settings, mCommon.getCommonBlock(), mWords[s], mBlocks[s]);
         mMecha.openBoard("NOPORT");
         mMecha.setDataSources(&mCommon, mData[0], mData[1]);
+        if (restored) {
+            mMecha.setCenterServed(true);
+            u8 message[kInitialSettingsSize] = {};
+            wr32(message, kSeatRecordOffset, restored->credit);
+            wr16(message, kSeatRecordOffset + kSeatPendingOffset, restored->pending);
+            for (cQelDataSatellite* d : mData) d->decodeSeatMessage(message, sizeof message);
+            setStored(restored->pending != 0);
+        }
         mMecha.requestStart();
         for (int i = 0; i < 5; ++i) frame();
         mMecha.initSeats(0, 1);
@@ -64,6 +85,11 @@ public:
     u32 medalsIn(u32 s) const { return rd32(mBlocks[s], blk::kMedalsIn); }
     u32 medalsOut(u32 s) const { return rd32(mBlocks[s], blk::kMedalsOut); }
     u32 held(u32 s) const { return mData[s]->getCredit() + mData[s]->getPayoutPending(); }
+    // The station word's say that the center's store holds seat 0's payout.
+    void setStored(bool on) {
+        mWords[0][word::kFlags] = static_cast<u8>(on ? mWords[0][word::kFlags] | word::kStoredPayoutBit
+                                                     : mWords[0][word::kFlags] & ~word::kStoredPayoutBit);
+    }
 
     // One frame of the host and its checks; false at the first broken rule.
     bool frame() {
@@ -162,7 +188,8 @@ public:
         }
     }
 
-    SatelliteBoard mBoard;
+    std::unique_ptr<SatelliteBoard> mOwnBoard;
+    SatelliteBoard& mBoard;
     cQelSoundSatellite mSound;
     cQelDataCommonSatellite mCommon;
     u8 mWords[2][kStationWordSize] = {};
@@ -263,3 +290,77 @@ TEST(MechaLedger, ABetIsLoggedBeforeMedalsCountedAfterIt) {
     ASSERT_NE(betLine, std::string::npos) << log;
     EXPECT_LT(betLine, medalLine) << log;
 }
+
+// A program killed during a payout leaves it to its board, which pays on
+// and reports the payout's amount and count until a host tells it idle
+// while it is idle. The program started again reads them before anything
+// it tells the board can close the payout: whatever the board was doing at
+// the start, every medal it dropped is booked once against the credit the
+// center's store gave back (the store saw the payout open and none of it
+// paid), the rest is credit again, and the board is told to forget the
+// payout only once the store has seen its end.
+struct LeftAtStart {
+    const char* what;
+    u32 amount;
+    // The board's state at the kill: 0 idle (the payout acknowledged, the
+    // store not yet seen its end), 2 ended, 1 still paying.
+    s32 state;
+};
+
+class PayoutLeftAtStart : public testing::TestWithParam<LeftAtStart> {};
+
+TEST_P(PayoutLeftAtStart, IsBookedOnceByTheNextStart) {
+    const LeftAtStart& c = GetParam();
+    SatelliteBoard board(7);
+    const Restored before{c.amount, 0};
+    auto first = std::make_unique<Rig>(7, &board, &before);
+    bool framed = true;
+    // The payout button, pressed until the payout starts (the first press
+    // of a start may come before the seat reads its buttons).
+    for (int f = 0; f < 60 && framed && first->mData[0]->getPayoutPending() == 0; ++f) {
+        if (f % 5 == 0) board.pressButtons(0, kPayoutButton);
+        framed = first->frame();
+    }
+    ASSERT_TRUE(framed);
+    ASSERT_EQ(first->mData[0]->getPayoutPending(), c.amount);
+    first->setStored(true);
+    // The store follows no more: the program is killed where the board is.
+    auto at = [&] {
+        const cQelSatelliteMechaSerial::HopperReport& r = first->driver().getLastHopperReport(0);
+        if (c.state == qelMecha::kReportPaying) return r.mState == c.state && board.dropped(0) >= 10;
+        return r.mState == c.state && r.mPaid == s32(c.amount);
+    };
+    for (int f = 0; f < 600 && framed && !at(); ++f) framed = first->frame();
+    ASSERT_TRUE(framed);
+    ASSERT_TRUE(at()) << "the board never reached the state of the kill";
+    first.reset();
+
+    const Restored store{c.amount, c.amount};
+    Rig next(8, &board, &store);
+    for (int f = 0; f < 600 && framed && next.mData[0]->getPayoutPending() != 0; ++f) framed = next.frame();
+    ASSERT_TRUE(framed);
+    for (int f = 0; f < 10 && framed; ++f) framed = next.frame();
+    ASSERT_TRUE(framed);
+    const u64 dropped = board.dropped(0);
+    EXPECT_EQ(next.medalsOut(0), dropped) << "every medal the board dropped booked once";
+    EXPECT_EQ(next.mData[0]->getCredit(), c.amount - dropped) << "what it did not drop is credit again";
+    EXPECT_EQ(next.mData[0]->getPayoutPending(), 0u);
+    EXPECT_NE(next.mMecha.getPayout(0)->getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING);
+    if (c.state != qelMecha::kReportPaying) {
+        EXPECT_EQ(dropped, c.amount);
+    }
+    EXPECT_NE(next.driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle)
+        << "the board keeps the payout until the store has seen its end";
+    next.setStored(false);
+    for (int f = 0; f < 3 && framed; ++f) framed = next.frame();
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(next.driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle);
+    EXPECT_TRUE(board.hopperIdle(0));
+    EXPECT_EQ(next.medalsOut(0), dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardStates, PayoutLeftAtStart,
+                         testing::Values(LeftAtStart{"acknowledged", 40, qelMecha::kReportIdle},
+                                         LeftAtStart{"ended", 40, qelMecha::kReportEnded},
+                                         LeftAtStart{"paying", 400, qelMecha::kReportPaying}),
+                         [](const testing::TestParamInfo<LeftAtStart>& i) { return std::string(i.param.what); });

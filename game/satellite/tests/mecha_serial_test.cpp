@@ -66,9 +66,11 @@ TEST(MechaSerial, FullFrameCarriesEveryLineInOrderAndOneWriteALine) {
     ASSERT_EQ(feed(d, reply("C1:0,5\nY2:0,3\nST:0,3,1\n")), 1);
     cQelSatelliteMechaSerial::HostFrame f;
     d.buildHostFrame(&f);
+    // Unit 1's hopper, told nothing yet, is acknowledged with no amount:
+    // that leaves the payout a board holds for the host to read.
     EXPECT_EQ(std::string(f.mBytes, f.mLength),
               "/S\nLP:2,0\nSW:0,0\nST:0,3,1\nC1:1,5\nC2:0,0\nY1:0,0\nY2:1,3\n"
-              "H1:0,0\nH2:1,37\n/E\n\x03");
+              "H1:2,0\nH2:1,37\n/E\n\x03");
     ASSERT_EQ(f.mLines, 11u);
     EXPECT_EQ(std::string(f.mBytes + f.mLineEnd[9], f.mLength - f.mLineEnd[9]), "/E\n\x03");
 }
