@@ -93,6 +93,10 @@ static_assert(sQelBackup::kBatchCodeOffset == kRows170116.mStationWords);
 // word, a 16-bit value stored widened.
 constexpr u32 kCoinCodeShift = 16;
 constexpr u32 kCoinCodeStride = 4 * cQelCenterRecord::kDays;
+static_assert(sQelBackup::kCoinCodeOffset == qelBackupLayout::kTenDayGames &&
+              kCoinCodeShift == qelBackupLayout::kCoinBatchShift &&
+              sQelBackup::kBatchCodeOffset == qelBackupLayout::kStationWords &&
+              kBatchCodeShift == qelBackupLayout::kMedalBatchShift);
 
 // ---- Little-endian access ----
 
