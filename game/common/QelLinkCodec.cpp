@@ -121,6 +121,18 @@ void setStoredBatchCode(u8* word, u32 code) {
         static_cast<u8>((word[word::kFlags] & 7u) | (code & kBatchCodeMask) << word::kStoredBatchShift);
 }
 
+u32 getStoredCoinBatchCode(const u8* common, u32 station) {
+    if (station >= kStationCount) return kBatchCodeNone;
+    return (rd32(common, com::kStoredCoinBatches) >> (5 * station)) & kBatchCodeMask;
+}
+
+void setStoredCoinBatchCode(u8* common, u32 station, u32 code) {
+    if (station >= kStationCount) return;
+    const u32 shift = 5 * station;
+    const u32 w = rd32(common, com::kStoredCoinBatches) & ~(kBatchCodeMask << shift);
+    wr32(common, com::kStoredCoinBatches, w | (code & kBatchCodeMask) << shift);
+}
+
 u32 encodeStakeCode(u32 step) { return step == 5 ? 0 : step == 20 ? 2 : step == 50 ? 3 : 1; }
 u32 encodeCapCode(u32 limit) {
     for (u32 code = 0; code <= 10; ++code)

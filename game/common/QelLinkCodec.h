@@ -25,8 +25,13 @@ constexpr u32 kSeatBatchOffset = 38;
 // the seat's hopper (a payout the store saw open), at most 0xFFFF.
 constexpr u32 kSeatPendingOffset = 18;
 
-// A medal batch number nobody knows: the next batch the board reports is
-// counted, whatever its number.
+// The coin batch codes of the six stations in the initial settings: bits
+// 11-15 of each station's setting word (bytes 26 + 2 x station), which its
+// settings leave free.
+constexpr u32 kSettingCoinBatchShift = 11;
+
+// A medal (or coin) batch number nobody knows: the next batch the board
+// reports is counted, whatever its number.
 constexpr u32 kBatchUnknown = 0xFFFFFFFFu;
 
 // Where a medal batch number travels outside the station block (the word
@@ -62,6 +67,10 @@ constexpr u32 kFinalBet = 146;
 // The number of the last medal batch of the mechanics board that the credit
 // above includes (kBatchUnknown when not known).
 constexpr u32 kMedalBatch = 148;
+// The code (encodeBatchCode) of the number of the last coin batch that the
+// coins in and coins pending above include; in the byte the block leaves
+// free before the medal batch.
+constexpr u32 kCoinBatch = 147;
 }  // namespace blk
 
 // Station word offsets.
@@ -99,7 +108,15 @@ namespace com {
 constexpr u32 kMode = 0, kParticipants = 1, kPhases = 2, kError = 8, kByteA = 10, kByteB = 11, kEntryCount = 12;
 constexpr u32 kEntryList = 16, kFlags = 26, kFlagA = 28, kCounts = 30, kTestState = 32, kByteD = 34;
 constexpr u32 kByteE = 35, kByteC = 36, kCenterByteB = 37, kCenterByteA = 38;
+// The reserved word at the block's end: the code of the coin batch number
+// that the center's backup store holds for good with each station's coins,
+// station s in bits 5s to 5s + 4 (kBatchCodeNone when it holds none).
+constexpr u32 kStoredCoinBatches = 40;
 }  // namespace com
+
+// A station's stored coin batch code in a common block, and back.
+u32 getStoredCoinBatchCode(const u8* common, u32 station);
+void setStoredCoinBatchCode(u8* common, u32 station, u32 code);
 
 // The settings block's defaults, written before any message arrives.
 void initSettingsBlock(u8* settings);

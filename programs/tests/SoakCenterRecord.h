@@ -34,6 +34,10 @@ struct CenterCredits {
     uint32_t coinsIn[kStations] = {};
     uint32_t coinsToCredit[kStations] = {};
     uint32_t coinsToStake[kStations] = {};
+    // The codes of the last medal and coin batch each station's credit and
+    // coins include (0: none known).
+    uint32_t medalBatchCode[kStations] = {};
+    uint32_t coinBatchCode[kStations] = {};
     uint32_t bank = 0;
 };
 
@@ -93,6 +97,12 @@ public:
         for (uint32_t k = 0; k < 3; ++k)
             for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
                 coinRows[k][s] = uint32_t(le(data, kCoinHalfWords + 2 * (CenterCredits::kStations * k + s), 2));
+        for (uint32_t s = 0; s < CenterCredits::kStations; ++s) {
+            out->medalBatchCode[s] =
+                uint32_t(le(data, qelBackupLayout::kStationWords + 2 * s, 2) >> qelBackupLayout::kMedalBatchShift) & 31;
+            out->coinBatchCode[s] =
+                uint32_t(le(data, qelBackupLayout::kTenDayGames + 40 * s, 4) >> qelBackupLayout::kCoinBatchShift) & 31;
+        }
         out->bank = uint32_t(best);
         return true;
     }

@@ -37,3 +37,5 @@ qel_label(pty "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
 # A headless cabinet of four programs holds some 400 MB (the center 90,
 # each satellite 107).
 qel_memory(512 "Seeds/Soak\\..*")
+qel_label(process "CabinetCoins\\..*")
+qel_label(pty "CabinetCoins\\..*")

@@ -88,6 +88,8 @@ const char* upLine(uint32_t program) {
     return program == soak::SoakCabinet::kCenter ? "sQelSystem: running" : "sQelSystem: stations ";
 }
 
+// The line a program writes once its frame loop runs.
+constexpr const char* kMainLine = "sQelMain: running at ";
 // The line a satellite writes when its mechanics board's communication
 // error latches: its stations show the error until the program starts
 // again, as an attendant then does.
@@ -126,6 +128,13 @@ public:
     std::vector<std::string> run() {
         std::string why;
         if (!mCabinet.start(&why)) return {"the cabinet did not start: " + why};
+        // The center comes up once its satellites have joined (or once it
+        // has waited a minute of its own frames for them): on a machine
+        // that starves the satellites, the center's share of the processor
+        // runs out before they have written a line. So each satellite's
+        // frame loop runs first, bounded by its own share.
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            if (!waitLine(n, kMainLine)) return mFaults;
         for (uint32_t p = 0; p <= kSatellites; ++p)
             if (!waitUp(p)) return mFaults;
         // Past the link the center keeps its records in its backup store.
@@ -351,6 +360,21 @@ private:
     template <class F>
     bool within(F condition, int boundMs, std::chrono::milliseconds step, int program = -1) {
         return mCabinet.within(condition, boundMs, step, program);
+    }
+
+    // Until the program's current start has written the line, bounded by
+    // its own share of the processor as well.
+    bool waitLine(uint32_t program, const char* line) {
+        ProgramRun& run = mCabinet.current(program);
+        if (within(
+                [&] {
+                    run.takeOutput();
+                    return run.text().find(line) != std::string::npos;
+                },
+                120000, std::chrono::milliseconds(50), int(program)))
+            return true;
+        fault(soak::SoakCabinet::name(program) + " did not write \"" + line + "\"");
+        return false;
     }
 
     // Until the program is up. A satellite whose board's communication
@@ -588,11 +612,14 @@ private:
                 }
                 if (!waitUp(soak::SoakCabinet::kCenter)) break;
                 relinked(lost);
-                // A center started alone counts each station's medals from
-                // where the station's counters stand when its first block
-                // reaches it: what the boards counted past the dead
-                // center's last record may be missing from its totals
-                // (never from the credit, which the blocks bring back).
+                // A center started alone counts each station's medals and
+                // coins from where the station's counters stand when its
+                // first block reaches it, and the one batch of each that
+                // its store did not hold yet with them: its totals of medals
+                // and coins in stay the boards'. The medals the hopper paid
+                // past the dead center's last record may be missing from
+                // its paid-out total (never from the credit, which the
+                // blocks bring back).
                 if (known) lagAfterCenterAlone(stored);
                 break;
             }
@@ -730,19 +757,18 @@ private:
         return false;
     }
 
-    // What the boards counted past the center's last record before it was
-    // killed alone, by station: its totals of medals and coins in and
-    // medals out may fall short of the boards' by that much at most (and,
-    // once a quiet point has found them shorter by less, by that less).
+    // What the hoppers paid past the center's last record before it was
+    // killed alone, by station: its total of medals out may fall short of
+    // the boards' by that much at most (and, once a quiet point has found
+    // it shorter by less, by that less). Its totals of medals and coins in
+    // may not: the lags of those stay 0.
     void lagAfterCenterAlone(const soak::CenterCredits& stored) {
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
                 const uint32_t st = 2 * (n - 1) + seat;
                 const auto c = mCabinet.boards().counts(n, seat);
                 Lag& lag = mLag[st];
-                lag.medalsIn += c.medalsAccepted > stored.medalsIn[st] ? c.medalsAccepted - stored.medalsIn[st] : 0;
                 lag.paidOut += c.paidOut > stored.paidOut[st] ? c.paidOut - stored.paidOut[st] : 0;
-                lag.coinsIn += c.coinsAccepted > stored.coinsIn[st] ? c.coinsAccepted - stored.coinsIn[st] : 0;
             }
     }
 

@@ -28,5 +28,14 @@ constexpr uint32_t kIncomeTotals = 76;
 constexpr uint32_t kCoinTotals = kIncomeTotals + 96;
 // The station credits (six u32), then the payouts still pending (six u32).
 constexpr uint32_t kAttendantCredits = 6608;
+// The ten-day games (six stations of ten u16 values stored widened, u32
+// each): bits 16-20 of each station's today's word hold the code of its
+// stored coin batch.
+constexpr uint32_t kTenDayGames = 1576;
+constexpr uint32_t kCoinBatchShift = 16;
+// The station words (one u16 a station): bits 11-15 hold the code of its
+// stored medal batch.
+constexpr uint32_t kStationWords = 7196;
+constexpr uint32_t kMedalBatchShift = 11;
 
 }  // namespace qelBackupLayout

@@ -13,6 +13,7 @@ void cQelCenterRecord::reset(s64 now) {
     for (u32 i = 0; i < 36; ++i) mPatternTable[i] = kPatternBlock[i % 9];
     mSetupByte = 24;
     for (u32& batch : mMedalBatch) batch = kBatchUnknown;
+    for (u32& batch : mCoinBatch) batch = kBatchUnknown;
     for (u8& rate : mIncomeRate) rate = 90;
     for (u32 i = 0; i < kHistoryEntries; ++i) {
         mJackpotStation[i] = -1;

@@ -287,6 +287,9 @@ public:
     // credit includes, or kBatchUnknown. The backup store keeps its code
     // (numbers 0-30 exactly; sQelBackup.h).
     u32 mMedalBatch[6];
+    // The same for coins: the number of the last coin batch that its coins
+    // in and coins pending include (the store keeps its code as well).
+    u32 mCoinBatch[6];
 
     static constexpr u32 kBatchUnknown = 0xFFFFFFFFu;
 };
@@ -319,6 +322,7 @@ static_assert(offsetof(cQelCenterRecord, mInspectionValue) == 0x2C6C);
 static_assert(offsetof(cQelCenterRecord, mMechaRightHolder) == 0x2CF4);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) == 0x2CF8);
 static_assert(offsetof(cQelCenterRecord, mMedalBatch) == 0x2DC8);
+static_assert(offsetof(cQelCenterRecord, mCoinBatch) == 0x2DE0);
 static_assert(sizeof(cQelCenterWorkArea) == 208);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkArea, mCom1State) == 0x2D05);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkArea, mPocketUnit) == 0x2D08);
@@ -327,6 +331,6 @@ static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkAre
 static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkArea, mRouletteMotor) == 0x2D51);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkArea, mPocketHits) == 0x2D58);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) + offsetof(cQelCenterWorkArea, mStirCount) == 0x2DC4);
-static_assert(sizeof(cQelCenterRecord) == 11744);
+static_assert(sizeof(cQelCenterRecord) == 11768);
 static_assert(alignof(cQelCenterRecord) == 8);
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the block's fields are little-endian");

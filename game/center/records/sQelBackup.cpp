@@ -89,6 +89,14 @@ constexpr u32 kBatchStations = 6;
 // the station word's fields leave free.
 constexpr u32 kBatchCodeShift = 11;
 static_assert(sQelBackup::kBatchCodeOffset == kRows170116.mStationWords);
+// The coin batch code of a station: bits 16-20 of its today's ten-day games
+// word, a 16-bit value stored widened.
+constexpr u32 kCoinCodeShift = 16;
+constexpr u32 kCoinCodeStride = 4 * cQelCenterRecord::kDays;
+static_assert(sQelBackup::kCoinCodeOffset == qelBackupLayout::kTenDayGames &&
+              kCoinCodeShift == qelBackupLayout::kCoinBatchShift &&
+              sQelBackup::kBatchCodeOffset == qelBackupLayout::kStationWords &&
+              kBatchCodeShift == qelBackupLayout::kMedalBatchShift);
 
 // ---- Little-endian access ----
 
@@ -623,6 +631,7 @@ void sQelBackup::packRecord(const cQelCenterRecord& record, u8* data, s64 now) {
     walk(writer, const_cast<cQelCenterRecord&>(record), kRows170116);
     save(data + 4, 4, toTime32(now));
     packMedalBatches(record, data);
+    packCoinBatches(record, data);
 }
 
 void sQelBackup::storeRecord(cQelCenterRecord* record) {
@@ -641,6 +650,7 @@ void sQelBackup::storeRecord(cQelCenterRecord* record) {
     seal();
     const s32 bank = getCurrentBank();
     std::copy(record->mMedalBatch, record->mMedalBatch + kBatchStations, mBankBatches[bank]);
+    std::copy(record->mCoinBatch, record->mCoinBatch + kBatchStations, mBankCoinBatches[bank]);
     mBankBatchesSet[bank] = true;
 }
 
@@ -655,6 +665,30 @@ void sQelBackup::packMedalBatches(const cQelCenterRecord& record, u8* data) {
 void sQelBackup::readMedalBatches(const u8* data, u32* batches) {
     for (u32 s = 0; s < kBatchStations; ++s)
         batches[s] = qelLink::decodeBatchCode(load(data + kBatchCodeOffset + 2 * s, 2) >> kBatchCodeShift);
+}
+
+void sQelBackup::packCoinBatches(const cQelCenterRecord& record, u8* data) {
+    for (u32 s = 0; s < kBatchStations; ++s) {
+        u8* word = data + kCoinCodeOffset + kCoinCodeStride * s;
+        const u32 code = qelLink::encodeBatchCode(record.mCoinBatch[s]);
+        save(word, 4, (load(word, 4) & mask(kCoinCodeShift)) | code << kCoinCodeShift);
+    }
+}
+
+void sQelBackup::readCoinBatches(const u8* data, u32* batches) {
+    for (u32 s = 0; s < kBatchStations; ++s)
+        batches[s] = qelLink::decodeBatchCode(load(data + kCoinCodeOffset + kCoinCodeStride * s, 4) >> kCoinCodeShift);
+}
+
+u32 sQelBackup::getStoredCoinBatch(u32 station) const {
+    const u8* bank = getDurableBank();
+    if (!bank || station >= kBatchStations) return cQelCenterRecord::kBatchUnknown;
+    const s32 index = static_cast<s32>((bank - getImage()) / kBankSize);
+    if (mBankBatchesSet[index]) return mBankCoinBatches[index][station];
+    if (load(bank, 4) != parseVersion(kLayout)) return cQelCenterRecord::kBatchUnknown;
+    u32 batches[kBatchStations];
+    readCoinBatches(bank + kDataOffset, batches);
+    return batches[station];
 }
 
 u32 sQelBackup::getStoredMedalBatch(u32 station) const {
@@ -701,6 +735,7 @@ void sQelBackup::restoreRecord(cQelCenterRecord* record) {
 void sQelBackup::readLayout170116(cQelCenterRecord* record, const u8* data) const {
     readWith(*record, data, kRows170116, getTime());
     readMedalBatches(data, record->mMedalBatch);
+    readCoinBatches(data, record->mCoinBatch);
 }
 
 void sQelBackup::readLayout0923(cQelCenterRecord* record, const u8* data) const {

@@ -17,6 +17,10 @@
 // free, hold the number's code (qelLink::encodeBatchCode; 0 when none is
 // known, as in every bank an older program wrote).
 //
+// Their coin batch numbers go the same way: bits 16-20 of the widened
+// ten-day games word of each station's today (offset 1576 + 40 x station),
+// whose value is 16 bits; a reader takes the value from the low half.
+//
 // A store that cannot keep the records (none could be opened, or a write
 // to it failed) raises the game error "BACKUP MEMORY ERROR" with a line in
 // the log: the center then holds its game and every station's selectors
@@ -45,6 +49,8 @@ public:
 
     // The data offset of the station words that carry the medal batch codes.
     static constexpr u32 kBatchCodeOffset = 7196;
+    // The data offset of the words that carry the coin batch codes.
+    static constexpr u32 kCoinCodeOffset = 1576;
 
     sQelBackup();
     ~sQelBackup() override;
@@ -95,6 +101,8 @@ public:
     // written first), and back: numbers 0-30, or unknown.
     static void packMedalBatches(const cQelCenterRecord& record, u8* data);
     static void readMedalBatches(const u8* data, u32* batches);
+    static void packCoinBatches(const cQelCenterRecord& record, u8* data);
+    static void readCoinBatches(const u8* data, u32* batches);
 
     // The medal batch number the memory holds for good with the station's
     // credit (its newest flushed bank), or 0xFFFFFFFF when it holds none.
@@ -104,6 +112,8 @@ public:
     // cannot tell: no bank flushed yet of this layout, or a store whose
     // writes fail (its banks no longer follow the record).
     bool getStoredPayoutPending(u32 station, u32* pending) const;
+    // The same for the coin batch number it holds with the station's coins.
+    u32 getStoredCoinBatch(u32 station) const;
 
     // The game error the store raised, 0 for none.
     u32 getFaultRow() const { return mFaultRow; }
@@ -119,6 +129,7 @@ private:
     // The medal batch numbers of each bank this program sealed, whole.
     u32 mBankBatches[kBankCount][6] = {};
     bool mBankBatchesSet[kBankCount] = {};
+    u32 mBankCoinBatches[kBankCount][6] = {};
 
     static sQelBackup* sInstance;
 };

@@ -43,6 +43,9 @@ u32 frameNow() {
 // all of it is new.
 u32 progress(u32 now, u32 last) { return now >= last ? now - last : now; }
 
+// The station block's link flag of a seat whose test mode runs.
+constexpr u32 kLinkFlagTest = 4;
+
 }  // namespace
 
 // ---- Station objects ----
@@ -82,6 +85,30 @@ void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
     std::memcpy(mLast + blk::kServiceGauge, block + blk::kServiceGauge, 4);
     std::memcpy(mLast + blk::kServiceJp, block + blk::kServiceJp, 4);
     std::memcpy(mLast + blk::kCoinsIn, block + blk::kCoinsIn, 6);
+    if (s < kStations) takeUnstoredBatches(s, block);
+}
+
+void cQelDataCenter::cQelDataSatellite::takeUnstoredBatches(u32 s, const u8* block) {
+    // Medals and coins the station counted past the store's last save (the
+    // center gone, the satellite not). The satellite echoes a board batch
+    // only once the store holds the block that includes it, so at most its
+    // newest batch of each is missing from the store, and a batch's number
+    // is its count: when the store names another batch than the block, the
+    // block's came after the save, and its medals (coins) are counted here.
+    // Not while the seat's test mode runs, whose batches may be the test's.
+    if (rd16(block, blk::kLinkFlags) & kLinkFlagTest) return;
+    const Record& d = recordOf(mpCenterData);
+    const u32 medals = rd32(block, blk::kMedalBatch);
+    if (medals != kBatchUnknown && d.mMedalBatch[s] != kBatchUnknown &&
+        encodeBatchCode(medals) != encodeBatchCode(d.mMedalBatch[s])) {
+        const u32 in = rd32(block, blk::kMedalsIn);
+        wr32(mLast, blk::kMedalsIn, in - std::min(medals, in));
+    }
+    const u32 code = block[blk::kCoinBatch] & kBatchCodeMask;
+    if (code != kBatchCodeNone && d.mCoinBatch[s] != kBatchUnknown && code != encodeBatchCode(d.mCoinBatch[s])) {
+        const u32 in = rd16(block, blk::kCoinsIn);
+        wr16(mLast, blk::kCoinsIn, in - std::min(decodeBatchCode(code), in));
+    }
 }
 
 void cQelDataCenter::cQelDataSatellite::refreshPayoutRate() {
@@ -143,6 +170,8 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
     }
     // The mirrored fields; the medal batch number goes with the credit.
     d.mMedalBatch[s] = rd32(b, blk::kMedalBatch);
+    // And the coin batch number with the coins in and pending.
+    d.mCoinBatch[s] = decodeBatchCode(b[blk::kCoinBatch], d.mCoinBatch[s]);
     d.mAttendantA[s] = rd32(b, blk::kCredit);
     d.mAttendantA[kStations + s] = rd32(b, blk::kPayoutPending);
     u16* unitRows[4] = {d.mAttendantX, d.mAttendantY, d.mAttendantZ, d.mAttendantW};
@@ -770,7 +799,8 @@ void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     for (u32 m = 0; m < kStations; ++m) {
         const u32 w = (c.mStationFlagA[m] ? 1u : 0u) | encodeStakeCode(c.mStationValueA[m]) << 1 |
             (c.mStationFlagB[m] ? 1u : 0u) << 3 | encodeCapCode(static_cast<u32>(c.mStationValueC[m])) << 4 |
-            encodeTimeCode(c.mStationValueB[m]) << 8 | (c.mStationFlagC[m] ? 1u : 0u) << 10;
+            encodeTimeCode(c.mStationValueB[m]) << 8 | (c.mStationFlagC[m] ? 1u : 0u) << 10 |
+            encodeBatchCode(d.mCoinBatch[m]) << kSettingCoinBatchShift;
         wr16(out, 26 + 2 * m, w);
     }
     u8* h = out + kSeatRecordOffset + kSeatRecordSize * (s & 1);

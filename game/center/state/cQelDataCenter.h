@@ -48,8 +48,13 @@ public:
         // what they counted before is in its store already. The medals a
         // hopper paid of those the store held as waiting for it, which the
         // fall of the station's credit and waiting medals shows, are booked
-        // as paid out with the block.
+        // as paid out with the block, and the medals and coins of a board
+        // batch the store does not hold yet (takeUnstoredBatches) are
+        // counted with it.
         void takeBase(const u8* block);
+        // The newest medal and coin batches of the station's first block
+        // that came after the store's last save are left out of mLast.
+        void takeUnstoredBatches(u32 station, const u8* block);
 
         u8* mpWord = nullptr;
         u8* mpBlock = nullptr;

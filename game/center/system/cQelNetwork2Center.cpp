@@ -388,7 +388,16 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
         }
         if (!open) {
             mCommonSent = 1;
-            sendTo(TARGET_OTHERS, TAG_COMMON, mpCommon, kCommonBlockSize);
+            // Its reserved word tells what the backup memory holds for good
+            // of each station's coins: the satellite echoes a coin batch
+            // only then.
+            u8 common[kCommonBlockSize];
+            std::memcpy(common, mpCommon, kCommonBlockSize);
+            const sQelBackup* backup = sQelBackup::getInstance();
+            for (u32 st = 0; st < kStations; ++st)
+                setStoredCoinBatchCode(common, st,
+                                       encodeBatchCode(backup ? backup->getStoredCoinBatch(st) : kBatchUnknown));
+            sendTo(TARGET_OTHERS, TAG_COMMON, common, kCommonBlockSize);
         }
     }
     // The answer also tells what the backup memory holds for good of the

@@ -203,6 +203,7 @@ inline const std::vector<Field>& fields() {
         QEL_IN(mWorkArea.mRouletteSensorCount, 0x2DB8, 12),
         QEL_IN(mWorkArea.mStirCount, 0x2DC4, 4),
         QEL_TOP(mMedalBatch, 0x2DC8, 24),
+        QEL_TOP(mCoinBatch, 0x2DE0, 24),
     };
     return kFields;
 }

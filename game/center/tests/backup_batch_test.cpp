@@ -1,9 +1,11 @@
-// The stations' medal batch numbers in the backup memory: their codes in
-// the station words of each bank's data area, and the number the memory
-// holds for good (what a satellite may echo to its board).
+// The stations' medal and coin batch numbers in the backup memory: their
+// codes in the station words (medals) and the today's ten-day games words
+// (coins) of each bank's data area, and the number the memory holds for
+// good (what a satellite may echo to its board).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -70,14 +72,21 @@ TEST(BackupBatch, TheNumbersComeBackWithTheBankInsideItsCheckAndOnlyWithIt) {
     const u32 numbers[6] = {0, 9, 30, 31, 99, kUnknown};
     const u32 kept[6] = {0, 9, 30, 0, 6, kUnknown};
     std::copy(numbers, numbers + 6, r->mMedalBatch);
-    // Settings in the station words the codes share.
+    // The coins' numbers the other way round.
+    std::reverse_copy(numbers, numbers + 6, r->mCoinBatch);
+    // Settings in the station words the codes share, and games in the
+    // ten-day words.
     r->mSettings.mStationFlagA[1] = 1;
     r->mSettings.mStationFlagC[5] = 1;
+    for (u32 s = 0; s < 6; ++s) r->mTenDayGames[s][0] = static_cast<u16>(0xFFFF - s);
     store(*backup, *r);
     ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
     // While running, the memory holds the whole numbers of its last save.
     ASSERT_TRUE(waitUntil([&] { return backup->getStoredMedalBatch(1) == 9; }));
-    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(backup->getStoredMedalBatch(s), numbers[s]) << s;
+    for (u32 s = 0; s < 6; ++s) {
+        EXPECT_EQ(backup->getStoredMedalBatch(s), numbers[s]) << s;
+        EXPECT_EQ(backup->getStoredCoinBatch(s), numbers[5 - s]) << s;
+    }
     backup.reset();
 
     const std::vector<u8> image = medium->durable();
@@ -97,6 +106,9 @@ TEST(BackupBatch, TheNumbersComeBackWithTheBankInsideItsCheckAndOnlyWithIt) {
     for (u32 s = 0; s < 6; ++s) {
         EXPECT_EQ(restored->mMedalBatch[s], kept[s]) << s;
         EXPECT_EQ(again->getStoredMedalBatch(s), kept[s]) << s;
+        EXPECT_EQ(restored->mCoinBatch[s], kept[5 - s]) << s;
+        EXPECT_EQ(again->getStoredCoinBatch(s), kept[5 - s]) << s;
+        EXPECT_EQ(restored->mTenDayGames[s][0], 0xFFFF - s) << s;
     }
     EXPECT_EQ(restored->mSettings.mStationFlagA[1], 1);
     EXPECT_EQ(restored->mSettings.mStationFlagC[5], 1);
@@ -126,6 +138,8 @@ TEST(BackupBatch, TheNumbersComeBackWithTheBankInsideItsCheckAndOnlyWithIt) {
     for (u32 s = 0; s < 6; ++s) {
         EXPECT_EQ(back->mMedalBatch[s], kUnknown) << s;
         EXPECT_EQ(fourth->getStoredMedalBatch(s), kUnknown) << s;
+        EXPECT_EQ(back->mCoinBatch[s], kUnknown) << s;
+        EXPECT_EQ(fourth->getStoredCoinBatch(s), kUnknown) << s;
     }
 }
 

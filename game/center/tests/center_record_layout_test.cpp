@@ -25,7 +25,7 @@ TEST(CenterRecordLayout, EveryFieldLiesWhereTheStationsAndTheRecordsExpectIt) {
         EXPECT_EQ(f.at, f.offset) << f.name << " at 0x" << std::hex << f.at << ", documented at 0x" << f.offset;
         EXPECT_EQ(f.bytes, f.size) << f.name;
     }
-    EXPECT_EQ(sizeof(cQelCenterRecord), 11744u);
+    EXPECT_EQ(sizeof(cQelCenterRecord), 11768u);
 }
 
 TEST(CenterRecordLayout, EveryByteOfTheBlockBelongsToOneField) {

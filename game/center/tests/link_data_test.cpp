@@ -102,6 +102,53 @@ TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
     EXPECT_EQ(r().mIncomeTotalA[0][1], 9u);
 }
 
+// A center killed alone, started again: the satellite echoes a board batch
+// only once the store holds it, so the one batch of medals (coins) the
+// station's first block names and the store does not came after the
+// store's last save, and is counted; nothing else before the block is.
+TEST_F(LinkDataTest, ABatchTheStoreDoesNotHoldYetIsCountedWithTheFirstBlock) {
+    constexpr u32 kNone = kBatchUnknown;
+    struct Case {
+        const char* why;
+        u32 storedMedals, blockMedals;  // batch numbers
+        u32 storedCoins, blockCoins;
+        bool test;  // the seat's test mode runs
+        u32 medalsIn, coinsIn;  // counted with the block (of 60 and 4)
+    };
+    const Case cases[] = {
+        {"both batches after the save", 5, 7, 1, 2, false, 7, 2},
+        {"the store holds both", 7, 7, 2, 2, false, 0, 0},
+        {"the zero batch after the save", 7, 0, 2, 0, false, 0, 0},
+        {"a store that holds none", kNone, 7, kNone, 2, false, 0, 0},
+        {"a block that names none", 5, kNone, 1, kNone, false, 0, 0},
+        {"a batch larger than the counter", 5, 90, 1, 9, false, 60, 4},
+        {"the test mode's batches", 5, 7, 1, 2, true, 0, 0},
+    };
+    u32 s = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
+        r().mMedalBatch[s] = c.storedMedals;
+        r().mCoinBatch[s] = c.storedCoins;
+        const u32 medalsBefore = r().mIncomeTotalA[0][s];
+        const u32 coinsBefore = r().mIncomeTotalB[0][s];
+        std::vector<u8> first(152, 0);
+        first[0] = static_cast<u8>(s);
+        wr32(first.data(), 0x0C, 60);
+        wr16(first.data(), 0x28, 4);
+        wr32(first.data(), blk::kMedalBatch, c.blockMedals);
+        first[blk::kCoinBatch] = static_cast<u8>(encodeBatchCode(c.blockCoins));
+        if (c.test) wr16(first.data(), blk::kLinkFlags, 4);
+        data->takeCounterBase(s, first.data());
+        std::memcpy(block(s), first.data(), 152);
+        data->onStationBlock(s);
+        EXPECT_EQ(r().mIncomeTotalA[0][s] - medalsBefore, c.medalsIn);
+        EXPECT_EQ(r().mIncomeTotalB[0][s] - coinsBefore, c.coinsIn);
+        EXPECT_EQ(r().mCoinBatch[s], c.blockCoins) << "the block's coin batch goes with its coins";
+        s = (s + 1) % 6;
+    }
+}
+
 // A center killed while a station's hopper paid, started again: the store
 // held the payout's medals as waiting and the satellite's hopper paid on.
 // What the station's credit and waiting medals have fallen by since is
@@ -302,6 +349,7 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
     r().mAttendantA[6 + 3] = 234;  // and its payout still pending
     r().mIncomeRate[3] = 0x44;
     r().mMedalBatch[3] = 7;  // station 3's last medal batch
+    r().mCoinBatch[3] = 4;  // and its last coin batch (the others 0)
     u8 message[qelLink::kInitialSettingsSize] = {};
     data->packInitialSettings(2, message);
     data->packInitialSettings(3, message);
@@ -318,6 +366,11 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
         EXPECT_EQ(rd16(settings.data(), qelLink::set::kTimer + 2 * m), entries[m].wantTime) << m;
     }
     EXPECT_EQ(settings[qelLink::set::kGameControl], 3);
+    // The coin batch codes ride in the setting words' free bits 11-15.
+    for (u32 m = 0; m < 6; ++m)
+        EXPECT_EQ(rd16(message, 26 + 2 * m) >> qelLink::kSettingCoinBatchShift,
+                  qelLink::encodeBatchCode(m == 3 ? 4 : 0))
+            << m;
 }
 
 TEST_F(LinkDataTest, StationAccessorsFollowBusinessAndPresence) {

@@ -13,7 +13,7 @@ void cQelSatelliteMechaCoin::update() {
 }
 
 s32 cQelSatelliteMechaCoin::takeBoardCount() {
-    return mpDriver && mStation >= 0 ? mpDriver->takeCoinCount(static_cast<u32>(mStation) & 1) : 0;
+    return mpDriver && mStation >= 0 ? mpDriver->takeCoinCount(static_cast<u32>(mStation) & 1, &mBatch) : 0;
 }
 
 s32 cQelSatelliteMechaMedal::takeBoardCount() {

@@ -28,7 +28,7 @@ public:
         return n;
     }
     u32 getCount() const { return mCount; }
-    // The number of the newest board batch taken (medals only; 0 for coins).
+    // The number of the newest board batch taken.
     u32 getBatch() const { return mBatch; }
     void setReadEnabled(bool on) { mReadEnabled = on; }
     bool isReadEnabled() const { return mReadEnabled; }

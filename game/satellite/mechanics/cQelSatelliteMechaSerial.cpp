@@ -208,7 +208,58 @@ s32 cQelSatelliteMechaSerial::getMedalEcho(u32 seat) const {
     return s.mMedalGated ? s.mMedalEcho : s.mLastMedal.load();
 }
 
-s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat) { return mSeat[seat & 1].mCoinCount.exchange(0); }
+s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat) { return takeCoinCount(seat, nullptr); }
+
+s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat, u32* batch) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (batch) *batch = static_cast<u32>(s.mLastCoin.load());
+    return s.mCoinCount.exchange(0);
+}
+
+void cQelSatelliteMechaSerial::holdCoins(u32 seat) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    s.mCoinGated = true;
+    s.mCoinHeld = true;
+    s.mCoinEcho = kNoEcho;
+}
+
+void cQelSatelliteMechaSerial::setCoinBase(u32 seat, u32 batch) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (!s.mCoinHeld) return;
+    s.mCoinHeld = false;
+    s.mCoinCount.store(0);
+    if (batch == qelLink::kBatchUnknown) {
+        s.mLastCoin.store(0);
+        s.mCoinEcho = kNoEcho;
+    } else {
+        s.mLastCoin.store(static_cast<s32>(batch));
+        s.mCoinEcho = static_cast<s32>(batch);
+    }
+}
+
+void cQelSatelliteMechaSerial::releaseCoins(u32 seat) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (!s.mCoinHeld) return;
+    s.mCoinGated = false;
+    s.mCoinHeld = false;
+}
+
+void cQelSatelliteMechaSerial::confirmCoinBatch(u32 seat, u32 stored) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (!s.mCoinGated || s.mCoinHeld || stored == qelLink::kBatchUnknown) return;
+    if (static_cast<s32>(stored) == s.mLastCoin.load()) s.mCoinEcho = static_cast<s32>(stored);
+}
+
+s32 cQelSatelliteMechaSerial::getCoinEcho(u32 seat) const {
+    Lock l(mLock);
+    const Seat& s = mSeat[seat & 1];
+    return s.mCoinGated ? s.mCoinEcho : s.mLastCoin.load();
+}
 u32 cQelSatelliteMechaSerial::takeSwitchRise(u32 seat) { return mSeat[seat & 1].mRise.exchange(0); }
 u32 cQelSatelliteMechaSerial::takeSwitchFall(u32 seat) { return mSeat[seat & 1].mFall.exchange(0); }
 u32 cQelSatelliteMechaSerial::getSwitchWord(u32 seat) const { return mSeat[seat & 1].mSwitchWord.load(); }
@@ -255,8 +306,7 @@ void cQelSatelliteMechaSerial::buildHostFrame(HostFrame* f) {
         for (Seat& s : mSeat) s.mStatusEcho.store((s.mMedalFault.load() << 1) | s.mCoinFault.load());
         addLine(f, "ST:%d,%u,%u\n", 0, a.mStatusEcho.load(), b.mStatusEcho.load());
         for (u32 u = 0; u < 2; ++u) addLine(f, "C%u:%d,%d\n", u + 1, mSeat[u].mMedalSel.load(), getMedalEcho(u));
-        for (u32 u = 0; u < 2; ++u)
-            addLine(f, "Y%u:%d,%d\n", u + 1, mSeat[u].mCoinSel.load(), mSeat[u].mLastCoin.load());
+        for (u32 u = 0; u < 2; ++u) addLine(f, "Y%u:%d,%d\n", u + 1, mSeat[u].mCoinSel.load(), getCoinEcho(u));
         for (u32 u = 0; u < 2; ++u) {
             const HopperCommand c = getHopperCommand(u);
             addLine(f, "H%u:%d,%d\n", u + 1, c.mCode, c.mValue);
@@ -322,6 +372,8 @@ void cQelSatelliteMechaSerial::onRecord(const cQelSatelliteMechaRecord& r) {
             break;
         }
         case R::COIN: {
+            Lock l(mLock);
+            if (seat.mCoinHeld) break;
             const s32 value = static_cast<s32>(r.mValue[1]);
             if (value != seat.mLastCoin.load()) {
                 seat.mLastCoin.store(value);

@@ -110,6 +110,19 @@ public:
     // The number the next host frame echoes for the seat's medals.
     s32 getMedalEcho(u32 seat) const;
     s32 takeCoinCount(u32 seat);
+    // The same, with the number of the newest coin batch the count includes.
+    s32 takeCoinCount(u32 seat, u32* batch);
+    // Coin batches against the center's backup store, as medal batches are
+    // (above): held, a seat reads no coin record and echoes nothing; the
+    // base ends the hold with the number of the last batch the stored coins
+    // include; releaseCoins ends it without a store (every batch echoed at
+    // once); a batch is echoed once the store holds it.
+    void holdCoins(u32 seat);
+    void setCoinBase(u32 seat, u32 batch);
+    void releaseCoins(u32 seat);
+    void confirmCoinBatch(u32 seat, u32 stored);
+    // The number the next host frame echoes for the seat's coins.
+    s32 getCoinEcho(u32 seat) const;
     u32 takeSwitchRise(u32 seat);
     u32 takeSwitchFall(u32 seat);
     u32 getSwitchWord(u32 seat) const;
@@ -202,6 +215,10 @@ private:
         bool mMedalHeld = false;
         std::atomic<s32> mLastMedal{0};
         std::atomic<s32> mMedalCount{0};
+        // Coin state under mLock, as the medals'.
+        s32 mCoinEcho = 0;
+        bool mCoinGated = false;
+        bool mCoinHeld = false;
         std::atomic<s32> mLastCoin{0};
         std::atomic<s32> mCoinCount{0};
         std::atomic<s32> mMedalSel{0};

@@ -51,7 +51,10 @@ bool sQelSatelliteMechaInterface::openBoard(const char* port) {
         mpDriver = new cQelSatelliteMechaSerial();
         // No medal batch is counted before the seats know what the center
         // holds of them (enable).
-        for (u32 s = 0; s < 2; ++s) mpDriver->holdMedals(s);
+        for (u32 s = 0; s < 2; ++s) {
+            mpDriver->holdMedals(s);
+            mpDriver->holdCoins(s);
+        }
     }
     const bool open = mpDriver->open(port);
     if (!open) std::fprintf(stderr, "mechanics board: cannot open %s\n", port ? port : "(none)");
@@ -93,6 +96,8 @@ void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
     if (data && data->isRestored()) {
         const u32 batch = data->getRestoredMedalBatch();
         mpDriver->setMedalBase(s, batch);
+        // Coins the same way, from the batch the restored coins include.
+        mpDriver->setCoinBase(s, data->getRestoredCoinBatch());
         std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s, data->getCredit(),
                     static_cast<s32>(batch));
         std::fflush(stdout);
@@ -100,6 +105,7 @@ void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
         return;
     } else {
         mpDriver->releaseMedals(s);
+        mpDriver->releaseCoins(s);
     }
     mMedalsHeld[s] = false;
 }
@@ -274,6 +280,15 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         std::printf("mechanics board: seat %u: %u coins in\n", s, n);
         std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeCoin);
+    }
+    // Once every coin taken is in the seat's counts, the block tells the
+    // center the batch they include, and the board's batch is echoed once
+    // the center's store holds it: a batch that waits in the counter is
+    // not echoed yet. (A seat released in this frame counts from its base
+    // from the next.)
+    if (!mMedalsHeld[s] && coins.getCount() == 0) {
+        data.setCoinBatch(coins.getBatch());
+        mpDriver->confirmCoinBatch(s, data.getStoredCoinBatch());
     }
 
     // Medals.

@@ -1184,12 +1184,26 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     // so the mechanics count neither that batch again nor miss the next.
     mRestoredMedalBatch = decodeBatchCode(m[kSeatBatchOffset + (mStation & 1)], b32(blk::kMedalBatch));
     setB32(blk::kMedalBatch, mRestoredMedalBatch);
+    // And the coins pending with the number of the last coin batch they
+    // include, in the station's setting word.
+    mRestoredCoinBatch =
+        decodeBatchCode(rd16(m, 26 + 2 * (mStation % kStationCount)) >> kSettingCoinBatchShift, mCoinBatch);
+    setCoinBatch(mRestoredCoinBatch);
     mRestored = 1;
     return true;
 }
 
 void cQelDataSatellite::setMedalBatch(u32 batch) { setB32(blk::kMedalBatch, batch); }
 u32 cQelDataSatellite::getMedalBatch() const { return b32(blk::kMedalBatch); }
+
+void cQelDataSatellite::setCoinBatch(u32 batch) {
+    mCoinBatch = batch;
+    setB8(blk::kCoinBatch, encodeBatchCode(batch));
+}
+
+u32 cQelDataSatellite::getStoredCoinBatch() const {
+    return decodeBatchCode(getStoredCoinBatchCode(mpCommon, mStation), mCoinBatch);
+}
 
 // ---- Last-game message ----
 

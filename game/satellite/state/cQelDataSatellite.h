@@ -383,6 +383,14 @@ public:
     // station's credit, as the last station word message gave it.
     u32 getStoredMedalBatch() const { return mStoredMedalBatch; }
     void setStoredMedalBatch(u32 batch) { mStoredMedalBatch = batch; }
+    // The same for coin batches: the number the restored coins include, the
+    // number of the last batch the coins in and coins pending include (its
+    // code goes with the station block), and the number the center's store
+    // holds with them, as the last common block gave it.
+    u32 getRestoredCoinBatch() const { return mRestoredCoinBatch; }
+    void setCoinBatch(u32 batch);
+    u32 getCoinBatch() const { return mCoinBatch; }
+    u32 getStoredCoinBatch() const;
 
     // The game types of the last-game message (its byte 0, low nibble),
     // stored in the game log.
@@ -525,6 +533,8 @@ private:
     u32 mRestoredMedalBatch = 0xFFFFFFFFu;
     u32 mRestoredPending = 0;
     u32 mStoredMedalBatch = 0xFFFFFFFFu;
+    u32 mRestoredCoinBatch = 0xFFFFFFFFu;
+    u32 mCoinBatch = 0xFFFFFFFFu;
     LastGame mLast = {};
     platform::RecursiveMutex mLock;
 };

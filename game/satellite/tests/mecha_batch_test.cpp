@@ -1,5 +1,5 @@
-// Medal batches against the center's store, with the program killed at any
-// moment. The board repeats a batch until the host echoes its number; the
+// Medal (and coin) batches against the center's store, with the program
+// killed at any moment. The board repeats a batch until the host echoes its number; the
 // credit is safe only once the center has stored the station block that
 // includes it. Here the program (a driver and the credit it has counted) is
 // thrown away between any two steps of the cycle and started again from
@@ -48,16 +48,24 @@ struct Center {
 
 // One satellite program's life: its driver, the seat's credit and the
 // station blocks on their way to the center (lost with the program).
+// A program counting coins counts them the same way, as the seat's coins
+// in ("credit" here).
 struct Program {
-    Program(const Center& center, bool gated) : credit(center.credit) {
+    Program(const Center& center, bool gated, bool coins) : credit(center.credit) {
         driver = std::make_unique<cQelSatelliteMechaSerial>();
         driver->holdMedals(0);
+        driver->holdCoins(0);
         driver->enableFullFrame();
         driver->setMedalSelector(0, true);
-        if (gated)
-            driver->setMedalBase(0, center.batch);
-        else
+        driver->setCoinSelector(0, true);
+        if (!gated) {
             driver->releaseMedals(0);
+            driver->releaseCoins(0);
+        } else if (coins) {
+            driver->setCoinBase(0, center.batch);
+        } else {
+            driver->setMedalBase(0, center.batch);
+        }
     }
     std::unique_ptr<cQelSatelliteMechaSerial> driver;
     u32 credit = 0;
@@ -75,8 +83,8 @@ enum Step : u32 {
 
 class Cabinet {
 public:
-    Cabinet(bool gated, u32 lag) : mGated(gated), mLag(lag), mBoard(7) {
-        mProgram = std::make_unique<Program>(mCenter, gated);
+    Cabinet(bool gated, u32 lag, bool coins = false) : mGated(gated), mCoins(coins), mLag(lag), mBoard(7) {
+        mProgram = std::make_unique<Program>(mCenter, gated, coins);
         // The host's first frame opens the selector.
         poll();
     }
@@ -87,7 +95,8 @@ public:
             case kPoll: poll(); break;
             case kTake: {
                 u32 batch = 0;
-                p.credit += static_cast<u32>(p.driver->takeMedalCount(0, &batch));
+                p.credit +=
+                    static_cast<u32>(mCoins ? p.driver->takeCoinCount(0, &batch) : p.driver->takeMedalCount(0, &batch));
                 p.blocks.push_back(Center{p.credit, batch});
                 break;
             }
@@ -97,7 +106,12 @@ public:
                     p.blocks.pop_front();
                 }
                 break;
-            case kConfirm: p.driver->confirmMedalBatch(0, mCenter.batch); break;
+            case kConfirm:
+                if (mCoins)
+                    p.driver->confirmCoinBatch(0, mCenter.batch);
+                else
+                    p.driver->confirmMedalBatch(0, mCenter.batch);
+                break;
             default: break;
         }
     }
@@ -105,11 +119,16 @@ public:
         for (u32 s = 0; s < kSteps; ++s) run(static_cast<Step>(s));
     }
     // SIGKILL: what the program held is gone; a new one starts from the center.
-    void kill() { mProgram = std::make_unique<Program>(mCenter, mGated); }
+    void kill() { mProgram = std::make_unique<Program>(mCenter, mGated, mCoins); }
 
-    void insert(u32 n) { mBoard.insertMedals(0, n); }
+    void insert(u32 n) {
+        if (mCoins)
+            mBoard.insertCoins(0, n);
+        else
+            mBoard.insertMedals(0, n);
+    }
     bool settled() const { return mBoard.countersSettled(0); }
-    u64 accepted() const { return mBoard.medalsAccepted(0); }
+    u64 accepted() const { return mCoins ? mBoard.coinsAccepted(0) : mBoard.medalsAccepted(0); }
     const Center& center() const { return mCenter; }
     u32 programCredit() const { return mProgram->credit; }
 
@@ -117,6 +136,7 @@ private:
     void poll() { mecha_batch_test::poll(*mProgram->driver, mBoard); }
 
     bool mGated;
+    bool mCoins;
     u32 mLag;
     tools::SatelliteBoard mBoard;
     Center mCenter;
@@ -126,8 +146,8 @@ private:
 // Plays the cycle until the board has reported every medal and the center
 // stored it all, with one kill just before step `killAt` (counted over all
 // cycles); the center's credit at the end.
-u32 playWithKillAt(bool gated, u32 lag, u32 killAt, u32 medals) {
-    Cabinet cabinet(gated, lag);
+u32 playWithKillAt(bool gated, u32 lag, u32 killAt, u32 medals, bool coins = false) {
+    Cabinet cabinet(gated, lag, coins);
     cabinet.insert(medals);
     u32 at = 0;
     for (u32 cycle = 0; cycle < 200; ++cycle) {
@@ -197,13 +217,15 @@ TEST(MechaBatch, AKillAfterTheStoreAndBeforeTheEchoCountsTheBatchOnce) {
     EXPECT_EQ(cabinet.center().credit, 9u);
 }
 
-TEST(MechaBatch, AKillAtAnyStepOfAnyCycleLeavesTheCenterWithEveryMedalOnce) {
-    // 23 medals: batches of 9, 9 and 5 with zero batches between.
+TEST(MechaBatch, AKillAtAnyStepOfAnyCycleLeavesTheCenterWithEveryMedalAndCoinOnce) {
+    // 23 medals (or coins): batches of 9, 9 and 5 with zero batches between.
     constexpr u32 kMedals = 23;
-    for (u32 lag = 0; lag < 3; ++lag)
-        for (u32 killAt = 0; killAt < 40 * kSteps; ++killAt)
-            EXPECT_EQ(playWithKillAt(true, lag, killAt, kMedals), kMedals)
-                << "the center " << lag << " cycles behind, kill before step " << killAt;
+    for (const bool coins : {false, true})
+        for (u32 lag = 0; lag < 3; ++lag)
+            for (u32 killAt = 0; killAt < 40 * kSteps; ++killAt)
+                EXPECT_EQ(playWithKillAt(true, lag, killAt, kMedals, coins), kMedals)
+                    << (coins ? "coins" : "medals") << ", the center " << lag << " cycles behind, kill before step "
+                    << killAt;
 }
 
 // A driver released without the center echoes every batch at once, as a
@@ -218,6 +240,16 @@ TEST(MechaBatch, EchoingAtOnceLosesOrDoublesABatchInTheWindow) {
             const u32 credit = playWithKillAt(false, lag, killAt, kMedals);
             lost = lost || credit < kMedals;
             doubled = doubled || credit > kMedals;
+        }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(doubled);
+    // Coins too, as every coin batch was before the store held them.
+    lost = doubled = false;
+    for (u32 lag = 0; lag < 2; ++lag)
+        for (u32 killAt = 0; killAt < 40 * kSteps; ++killAt) {
+            const u32 coins = playWithKillAt(false, lag, killAt, kMedals, true);
+            lost = lost || coins < kMedals;
+            doubled = doubled || coins > kMedals;
         }
     EXPECT_TRUE(lost);
     EXPECT_TRUE(doubled);
@@ -278,25 +310,41 @@ TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
     for (int i = 0; i < 5; ++i) frame();
     ASSERT_TRUE(d.getMedalSelector(0));
     board.insertMedals(0, 6);
+    board.insertCoins(0, 3);
     for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(seat0.getCredit(), 0u) << "counted before the center gave the credit";
+    EXPECT_EQ(seat0.getCoinsPending(), 0u) << "coins counted before the center gave the coins pending";
     EXPECT_EQ(d.getMedalEcho(0), cQelSatelliteMechaSerial::kNoEcho);
+    EXPECT_EQ(d.getCoinEcho(0), cQelSatelliteMechaSerial::kNoEcho);
 
-    // The center's settings: credit 40, its last stored batch 2. The board
-    // repeats its batch of 6 until the store holds it.
+    // The center's settings: credit 40, its last stored batch 2; 4 coins
+    // pending with their last batch 5 (in the station's setting word). The
+    // board repeats its batches of 6 medals and 3 coins until the store
+    // holds them.
     u8 message[kInitialSettingsSize] = {};
     wr32(message, kSeatRecordOffset, 40);
+    message[kSeatRecordOffset + 5] = 4;
     message[kSeatBatchOffset] = static_cast<u8>(encodeBatchCode(2));
     message[kSeatBatchOffset + 1] = kBatchCodeNone;
+    wr16(message, 26, encodeBatchCode(5) << kSettingCoinBatchShift);
     ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
+    EXPECT_EQ(seat0.getRestoredCoinBatch(), 5u);
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(seat0.getCredit(), 46u);
     EXPECT_EQ(seat0.getMedalBatch(), 6u);
+    EXPECT_EQ(seat0.getCoinsPending(), 7u);
+    EXPECT_EQ(seat0.getCoinBatch(), 3u);
+    EXPECT_EQ(blocks[0][blk::kCoinBatch], encodeBatchCode(3));
     EXPECT_FALSE(board.countersSettled(0)) << "echoed before the center stored it";
     seat0.setStoredMedalBatch(6);
     for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(d.getCoinEcho(0), 5) << "a coin batch echoed before the center stored it";
+    // The common block names the coin batch the store holds.
+    setStoredCoinBatchCode(common.getCommonBlock(), 0, encodeBatchCode(3));
+    for (int i = 0; i < 10; ++i) frame();
     EXPECT_TRUE(board.countersSettled(0));
     EXPECT_EQ(seat0.getCredit(), 46u);
+    EXPECT_EQ(seat0.getCoinsPending(), 7u);
 }
 
 // A player drops a handful of medals and the operator opens the test mode at
