@@ -37,6 +37,9 @@ namespace soak {
 struct SeatBoardCounts {
     uint64_t medalsAccepted = 0;
     uint64_t paidOut = 0;  // medals the hopper put out
+    // No medal of the seat on its way: every one the board took has been
+    // reported in a batch the program has taken (SatelliteBoard::countersSettled).
+    bool settled = true;
 };
 
 // A seat's totals as a program's records give them.
@@ -90,13 +93,18 @@ public:
     }
 
     // The check of a quiet point: the program has counted every medal the
-    // board took. False, with a line that says what differs, otherwise.
+    // board took. A count that is only a bound holds it once the board has
+    // nothing on its way: before, the batches still to come would be
+    // counted past the board's count that settleCount gives the seat. False,
+    // with a line that says what differs, otherwise.
     bool balanced(uint32_t satellite, uint32_t seat, const SeatBoardCounts& board, std::string* why) {
         const Seat& s = seatOf(satellite, seat);
-        if (s.counted == board.medalsAccepted || (s.uncertain && s.counted >= board.medalsAccepted)) return true;
+        if (s.counted == board.medalsAccepted || (s.uncertain && board.settled && s.counted >= board.medalsAccepted))
+            return true;
         if (why)
             *why = "satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": the board took " +
-                std::to_string(board.medalsAccepted) + " medals, the program counted " + std::to_string(s.counted);
+                std::to_string(board.medalsAccepted) + " medals, the program counted " + std::to_string(s.counted) +
+                (s.uncertain && !board.settled ? " (a bound since a start; the board has medals on their way)" : "");
         return false;
     }
 

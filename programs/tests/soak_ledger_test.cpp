@@ -197,6 +197,38 @@ TEST(SoakLedger, AStartsCreditFromTheCenterTakesBackWhatTheDeadProgramCountedUns
     }
 }
 
+// A count that became a bound at a start (the seat touched before the
+// kill, so the ledger cannot take back what the dead program counted
+// unstored) is at least the board's while the last batches are still on
+// their way; it balances only once the board has nothing more to report,
+// and the quiet point's count is then the board's: the batch still to come
+// is not counted past it.
+TEST(SoakLedger, ABoundBalancesOnlyOnceTheBoardHasNothingOnItsWay) {
+    soak::SoakLedger ledger;
+    ledger.readOutput(1, 0, "mechanics board: seat 0: 9 medals in, credit 9\n");
+    ledger.touch(1, 0);
+    // The 9 were not stored: the new start counts them again, then 9 of 16
+    // more; 7 are still on their way.
+    ledger.readOutput(1, 1,
+                      "mechanics board: seat 0: credit 0 from the center, medal batch -1\n"
+                      "mechanics board: seat 0: 9 medals in, credit 9\n"
+                      "mechanics board: seat 0: 9 medals in, credit 18\n");
+    ASSERT_TRUE(ledger.countUncertain(1, 0));
+    std::string why;
+    EXPECT_FALSE(ledger.balanced(1, 0, soak::SeatBoardCounts{25, 0, false}, &why));
+    EXPECT_NE(why.find("medals on their way"), std::string::npos) << why;
+    ledger.readOutput(1, 1,
+                      "mechanics board: seat 0: credit 0 from the center, medal batch -1\n"
+                      "mechanics board: seat 0: 9 medals in, credit 9\n"
+                      "mechanics board: seat 0: 9 medals in, credit 18\n"
+                      "mechanics board: seat 0: 7 medals in, credit 25\n");
+    EXPECT_TRUE(ledger.balanced(1, 0, soak::SeatBoardCounts{25, 0, true}, &why)) << why;
+    ledger.settleCount(1, 0, 25);
+    EXPECT_EQ(ledger.medalsCounted(1, 0), 25u);
+    EXPECT_TRUE(ledger.balanced(1, 0, soak::SeatBoardCounts{25, 0, true}, &why)) << why;
+    EXPECT_TRUE(ledger.faults().empty());
+}
+
 // A station's play moves its seat's credit between two medal batches, at
 // any place in the output the driver reads at once: the ledger sees no
 // jump, while a credit that jumps without play is still a fault.

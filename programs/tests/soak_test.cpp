@@ -943,7 +943,8 @@ private:
                     read();
                     const auto c = mCabinet.boards().counts(n, seat);
                     return c.hopperIdle &&
-                        mLedger.balanced(n, seat, soak::SeatBoardCounts{c.medalsAccepted, c.paidOut}, &why);
+                        mLedger.balanced(n, seat, soak::SeatBoardCounts{c.medalsAccepted, c.paidOut, c.countersSettled},
+                                         &why);
                 },
                 60000, std::chrono::milliseconds(20));
             if (!balanced)
