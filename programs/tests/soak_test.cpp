@@ -108,6 +108,9 @@ constexpr uint32_t kLatchingSilence = 60;
 // again (the center killed or stopped).
 constexpr const char* kSessionLostLine = "link: the center's session is lost";
 constexpr const char* kSessionBackLine = "link: back in the center's session";
+// How many times a quiet point's wait for a satellite's count starts again
+// while the satellite counts on.
+constexpr uint32_t kCountingRounds = 10;
 // What the loss layer tells of the datagrams it delayed (every 32nd).
 constexpr const char* kDelayedLine = "net: loss layer: ";
 
@@ -934,19 +937,32 @@ private:
         }
     }
 
+    // Each medal batch goes to the board's next one only once the center's
+    // store holds it, so on a machine that holds the programs back the
+    // satellite counts slowly: the wait's bound starts again with each batch
+    // it counts (a few times the bound at most), and a count that stands
+    // still for the whole bound fails.
     void quietSatellite(uint32_t n) {
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
             ++mChecks;
             std::string why;
-            const bool balanced = within(
-                [&] {
-                    read();
-                    const auto c = mCabinet.boards().counts(n, seat);
-                    return c.hopperIdle &&
-                        mLedger.balanced(n, seat, soak::SeatBoardCounts{c.medalsAccepted, c.paidOut, c.countersSettled},
-                                         &why);
-                },
-                60000, std::chrono::milliseconds(20));
+            bool balanced = false;
+            for (uint32_t rounds = 0; rounds < kCountingRounds; ++rounds) {
+                const uint64_t before = mLedger.medalsCounted(n, seat);
+                bool counting = false;
+                within(
+                    [&] {
+                        read();
+                        const auto c = mCabinet.boards().counts(n, seat);
+                        balanced = c.hopperIdle &&
+                            mLedger.balanced(
+                                n, seat, soak::SeatBoardCounts{c.medalsAccepted, c.paidOut, c.countersSettled}, &why);
+                        counting = mLedger.medalsCounted(n, seat) != before;
+                        return balanced || counting;
+                    },
+                    60000, std::chrono::milliseconds(20));
+                if (balanced || !counting) break;
+            }
             if (!balanced)
                 fault(why.empty() ? "the hopper of satellite " + std::to_string(n) + " seat " + std::to_string(seat) +
                               " does not stop"
