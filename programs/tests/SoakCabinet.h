@@ -450,6 +450,38 @@ public:
     // The program's starts so far, oldest first.
     const std::vector<std::unique_ptr<ProgramRun>>& runs(uint32_t program) const { return mRuns[program]; }
     ProgramRun& current(uint32_t program) { return *mRuns[program].back(); }
+
+    // Until satellite n's current start writes the line (within boundMs).
+    // A start that stops on an error first (its board's latched
+    // communication error: the machine held the board back; or the link's
+    // error at its start, a PC started again before the center has let go
+    // of its last start) starts again, as an attendant would, a few times at
+    // most. *why holds the start's output when the line never came.
+    bool untilSatelliteLine(uint32_t n, const std::string& line, int boundMs, std::string* why) {
+        const auto log = [&] {
+            current(n).takeOutput();
+            return current(n).text();
+        };
+        for (int starts = 1;; ++starts) {
+            bool shown = false, stopped = false;
+            testing_wait::eventually(
+                [&] {
+                    const std::string text = log();
+                    shown = text.find(line) != std::string::npos;
+                    stopped = text.find(programtest::kBoardComErrorLine) != std::string::npos ||
+                        text.find("sQelSystem: board error: stations") != std::string::npos;
+                    return shown || stopped;
+                },
+                boundMs);
+            if (shown) return true;
+            *why = log();
+            if (!stopped || starts == programtest::kAttendedStarts) return false;
+            std::printf("satellite %u stopped on an error; it starts again. Its last lines:\n%s", n,
+                        programtest::tailOf(*why, 8).c_str());
+            std::fflush(stdout);
+            if (!restart(n)) return false;
+        }
+    }
     // Reads what every program has written, so that no pipe fills up.
     void takeOutput() {
         for (auto& runs : mRuns)

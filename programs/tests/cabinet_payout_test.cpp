@@ -51,31 +51,8 @@ protected:
         return satellite().text();
     }
 
-    // Until the satellite's current start writes the line. A start that
-    // stops on an error first (its board's latched communication error: the
-    // test silences no board, the machine held it back; or the link's error
-    // at its start, a PC started again before the center has let go of its
-    // last start) starts again, as an attendant would, a few times at most.
     bool untilLine(const std::string& line, std::string* why) {
-        for (int starts = 1;; ++starts) {
-            bool shown = false, stopped = false;
-            testing_wait::eventually(
-                [&] {
-                    const std::string text = log();
-                    shown = text.find(line) != std::string::npos;
-                    stopped = text.find(programtest::kBoardComErrorLine) != std::string::npos ||
-                        text.find("sQelSystem: board error: stations") != std::string::npos;
-                    return shown || stopped;
-                },
-                kBoundMs);
-            if (shown) return true;
-            *why = log();
-            if (!stopped || starts == programtest::kAttendedStarts) return false;
-            std::printf("the satellite stopped on an error; it starts again. Its last lines:\n%s",
-                        programtest::tailOf(*why, 8).c_str());
-            std::fflush(stdout);
-            if (!cabinet->restart(1)) return false;
-        }
+        return cabinet->untilSatelliteLine(1, line, kBoundMs, why);
     }
 
     // Medals into ST1's slot; those the closed selector returns go in again.
