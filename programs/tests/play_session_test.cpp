@@ -718,7 +718,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         SCOPED_TRACE(w.name);
         testing_image::Image picture;
         ASSERT_TRUE(x.picture(windowOf(w), &picture.width, &picture.height, &picture.rgba));
-        EXPECT_TRUE(testing_image::isColour(picture, 1100, 105, 96, 142, 194, 255, 3));
+        EXPECT_TRUE(testing_image::isColour(picture, 1100, 170, 96, 142, 194, 255, 3));
     }
 
     // Medals in at the left seat from the simulator's input. The seat's
