@@ -152,113 +152,112 @@ void cQelSatelliteMechaSerial::update(f32 seconds) {
     mCommand.store(1);
 }
 
+s32 cQelSatelliteMechaSerial::Batches::take(u32* batch) {
+    if (batch) *batch = static_cast<u32>(last.load());
+    return count.exchange(0);
+}
+
+void cQelSatelliteMechaSerial::Batches::hold() {
+    gated = true;
+    held = true;
+    echo = kNoEcho;
+}
+
+void cQelSatelliteMechaSerial::Batches::setBase(u32 batch) {
+    if (!held) return;
+    held = false;
+    count.store(0);
+    if (batch == qelLink::kBatchUnknown) {
+        last.store(0);
+        echo = kNoEcho;
+    } else {
+        // The store holds this batch: the board may repeat it, echoed at once.
+        last.store(static_cast<s32>(batch));
+        echo = static_cast<s32>(batch);
+    }
+}
+
+void cQelSatelliteMechaSerial::Batches::release() {
+    if (!held) return;
+    gated = false;
+    held = false;
+}
+
+void cQelSatelliteMechaSerial::Batches::confirm(u32 stored) {
+    // Two batches in a row never carry the same number, so the store
+    // holding the last number read means it holds that very batch.
+    if (!gated || held || stored == qelLink::kBatchUnknown) return;
+    if (static_cast<s32>(stored) == last.load()) echo = static_cast<s32>(stored);
+}
+
+void cQelSatelliteMechaSerial::Batches::report(s32 value) {
+    if (held || value == last.load()) return;
+    last.store(value);
+    count.fetch_add(value);
+}
+
 s32 cQelSatelliteMechaSerial::takeMedalCount(u32 seat) { return takeMedalCount(seat, nullptr); }
 
 s32 cQelSatelliteMechaSerial::takeMedalCount(u32 seat, u32* batch) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (batch) *batch = static_cast<u32>(s.mLastMedal.load());
-    return s.mMedalCount.exchange(0);
+    return mSeat[seat & 1].mMedals.take(batch);
 }
 
 void cQelSatelliteMechaSerial::holdMedals(u32 seat) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    s.mMedalGated = true;
-    s.mMedalHeld = true;
-    s.mMedalEcho = kNoEcho;
+    mSeat[seat & 1].mMedals.hold();
 }
 
 void cQelSatelliteMechaSerial::setMedalBase(u32 seat, u32 batch) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (!s.mMedalHeld) return;
-    s.mMedalHeld = false;
-    s.mMedalCount.store(0);
-    if (batch == qelLink::kBatchUnknown) {
-        s.mLastMedal.store(0);
-        s.mMedalEcho = kNoEcho;
-    } else {
-        // The store holds this batch: the board may repeat it, echoed at once.
-        s.mLastMedal.store(static_cast<s32>(batch));
-        s.mMedalEcho = static_cast<s32>(batch);
-    }
+    mSeat[seat & 1].mMedals.setBase(batch);
 }
 
 void cQelSatelliteMechaSerial::releaseMedals(u32 seat) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (!s.mMedalHeld) return;
-    s.mMedalGated = false;
-    s.mMedalHeld = false;
+    mSeat[seat & 1].mMedals.release();
 }
 
 void cQelSatelliteMechaSerial::confirmMedalBatch(u32 seat, u32 stored) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    // Two batches in a row never carry the same number, so the store
-    // holding the last number read means it holds that very batch.
-    if (!s.mMedalGated || s.mMedalHeld || stored == qelLink::kBatchUnknown) return;
-    if (static_cast<s32>(stored) == s.mLastMedal.load()) s.mMedalEcho = static_cast<s32>(stored);
+    mSeat[seat & 1].mMedals.confirm(stored);
 }
 
 s32 cQelSatelliteMechaSerial::getMedalEcho(u32 seat) const {
     Lock l(mLock);
-    const Seat& s = mSeat[seat & 1];
-    return s.mMedalGated ? s.mMedalEcho : s.mLastMedal.load();
+    return mSeat[seat & 1].mMedals.echoed();
 }
 
 s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat) { return takeCoinCount(seat, nullptr); }
 
 s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat, u32* batch) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (batch) *batch = static_cast<u32>(s.mLastCoin.load());
-    return s.mCoinCount.exchange(0);
+    return mSeat[seat & 1].mCoins.take(batch);
 }
 
 void cQelSatelliteMechaSerial::holdCoins(u32 seat) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    s.mCoinGated = true;
-    s.mCoinHeld = true;
-    s.mCoinEcho = kNoEcho;
+    mSeat[seat & 1].mCoins.hold();
 }
 
 void cQelSatelliteMechaSerial::setCoinBase(u32 seat, u32 batch) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (!s.mCoinHeld) return;
-    s.mCoinHeld = false;
-    s.mCoinCount.store(0);
-    if (batch == qelLink::kBatchUnknown) {
-        s.mLastCoin.store(0);
-        s.mCoinEcho = kNoEcho;
-    } else {
-        s.mLastCoin.store(static_cast<s32>(batch));
-        s.mCoinEcho = static_cast<s32>(batch);
-    }
+    mSeat[seat & 1].mCoins.setBase(batch);
 }
 
 void cQelSatelliteMechaSerial::releaseCoins(u32 seat) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (!s.mCoinHeld) return;
-    s.mCoinGated = false;
-    s.mCoinHeld = false;
+    mSeat[seat & 1].mCoins.release();
 }
 
 void cQelSatelliteMechaSerial::confirmCoinBatch(u32 seat, u32 stored) {
     Lock l(mLock);
-    Seat& s = mSeat[seat & 1];
-    if (!s.mCoinGated || s.mCoinHeld || stored == qelLink::kBatchUnknown) return;
-    if (static_cast<s32>(stored) == s.mLastCoin.load()) s.mCoinEcho = static_cast<s32>(stored);
+    mSeat[seat & 1].mCoins.confirm(stored);
 }
 
 s32 cQelSatelliteMechaSerial::getCoinEcho(u32 seat) const {
     Lock l(mLock);
-    const Seat& s = mSeat[seat & 1];
-    return s.mCoinGated ? s.mCoinEcho : s.mLastCoin.load();
+    return mSeat[seat & 1].mCoins.echoed();
 }
 u32 cQelSatelliteMechaSerial::takeSwitchRise(u32 seat) { return mSeat[seat & 1].mRise.exchange(0); }
 u32 cQelSatelliteMechaSerial::takeSwitchFall(u32 seat) { return mSeat[seat & 1].mFall.exchange(0); }
@@ -363,22 +362,12 @@ void cQelSatelliteMechaSerial::onRecord(const cQelSatelliteMechaRecord& r) {
             break;
         case R::MEDAL: {
             Lock l(mLock);
-            if (seat.mMedalHeld) break;
-            const s32 value = static_cast<s32>(r.mValue[1]);
-            if (value != seat.mLastMedal.load()) {
-                seat.mLastMedal.store(value);
-                seat.mMedalCount.fetch_add(value);
-            }
+            seat.mMedals.report(static_cast<s32>(r.mValue[1]));
             break;
         }
         case R::COIN: {
             Lock l(mLock);
-            if (seat.mCoinHeld) break;
-            const s32 value = static_cast<s32>(r.mValue[1]);
-            if (value != seat.mLastCoin.load()) {
-                seat.mLastCoin.store(value);
-                seat.mCoinCount.fetch_add(value);
-            }
+            seat.mCoins.report(static_cast<s32>(r.mValue[1]));
             break;
         }
         case R::HOPPER: {

@@ -208,19 +208,29 @@ public:
     bool waitForReply(u32 waitStart, u32* looked);
 
 private:
+    // The batches of one counter (a seat's medals or its coins), under mLock:
+    // the last batch the board reported, the count not yet taken, and the
+    // echo that tells the board its batch is taken. A gated counter echoes a
+    // batch only once the center's store holds it; a held one counts
+    // nothing until the center has restored the seat.
+    struct Batches {
+        s32 echo = 0;
+        bool gated = false;
+        bool held = false;
+        std::atomic<s32> last{0};
+        std::atomic<s32> count{0};
+
+        s32 take(u32* batch);
+        void hold();
+        void setBase(u32 batch);
+        void release();
+        void confirm(u32 stored);
+        s32 echoed() const { return gated ? echo : last.load(); }
+        void report(s32 value);
+    };
     struct Seat {
-        // Medal state under mLock: the last batch, its echo and the hold.
-        s32 mMedalEcho = 0;
-        bool mMedalGated = false;
-        bool mMedalHeld = false;
-        std::atomic<s32> mLastMedal{0};
-        std::atomic<s32> mMedalCount{0};
-        // Coin state under mLock, as the medals'.
-        s32 mCoinEcho = 0;
-        bool mCoinGated = false;
-        bool mCoinHeld = false;
-        std::atomic<s32> mLastCoin{0};
-        std::atomic<s32> mCoinCount{0};
+        Batches mMedals;
+        Batches mCoins;
         std::atomic<s32> mMedalSel{0};
         std::atomic<s32> mCoinSel{0};
         s32 mSwitchOut = 0;
@@ -257,11 +267,11 @@ private:
     const char* getPortNameText() const { return mPortName; }
     template <u32 S>
     u32 getMedalOf() const {
-        return static_cast<u32>(mSeat[S].mMedalCount.load());
+        return static_cast<u32>(mSeat[S].mMedals.count.load());
     }
     template <u32 S>
     u32 getCoinOf() const {
-        return static_cast<u32>(mSeat[S].mCoinCount.load());
+        return static_cast<u32>(mSeat[S].mCoins.count.load());
     }
     template <u32 S>
     u32 getMedalSelOf() const {

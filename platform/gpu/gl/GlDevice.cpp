@@ -1129,10 +1129,8 @@ Result createGlDevice(const FeatureLevel* levels, uint32_t levelCount, const Swa
     // few dozen of its programs: linked all at creation they hold some two
     // gigabytes of the driver's memory.
     const std::string link = platform::ini::platformSetting("gpu", "link_programs", "first_use");
-    d->mLinkLater = true;
-    if (strcasecmp(link.c_str(), "creation") == 0)
-        d->mLinkLater = false;
-    else if (strcasecmp(link.c_str(), "first_use") != 0)
+    d->mLinkLater = strcasecmp(link.c_str(), "creation") != 0;
+    if (d->mLinkLater && strcasecmp(link.c_str(), "first_use") != 0)
         fprintf(stderr, "gl: [gpu] link_programs \"%s\" is neither creation nor first_use: linking on first use\n",
                 link.c_str());
     std::string why;
