@@ -192,10 +192,18 @@ const char* readShape(const std::string& word, std::istringstream& ls, size_t ma
     for (f64 x : {c[0], c[1], c[2], a, h, u, v})
         if (!std::isfinite(x)) return "values must be finite";
     if (a <= 0 || h <= 0 || (word == "box" && (!std::isfinite(b) || b <= 0))) return "sizes must be above 0";
-    if (word == "prism" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
+    if (word != "box" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
     m->layout = {"pos3f", "uv2f"};
     m->stride = 20;
+    // A disc is a prism turned a quarter about x, its axis along +z.
+    const bool disc = word == "disc";
+    const f64 at[3] = {c[0], c[1], c[2]};
+    if (disc) c[0] = c[1] = c[2] = 0;
     auto vertex = [&](f64 x, f64 y, f64 z) {
+        if (disc) {
+            const f64 turned[3] = {at[0] + x, at[1] - z, at[2] + y};
+            x = turned[0], y = turned[1], z = turned[2];
+        }
         for (f64 p : {x, y, z, u, v}) append(&m->vertices, static_cast<f32>(p));
         m->positions.push_back({static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z), 0.0f});
     };
@@ -430,14 +438,16 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                 if (!(ls >> i) || i >= m.positions.size()) return fail("triangle names a missing vertex");
                 m.indices.push_back(static_cast<u16>(i));
             }
-        } else if (word == "box" || word == "prism") {
+        } else if (word == "box" || word == "prism" || word == "disc") {
             Mesh m;
             const u32 before = static_cast<u32>(m.positions.size());
             if (const char* why = readShape(word, ls, materialNames.size(), &m)) return fail(why);
-            if (m.positions.size() == before)
-                return fail(word == "box"
-                                ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
-                                : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
+            if (m.positions.size() == before) {
+                const std::string usage = word == "box"
+                    ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
+                    : word + " <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>";
+                return fail(usage.c_str());
+            }
             meshes.push_back(m);
         } else if (word == "text") {
             Mesh m;

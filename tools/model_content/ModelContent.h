@@ -12,6 +12,10 @@
 //                                               standing on (x, y, z), all its
 //                                               vertices at the colour
 //                                               coordinates (u, v)
+//   disc <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>
+//                                               a prism standing on (x, y, z)
+//                                               along +z (towards the camera
+//                                               of a scene seen from above)
 //   text <part> <material index> <x> <y> <z> <cell> <depth> <u> <v> <turn>
 //        <up|down> <letters>                    raised lettering of boxes in a
 //                                               five-by-seven font, centred on

@@ -169,6 +169,17 @@ TEST(ModelContent, ShapesBuildOnePrimitiveEachAndMotionsStandAlone) {
     EXPECT_EQ(model.getVertexNum(), 8u + 2u * 12u + 2u);
     EXPECT_EQ(model.getIndexNum(), 36u + 12u * 12u);
 
+    // A disc is the prism laid along +z, standing on its point.
+    ASSERT_TRUE(modelcontent::build("joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\ndisc 0 0  5 6 7  2 0.5 16  0 1\n", &out,
+                                    &error))
+        << error;
+    rModel disc;
+    ASSERT_TRUE(loadBytes(&disc, out.mModel));
+    EXPECT_NEAR(disc.getBoxMin().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMax().y, 8.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMin().z, 7.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMax().z, 7.5f, 1e-4f);
+
     std::vector<u8> motions;
     ASSERT_TRUE(modelcontent::buildMotions("motion 20 0\ntrack 3 1 0\nkey 0 0 0 0\nkey 19 0 1 0\n", &motions, &error))
         << error;
