@@ -192,10 +192,18 @@ const char* readShape(const std::string& word, std::istringstream& ls, size_t ma
     for (f64 x : {c[0], c[1], c[2], a, h, u, v})
         if (!std::isfinite(x)) return "values must be finite";
     if (a <= 0 || h <= 0 || (word == "box" && (!std::isfinite(b) || b <= 0))) return "sizes must be above 0";
-    if (word == "prism" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
+    if (word != "box" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
     m->layout = {"pos3f", "uv2f"};
     m->stride = 20;
+    // A disc is a prism turned a quarter about x, its axis along +z.
+    const bool disc = word == "disc";
+    const f64 at[3] = {c[0], c[1], c[2]};
+    if (disc) c[0] = c[1] = c[2] = 0;
     auto vertex = [&](f64 x, f64 y, f64 z) {
+        if (disc) {
+            const f64 turned[3] = {at[0] + x, at[1] - z, at[2] + y};
+            x = turned[0], y = turned[1], z = turned[2];
+        }
         for (f64 p : {x, y, z, u, v}) append(&m->vertices, static_cast<f32>(p));
         m->positions.push_back({static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z), 0.0f});
     };
@@ -230,6 +238,135 @@ const char* readShape(const std::string& word, std::istringstream& ls, size_t ma
         quad(i, static_cast<u16>(i + 1), static_cast<u16>(j + 1), j);
         for (u16 x : {bottom, i, j}) m->indices.push_back(x);
         for (u16 x : {top, static_cast<u16>(j + 1), static_cast<u16>(i + 1)}) m->indices.push_back(x);
+    }
+    return nullptr;
+}
+
+// The lettering's font: seven rows of five cells a glyph, '#' lit.
+struct Glyph {
+    char mChar;
+    const char* mRows[7];
+};
+constexpr Glyph kFont[] = {
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {'*', {".....", "#.#.#", ".###.", "#####", ".###.", "#.#.#", "....."}},
+};
+
+const Glyph* glyphOf(char c) {
+    for (const Glyph& g : kFont)
+        if (g.mChar == c) return &g;
+    return nullptr;
+}
+
+// An axis-aligned box from its lower to its upper corner into a mesh of
+// positions and one colour coordinate pair.
+void addBox(Mesh* m, const f64 (&lo)[3], const f64 (&hi)[3], f64 u, f64 v) {
+    const u16 first = static_cast<u16>(m->positions.size());
+    for (int k = 0; k < 8; ++k) {
+        const f64 p[3] = {k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2]};
+        for (f64 x : {p[0], p[1], p[2], u, v}) append(&m->vertices, static_cast<f32>(x));
+        m->positions.push_back({static_cast<f32>(p[0]), static_cast<f32>(p[1]), static_cast<f32>(p[2]), 0.0f});
+    }
+    static constexpr u16 kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : kQuads)
+        for (u16 i : {q[0], q[1], q[2], q[0], q[2], q[3]}) m->indices.push_back(static_cast<u16>(first + i));
+}
+
+// A line of lettering: every run of lit cells in a glyph's row one box,
+// the block centred on (x, y), standing on z, `depth` deep. `turn` (0, 90,
+// 180 or 270 degrees about z) turns the reading direction from +x; face
+// "down" gives the lettering as it reads once the model has turned half a
+// turn about its x axis (y and z negated). What is wrong, or null.
+const char* readText(std::istringstream& ls, size_t materialCount, Mesh* m) {
+    f64 c[3], cell, depth, u, v;
+    int turn;
+    std::string face, text;
+    if (!(ls >> m->part >> m->material >> c[0] >> c[1] >> c[2] >> cell >> depth >> u >> v >> turn >> face))
+        return "text <part> <material index> <x> <y> <z> <cell> <depth> <u> <v> <turn> <up|down> <letters>";
+    std::getline(ls, text);
+    const size_t from = text.find_first_not_of(" \t\r"), to = text.find_last_not_of(" \t\r");
+    text = from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
+    if (m->part > 0xfff || m->material >= materialCount) return "the part or material index is out of range";
+    for (f64 x : {c[0], c[1], c[2], cell, depth, u, v})
+        if (!std::isfinite(x)) return "values must be finite";
+    if (cell <= 0 || depth <= 0) return "sizes must be above 0";
+    if (turn != 0 && turn != 90 && turn != 180 && turn != 270) return "a text turns by 0, 90, 180 or 270 degrees";
+    if (face != "up" && face != "down") return "a text faces up or down";
+    if (text.empty()) return "a text has letters";
+    for (char ch : text)
+        if (!glyphOf(ch)) return "a letter the font does not hold (0-9, A-Z, space, + - ! . *)";
+    m->layout = {"pos3f", "uv2f"};
+    m->stride = 20;
+    // Glyphs five cells wide and one apart, seven high.
+    const f64 width = (6.0 * static_cast<f64>(text.size()) - 1.0) * cell, height = 7.0 * cell;
+    const f64 cosT = turn == 0 ? 1 : turn == 180 ? -1 : 0, sinT = turn == 90 ? 1 : turn == 270 ? -1 : 0;
+    const f64 flip = face == "down" ? -1.0 : 1.0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph& g = *glyphOf(text[i]);
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 5;) {
+                if (g.mRows[row][col] != '#') {
+                    ++col;
+                    continue;
+                }
+                int end = col;
+                while (end < 5 && g.mRows[row][end] == '#') ++end;
+                // The run in the block's frame, then turned and placed.
+                const f64 x0 = (6.0 * static_cast<f64>(i) + col) * cell - width / 2, x1 = x0 + (end - col) * cell;
+                const f64 y1 = height / 2 - row * cell, y0 = y1 - cell;
+                const f64 ax = cosT * x0 - sinT * y0, ay = sinT * x0 + cosT * y0;
+                const f64 bx = cosT * x1 - sinT * y1, by = sinT * x1 + cosT * y1;
+                f64 lo[3] = {c[0] + std::min(ax, bx), c[1] + std::min(ay, by), c[2]};
+                f64 hi[3] = {c[0] + std::max(ax, bx), c[1] + std::max(ay, by), c[2] + depth};
+                if (flip < 0) {
+                    const f64 y[2] = {-hi[1], -lo[1]}, z[2] = {-hi[2], -lo[2]};
+                    lo[1] = y[0], hi[1] = y[1], lo[2] = z[0], hi[2] = z[1];
+                }
+                addBox(m, lo, hi, u, v);
+                if (m->positions.size() > 0xfff0) return "more than 65535 vertices in a mesh";
+                col = end;
+            }
     }
     return nullptr;
 }
@@ -301,14 +438,20 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                 if (!(ls >> i) || i >= m.positions.size()) return fail("triangle names a missing vertex");
                 m.indices.push_back(static_cast<u16>(i));
             }
-        } else if (word == "box" || word == "prism") {
+        } else if (word == "box" || word == "prism" || word == "disc") {
             Mesh m;
             const u32 before = static_cast<u32>(m.positions.size());
             if (const char* why = readShape(word, ls, materialNames.size(), &m)) return fail(why);
-            if (m.positions.size() == before)
-                return fail(word == "box"
-                                ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
-                                : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
+            if (m.positions.size() == before) {
+                const std::string usage = word == "box"
+                    ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
+                    : word + " <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>";
+                return fail(usage.c_str());
+            }
+            meshes.push_back(m);
+        } else if (word == "text") {
+            Mesh m;
+            if (const char* why = readText(ls, materialNames.size(), &m)) return fail(why);
             meshes.push_back(m);
         } else if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
             return fail(why);

@@ -12,6 +12,17 @@
 //                                               standing on (x, y, z), all its
 //                                               vertices at the colour
 //                                               coordinates (u, v)
+//   disc <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>
+//                                               a prism standing on (x, y, z)
+//                                               along +z (towards the camera
+//                                               of a scene seen from above)
+//   text <part> <material index> <x> <y> <z> <cell> <depth> <u> <v> <turn>
+//        <up|down> <letters>                    raised lettering of boxes in a
+//                                               five-by-seven font, centred on
+//                                               (x, y) and standing on z; turn
+//                                               0/90/180/270 degrees from +x;
+//                                               down: as read once the model
+//                                               is half turned about x
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices

@@ -26,6 +26,7 @@
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/roulette/uQelRouletteBallIn.h"
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
+#include "game/center/roulette/uQelRouletteField.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/screens/QelCenterUnits.h"
 #include "game/center/sound/cQelSoundCenter.h"
@@ -160,6 +161,13 @@ bool cQelRoulette::init() {
         mPocket[i] = pocket;
     }
     if (units) {
+        auto* field = new uQelRouletteField();
+        if (units->addUnit(kMoveLine, field, kGroup))
+            mField = field;
+        else
+            delete field;
+    }
+    if (units) {
         auto* ballIn = new uQelRouletteBallIn();
         ballIn->loadLayouts();
         if (units->addUnit(kMoveLine, ballIn, kGroup))
@@ -183,6 +191,7 @@ void cQelRoulette::end() {
     endTimeline(mProduction);
     endTimeline(mRevival);
     killUnit(mBallIn);
+    killUnit(mField);
     killUnit(mDraskGeneration);
     killUnit(mDim);
     for (auto& p : mPocket) killUnit(p);
@@ -214,6 +223,8 @@ void cQelRoulette::popQueue() {
 }
 
 uQelRouletteBallIn* cQelRoulette::getBallIn() const { return static_cast<uQelRouletteBallIn*>(mBallIn.get()); }
+
+uQelRouletteField* cQelRoulette::getField() const { return static_cast<uQelRouletteField*>(mField.get()); }
 
 uQelRouletteDraskGeneration* cQelRoulette::getDraskGeneration() const {
     return static_cast<uQelRouletteDraskGeneration*>(mDraskGeneration.get());

@@ -26,6 +26,7 @@ class rMotionList;
 class rScheduler;
 class uQelRouletteBallIn;
 class uQelRouletteDraskGeneration;
+class uQelRouletteField;
 class uQelRoulettePocket;
 
 class cQelRoulette : public cQelGameBase {
@@ -140,6 +141,7 @@ public:
     bool isAnyPocketChanging() const;
     uQelRoulettePocket* getPocket(u32 i) const;
     uQelRouletteBallIn* getBallIn() const;
+    uQelRouletteField* getField() const;
     uQelRouletteDraskGeneration* getDraskGeneration() const;
 
     s32 mLastState = 0;
@@ -157,6 +159,8 @@ public:
     u32 mDimFrames = 0;
     bool mDraskGenerated = false;
     UnitLink mBallIn;
+    // The playfield round the pockets: hub, lucky pockets, cover, stack and balls.
+    UnitLink mField;
     UnitLink mDraskGeneration;
     UnitLink mPocket[kPockets];
     UnitLink mRevival;

@@ -21,6 +21,14 @@ u32 uQelRoulettePocket::partOfKind(s32 kind) {
 void uQelRoulettePocket::startup() {
     mPos = VxVector4{0.0f, 0.0f, mHeight - kDepth, 0.0f};
     setAngle(VxVector4{0.0f, 0.0f, mBaseAngle, 0.0f});
+    // A pocket that has not been given a kind shows none; each shows the
+    // number of its place on the wheel (every 20 degrees).
+    if (mKind < 0) {
+        setGroup(1, -1);
+        setGroup(10, -1);
+    }
+    const s32 place = static_cast<s32>(std::lround(mBaseAngle * kVxRadToDeg / 20.0f));
+    setNumber(static_cast<u32>(((place % 18) + 18) % 18));
     uModel::startup();
 }
 
@@ -202,6 +210,10 @@ void uQelRoulettePocket::resetPartsMask() {
     setPartDisp(0, true);
     setPartDisp(8, true);
     setPartDisp(17, true);
+}
+
+void uQelRoulettePocket::setNumber(u32 index) {
+    for (u32 i = 0; i < kNumbers; ++i) setPartDisp(kNumberPart + i, i == index);
 }
 
 void uQelRoulettePocket::move() {

@@ -30,6 +30,8 @@ public:
     };
     static constexpr f32 kMaxLift = 15.0f;
     static constexpr f32 kDepth = 1500.0f;
+    // The model's number parts: pocket i's number is part kNumberPart + i.
+    static constexpr u32 kNumberPart = 20, kNumbers = 18;
 
     uQelRoulettePocket();
     ~uQelRoulettePocket() override;
@@ -67,6 +69,10 @@ public:
     void setBig(bool on) { mBig = on; }
     // All of the parts mask cleared but parts 0, 8 and 17.
     void resetPartsMask();
+    // Shows the number of pocket `index` (0-17) and no other; any other
+    // index shows none. The start-up shows the number of the pocket's base
+    // angle.
+    void setNumber(u32 index);
 
     bool isStill() const { return mMove == MOVE_STILL; }
     bool isBossPocket() const { return mKind == 4; }

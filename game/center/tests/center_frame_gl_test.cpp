@@ -129,7 +129,8 @@ protected:
 };
 
 // The wheel's pockets and the stage character show on the center's screen,
-// where the view control's camera puts them, on the black background.
+// where the view control's camera puts them, on the black background; the
+// turntable's hub with the lucky pockets' cover fills the ring.
 TEST_F(CenterFrameGl, TheWheelAndTheStageCharacterReachTheScreen) {
     cQelRoulette roulette;
     ASSERT_TRUE(roulette.init());
@@ -146,7 +147,7 @@ TEST_F(CenterFrameGl, TheWheelAndTheStageCharacterReachTheScreen) {
         const f32 a = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         EXPECT_GT(drawnNear(picture, 55.0f * std::cos(a), 55.0f * std::sin(a), z, 8), 100u) << "pocket " << i;
     }
-    EXPECT_EQ(drawnNear(picture, 0.0f, 0.0f, z, 30), 0u) << "the hub";
+    EXPECT_EQ(drawnNear(picture, 0.0f, 0.0f, z, 30), 60u * 60u) << "the hub";
     EXPECT_GT(drawnNear(picture, 70.0f, 0.0f, chara->mPos.z, 10), 100u) << "the stage character";
     roulette.end();
 }

@@ -169,6 +169,17 @@ TEST(ModelContent, ShapesBuildOnePrimitiveEachAndMotionsStandAlone) {
     EXPECT_EQ(model.getVertexNum(), 8u + 2u * 12u + 2u);
     EXPECT_EQ(model.getIndexNum(), 36u + 12u * 12u);
 
+    // A disc is the prism laid along +z, standing on its point.
+    ASSERT_TRUE(modelcontent::build("joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\ndisc 0 0  5 6 7  2 0.5 16  0 1\n", &out,
+                                    &error))
+        << error;
+    rModel disc;
+    ASSERT_TRUE(loadBytes(&disc, out.mModel));
+    EXPECT_NEAR(disc.getBoxMin().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMax().y, 8.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMin().z, 7.0f, 1e-4f);
+    EXPECT_NEAR(disc.getBoxMax().z, 7.5f, 1e-4f);
+
     std::vector<u8> motions;
     ASSERT_TRUE(modelcontent::buildMotions("motion 20 0\ntrack 3 1 0\nkey 0 0 0 0\nkey 19 0 1 0\n", &motions, &error))
         << error;
@@ -228,4 +239,59 @@ TEST(ModelContent, ABadShapeOrMotionRecordNamesItsLine) {
     std::string error;
     EXPECT_FALSE(modelcontent::buildMotions("motion 10 0\n\nbox 0 0 0 0 0 1 1 1 0 0\n", &motions, &error));
     EXPECT_EQ(error, "line 3: unknown record");
+}
+
+// Lettering: one box a run of lit cells, the block centred where it is
+// asked, turned to read along another axis, and as read from the back
+// once the model has made its half turn about x.
+TEST(ModelContent, TextIsRaisedLetteringCentredAndTurnedWhereAsked) {
+    const char* head = "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\n";
+    struct Case {
+        const char* text;
+        f32 lo[3], hi[3];
+    };
+    // "1" has seven runs (one a row) in its middle three columns; "11" is
+    // a block eleven cells wide, seven high, lit from its second cell to
+    // its tenth.
+    const Case cases[] = {
+        {"text 0 0  10 0 1  1 0.5  1 1  0 up 11", {5.5f, -3.5f, 1.0f}, {14.5f, 3.5f, 1.5f}},
+        {"text 0 0  10 0 1  1 0.5  1 1  90 up 11", {6.5f, -4.5f, 1.0f}, {13.5f, 4.5f, 1.5f}},
+        {"text 0 0  10 2 1  1 0.5  1 1  0 down 11", {5.5f, -5.5f, -1.5f}, {14.5f, 1.5f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        modelcontent::Output out;
+        std::string error;
+        ASSERT_TRUE(modelcontent::build(std::string(head) + c.text, &out, &error)) << c.text << ": " << error;
+        rModel model;
+        ASSERT_TRUE(loadBytes(&model, out.mModel)) << c.text;
+        EXPECT_EQ(model.getPrimitiveNum(), 1u) << c.text;
+        EXPECT_EQ(model.getVertexNum(), 2u * 7u * 8u) << c.text;
+        const VxVector4 lo = model.getBoxMin(), hi = model.getBoxMax();
+        EXPECT_NEAR(lo.x, c.lo[0], 1e-4f) << c.text;
+        EXPECT_NEAR(lo.y, c.lo[1], 1e-4f) << c.text;
+        EXPECT_NEAR(lo.z, c.lo[2], 1e-4f) << c.text;
+        EXPECT_NEAR(hi.x, c.hi[0], 1e-4f) << c.text;
+        EXPECT_NEAR(hi.y, c.hi[1], 1e-4f) << c.text;
+        EXPECT_NEAR(hi.z, c.hi[2], 1e-4f) << c.text;
+    }
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {"text 0 0 0 0 0 1 1 0 0 0 up", "a text has letters"},
+        {"text 0 0 0 0 0 1 1 0 0 45 up AB", "a text turns by"},
+        {"text 0 0 0 0 0 1 1 0 0 0 sideways AB", "a text faces up or down"},
+        {"text 0 0 0 0 0 0 1 0 0 0 up AB", "sizes must be above 0"},
+        {"text 0 0 0 0 0 1 1 0 0 0 up ab", "a letter the font does not hold"},
+        {"text 0 1 0 0 0 1 1 0 0 0 up AB", "the part or material index"},
+        {"text 0 0 0 0", "text <part>"},
+    };
+    for (const Bad& b : bad) {
+        modelcontent::Output out;
+        std::string error;
+        EXPECT_FALSE(modelcontent::build(std::string(head) + b.text, &out, &error)) << b.text;
+        EXPECT_EQ(error.compare(0, 8, "line 4: "), 0) << error;
+        EXPECT_NE(error.find(b.error), std::string::npos) << b.text << " gave " << error;
+    }
 }
