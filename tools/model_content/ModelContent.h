@@ -12,6 +12,11 @@
 //                                               standing on (x, y, z), all its
 //                                               vertices at the colour
 //                                               coordinates (u, v)
+//   shade <top> <x faces> <z faces> <bottom>    the share of their colour
+//                                               the faces of the shapes
+//                                               after it keep (0 to 1; all
+//                                               ones, the start, share the
+//                                               corners of a shape)
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices
