@@ -12,6 +12,10 @@
 //                                               standing on (x, y, z), all its
 //                                               vertices at the colour
 //                                               coordinates (u, v)
+//   disc <part> <material index> <x> <y> <z> <radius> <sides> <u> <v>
+//                                               a flat round face about
+//                                               (x, y, z), upright and facing
+//                                               along z, seen from both sides
 //   shade <top> <x faces> <z faces> <bottom>    the share of their colour
 //                                               the faces of the shapes
 //                                               after it keep (0 to 1; all
@@ -31,6 +35,9 @@
 // name's hash in the upper 20 bits, as the shader package names formats.
 // The package's unlit model shader colours a pos3f uv2f mesh by its
 // coordinates (red u, green v, blue one half): shapes are plain colours.
+// Each joint carries the radius round it that the engine culls the model
+// by: the distance to the model's farthest vertex, so that a model whose
+// joint stands off the screen still draws what reaches into it.
 // The same source always gives the same bytes. Any thread.
 
 #include <string>
