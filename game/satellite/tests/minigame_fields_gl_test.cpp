@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/VxRandom.h"
 #include "engine/core/rArchive.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
@@ -36,6 +37,7 @@
 #include "game/satellite/minigames/cQelMinigame6.h"
 #include "game/satellite/minigames/cQelMinigame6UI.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
+#include "game/satellite/records/cQelPayoutBase.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
@@ -93,6 +95,11 @@ protected:
         colour = new nDraw::Texture(kW, kH, 1, 1, 7, 2, 0, nullptr, nullptr);
         depth = new nDraw::Texture(kW, kH, 1, 1, 15, 5, 0, nullptr, nullptr);
         mData.mSeat->addCredit(1000);
+        // The games draw their cards and fields at random: the same draws in
+        // every run, whatever ran before.
+        std::srand(1);
+        gRandom.seed(1);
+        cQelPayoutBase::sRandom.seed(1);
     }
     void TearDown() override {
         if (release) release();
@@ -283,14 +290,38 @@ TEST_F(MinigameFieldsGl, Minigame3) {
     keep(playOf<Minigame3>("arch\\st\\minigame3"), "minigame3_play");
     keep(drawScene(), "minigame3_scene");
 }
-TEST_F(MinigameFieldsGl, Minigame4) {
+// Minigame 4: the four by four field of tiles in the desert, the switches
+// beside it and the characters waiting behind, from the camera over the
+// whole field.
+TEST_F(MinigameFieldsGl, Minigame4ShowsItsFieldInTheDesert) {
     keep(playOf<Minigame4>("arch\\st\\minigame4"), "minigame4_play");
-    keep(drawScene(), "minigame4_scene");
+    const Image scene = drawScene();
+    EXPECT_GT(coveredPercent(scene), 97u) << "the desert fills the view";
+    // The field's tiles, pale sand stone, round the middle of the view.
+    u32 tiles = 0;
+    for (u32 y = 180; y < 380; y += 4)
+        for (u32 x = 200; x < 560; x += 4) {
+            const u8* c = scene.at(x, y);
+            tiles += c[0] > 190 && c[1] > 150 && c[2] < 160;
+        }
+    EXPECT_GT(tiles, 2000u) << "the tiles of the field";
+    expectReference("minigame4_scene", scene);
 }
-TEST_F(MinigameFieldsGl, Minigame5) {
+
+// Minigame 5: the four doors in the wall of the room, the floor before
+// them.
+TEST_F(MinigameFieldsGl, Minigame5ShowsItsFourDoors) {
     keep(playOf<Minigame5>("arch\\st\\minigame5"), "minigame5_play");
-    keep(drawScene(), "minigame5_scene");
+    const Image scene = drawScene();
+    EXPECT_GT(coveredPercent(scene), 97u) << "the room fills the view";
+    // Each door's panel, 48 units apart, across the middle of the view.
+    for (u32 x : {232u, 334u, 436u, 538u}) {
+        const u8* c = scene.at(x, 270);
+        EXPECT_GT(c[0], c[1] + 40) << "the door at " << x << ": " << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+    }
+    expectReference("minigame5_scene", scene);
 }
+
 TEST_F(MinigameFieldsGl, Minigame6) {
     keep(playOf<Minigame6>("arch\\st\\minigame6"), "minigame6_play");
     keep(drawScene(), "minigame6_scene");
