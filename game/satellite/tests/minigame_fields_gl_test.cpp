@@ -38,6 +38,7 @@
 #include "game/satellite/minigames/cQelMinigame6UI.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutBase.h"
+#include "game/satellite/records/cQelPayoutMinigame6.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
@@ -322,9 +323,28 @@ TEST_F(MinigameFieldsGl, Minigame5ShowsItsFourDoors) {
     expectReference("minigame5_scene", scene);
 }
 
-TEST_F(MinigameFieldsGl, Minigame6) {
-    keep(playOf<Minigame6>("arch\\st\\minigame6"), "minigame6_play");
-    keep(drawScene(), "minigame6_scene");
+// Minigame 6: the four characters on their clouds in the sky, each lane's
+// stack of balloons over them.
+TEST_F(MinigameFieldsGl, Minigame6ShowsTheLanesAndTheirBalloons) {
+    loadArchive("arch\\st\\minigame6");
+    Minigame6* game = own(new Minigame6(mData.mSeat.get()));
+    ASSERT_TRUE(game->init());
+    game->getUI()->setSeatData(mData.mSeat.get(), &mData.mCommon);
+    Image picture;
+    ASSERT_TRUE(betAndStart(*game, picture));
+    // Stacks of every kind: a rainbow, a fever, gold and plain balloons.
+    const s32 stacks[12] = {3, 2, 1, 2, 2, 2, 4, 1, 2, 2, 1, 2};
+    for (s32 i = 0; i < 12; ++i) game->getPayout()->mStack[i] = stacks[i];
+    game->buildStacks();
+    for (int f = 0; f < 30; ++f) picture = drawFrame();
+    EXPECT_TRUE(noDriverError());
+    keep(picture, "minigame6_play");
+    const Image scene = drawScene();
+    EXPECT_GT(coveredPercent(scene), 97u) << "the sky fills the view";
+    for (s32 lane = 0; lane < 4; ++lane)
+        for (s32 row = 0; row < 3; ++row)
+            EXPECT_NE(game->getStackBalloon(lane, row), nullptr) << "lane " << lane << ", row " << row;
+    expectReference("minigame6_scene", scene);
 }
 
 }  // namespace minigame_fields
