@@ -235,7 +235,7 @@ TEST_F(DiceBoardGl, TheBoardThePieceAndTheThrownDieShowInTheSeatsView) {
     auto ofCoat = [](const u8* c, s32, s32) { return coat(c) ? 1u : 0u; };
     auto ofFace = [](const u8* c, s32, s32) { return squareFace(c) ? 1u : 0u; };
     EXPECT_GT(countNear(idle, middleOf(piece, 8), 12, ofCoat), 200u) << "the piece on its square";
-    for (s32 ahead = 5; ahead <= 6; ++ahead)
+    for (s32 ahead = 4; ahead <= 5; ++ahead)
         EXPECT_GT(countNear(idle, course->getPosition(ahead), 8, ofFace), 100u) << "square " << ahead;
     expectReference("dice_board_idle", idle);
 

@@ -287,9 +287,20 @@ TEST_F(MinigameFieldsGl, Minigame2ShowsItsCardOfBalls) {
     expectReference("minigame2_scene", scene);
 }
 
-TEST_F(MinigameFieldsGl, Minigame3) {
+// Minigame 3: the four anglers on their pier over the pond, their floats
+// out on the water, the far bank and the sky beyond.
+TEST_F(MinigameFieldsGl, Minigame3ShowsTheAnglersOverThePond) {
     keep(playOf<Minigame3>("arch\\st\\minigame3"), "minigame3_play");
-    keep(drawScene(), "minigame3_scene");
+    const Image scene = drawScene();
+    EXPECT_GT(coveredPercent(scene), 97u) << "the pond and the sky fill the view";
+    // The water across the middle of the view.
+    u32 water = 0;
+    for (u32 x = 0; x < kW; x += 8) {
+        const u8* c = scene.at(x, 260);
+        water += c[0] < 80 && c[1] > 90 && c[1] < 150;
+    }
+    EXPECT_GT(water, kW / 8 / 2) << "the water";
+    expectReference("minigame3_scene", scene);
 }
 // Minigame 4: the four by four field of tiles in the desert, the switches
 // beside it and the characters waiting behind, from the camera over the
