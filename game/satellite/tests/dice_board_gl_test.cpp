@@ -76,7 +76,8 @@ protected:
         make();
         ASSERT_FALSE(HasFatalFailure());
         for (const char* path : {"arch\\st\\mini_select", "arch\\st\\chr_pc", "arch\\st\\dice_cmn",
-                                 "arch\\st\\dice_fortress", "arch\\st\\dice_map1_area1"}) {
+                                 "arch\\st\\dice_fortress", "arch\\st\\dice_map1_area1", "arch\\st\\dice_map1_area2",
+                                 "arch\\st\\dice_map1_area3", "arch\\st\\dice_map1_area4"}) {
             cResource* a = resources->getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW);
             ASSERT_NE(a, nullptr) << path << " is not built";
             archives.push_back(a);
@@ -257,6 +258,22 @@ TEST_F(DiceBoardGl, TheBoardThePieceAndTheThrownDieShowInTheSeatsView) {
     EXPECT_EQ(piece->getDie(), nullptr) << "the die has gone once the piece walks";
     EXPECT_GT(countNear(picture, middleOf(piece, 8), 12, ofCoat), 200u) << "the piece on the square it walked to";
     expectReference("dice_board_moved", picture);
+}
+
+// Wherever the piece stands, the squares round it and their field fill the
+// seat's view: the plain squares' patches of meadow round the path and the
+// wide field of the lucky and fortress squares reach its edges, the
+// farthest square from either included.
+TEST_F(DiceBoardGl, TheFieldFillsTheViewOnEverySquare) {
+    for (s32 square : {3, 17, 29, 41, 55, 67, 80, 93}) {
+        ASSERT_TRUE(load(square)) << "square " << square;
+        Image picture;
+        for (int f = 0; f < 20; ++f) picture = drawFrame();
+        EXPECT_GT(coveredPercent(picture), 97u) << "square " << square;
+        if (square == 41) keep(picture, "dice_board_square41");
+        game.reset();
+        units->deleteAllUnits();
+    }
 }
 
 }  // namespace dice_board
