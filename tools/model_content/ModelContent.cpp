@@ -197,41 +197,31 @@ const char* readShape(const std::string& word, std::istringstream& ls, size_t ma
     f64 c[3], a, b = 0, h = 0, u, v;
     unsigned sides = 4;
     if (!(ls >> m->part >> m->material >> c[0] >> c[1] >> c[2] >> a)) return nullptr;
-    if (word == "disc") {
-        h = 1;
-        if (!(ls >> sides)) return nullptr;
-    } else if (word == "box" ? !(ls >> h >> b) : !(ls >> h >> sides)) {
-        return nullptr;
-    }
+    if (word == "box" ? !(ls >> h >> b) : !(ls >> h >> sides)) return nullptr;
     if (!(ls >> u >> v)) return nullptr;
     if (m->part > 0xfff || m->material >= materialCount) return "the part or material index is out of range";
     for (f64 x : {c[0], c[1], c[2], a, h, u, v})
         if (!std::isfinite(x)) return "values must be finite";
     if (a <= 0 || h <= 0 || (word == "box" && (!std::isfinite(b) || b <= 0))) return "sizes must be above 0";
-    if (word == "prism" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
-    if (word == "disc" && (sides < 3 || sides > 64)) return "a disc has 3 to 64 sides";
+    if (word != "box" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
     m->layout = {"pos3f", "uv2f"};
     m->stride = 20;
+    // A disc is a prism turned a quarter about x, its axis along +z.
+    const bool disc = word == "disc";
+    const f64 at[3] = {c[0], c[1], c[2]};
+    if (disc) c[0] = c[1] = c[2] = 0;
     auto vertex = [&](f64 x, f64 y, f64 z) {
+        if (disc) {
+            const f64 turned[3] = {at[0] + x, at[1] - z, at[2] + y};
+            x = turned[0], y = turned[1], z = turned[2];
+        }
         for (f64 p : {x, y, z, u, v}) append(&m->vertices, static_cast<f32>(p));
         m->positions.push_back({static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z), 0.0f});
     };
     auto quad = [&](u16 i0, u16 i1, u16 i2, u16 i3) {
         for (u16 i : {i0, i1, i2, i0, i2, i3}) m->indices.push_back(i);
     };
-    if (word == "disc") {
-        // Radius a round c, upright and facing along z, seen from both sides.
-        const f64 kRound = 6.283185307179586;
-        vertex(c[0], c[1], c[2]);
-        for (unsigned k = 0; k < sides; ++k)
-            vertex(c[0] + a * std::cos(kRound * k / sides), c[1] + a * std::sin(kRound * k / sides), c[2]);
-        for (unsigned k = 0; k < sides; ++k) {
-            const u16 i = static_cast<u16>(1 + k), j = static_cast<u16>(1 + (k + 1) % sides);
-            for (u16 x : {u16{0}, i, j, u16{0}, j, i}) m->indices.push_back(x);
-        }
-        return nullptr;
-    }
-    if (!shade.plain()) {
+    if (!shade.plain() && !disc) {
         // Each face with its own corners at its share of the colour.
         auto face = [&](const f64(*p)[3], size_t n, f64 keep) {
             const u16 first = static_cast<u16>(m->positions.size());
@@ -394,7 +384,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
             if (m.positions.size() == before)
                 return fail(word == "box" ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
                                 : word == "disc"
-                                ? "disc <part> <material index> <x> <y> <z> <radius> <sides> <u> <v>"
+                                ? "disc <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>"
                                 : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
             meshes.push_back(m);
         } else if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {

@@ -12,10 +12,10 @@
 //                                               standing on (x, y, z), all its
 //                                               vertices at the colour
 //                                               coordinates (u, v)
-//   disc <part> <material index> <x> <y> <z> <radius> <sides> <u> <v>
-//                                               a flat round face about
-//                                               (x, y, z), upright and facing
-//                                               along z, seen from both sides
+//   disc <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>
+//                                               a prism standing on (x, y, z)
+//                                               along +z (towards the camera
+//                                               of a scene seen from above)
 //   shade <top> <x faces> <z faces> <bottom>    the share of their colour
 //                                               the faces of the shapes
 //                                               after it keep (0 to 1; all

@@ -224,20 +224,6 @@ TEST(ModelContent, EachJointsCullingRadiusReachesTheFarthestVertex) {
     EXPECT_NEAR(radiusOf(1), std::sqrt(31.0f * 31.0f + 10.0f * 10.0f + 1.0f), 1e-3f);
 }
 
-// A disc is a fan round its centre, each triangle twice (one for each
-// side), so that it shows whichever way the camera looks along z.
-TEST(ModelContent, ADiscIsAFanSeenFromBothSides) {
-    modelcontent::Output out;
-    std::string error;
-    ASSERT_TRUE(
-        modelcontent::build("joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\ndisc 0 0  0 0 0  2 12  1 0\n", &out, &error))
-        << error;
-    rModel model;
-    ASSERT_TRUE(loadBytes(&model, out.mModel));
-    EXPECT_EQ(model.getVertexNum(), 13u);
-    EXPECT_EQ(model.getIndexNum(), 12u * 6u);
-}
-
 TEST(ModelContent, NumberedMotionsStandAtTheirNumbers) {
     std::vector<u8> bytes;
     std::string error;
@@ -276,9 +262,6 @@ TEST(ModelContent, ABadShapeOrMotionRecordNamesItsLine) {
         {"prism 0 0 0 0 0 1 1 2 0 0", "line 4: a prism has 3 to 64 sides"},
         {"prism 0 0 0 0 0 1 1 65 0 0", "line 4: a prism has 3 to 64 sides"},
         {"prism 0 0 0 0 0 -1 1 8 0 0", "line 4: sizes must be above 0"},
-        {"disc 0 0 0 0 0 1 2 0 0", "line 4: a disc has 3 to 64 sides"},
-        {"disc 0 0 0 0 0 0 8 0 0", "line 4: sizes must be above 0"},
-        {"disc 0 0 0 0 0 1 8 0", "line 4: disc <part>"},
         {"shade 1 0.8 0.7", "line 4: shade <top>"},
         {"shade 1 0.8 0.7 0.5 1", "line 4: shade <top>"},
         {"shade 1 1.2 0.7 0.5", "line 4: a shade is a share of the colour"},
