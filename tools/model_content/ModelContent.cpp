@@ -381,11 +381,12 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
             Mesh m;
             const u32 before = static_cast<u32>(m.positions.size());
             if (const char* why = readShape(word, ls, materialNames.size(), shade, &m)) return fail(why);
-            if (m.positions.size() == before)
-                return fail(word == "box" ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
-                                : word == "disc"
-                                ? "disc <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>"
-                                : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
+            if (m.positions.size() == before) {
+                const std::string usage = word == "box"
+                    ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
+                    : word + " <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>";
+                return fail(usage.c_str());
+            }
             meshes.push_back(m);
         } else if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
             return fail(why);
