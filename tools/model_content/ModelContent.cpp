@@ -1,6 +1,7 @@
 #include "tools/model_content/ModelContent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -180,9 +181,19 @@ bool writeMotions(const std::vector<rMotionListWriter::MotionDesc>& motions, con
     return true;
 }
 
+// How much of its colour each face of a shape keeps: the top, the faces
+// towards x, those towards z and the bottom. All ones (the default) keep one
+// colour and share the corners; others give each face corners of its own, so
+// that the faces of a shape read apart under the unlit shader.
+struct Shade {
+    f64 top = 1, x = 1, z = 1, bottom = 1;
+    bool plain() const { return top == 1 && x == 1 && z == 1 && bottom == 1; }
+};
+
 // A box or an upright prism as a mesh of positions and one colour
 // coordinate pair: what is wrong with the record, or null.
-const char* readShape(const std::string& word, std::istringstream& ls, size_t materialCount, Mesh* m) {
+const char* readShape(const std::string& word, std::istringstream& ls, size_t materialCount, const Shade& shade,
+                      Mesh* m) {
     f64 c[3], a, b = 0, h = 0, u, v;
     unsigned sides = 4;
     if (!(ls >> m->part >> m->material >> c[0] >> c[1] >> c[2] >> a)) return nullptr;
@@ -210,6 +221,54 @@ const char* readShape(const std::string& word, std::istringstream& ls, size_t ma
     auto quad = [&](u16 i0, u16 i1, u16 i2, u16 i3) {
         for (u16 i : {i0, i1, i2, i0, i2, i3}) m->indices.push_back(i);
     };
+    if (!shade.plain() && !disc) {
+        // Each face with its own corners at its share of the colour.
+        auto face = [&](const f64(*p)[3], size_t n, f64 keep) {
+            const u16 first = static_cast<u16>(m->positions.size());
+            for (size_t k = 0; k < n; ++k) {
+                for (f64 q : {p[k][0], p[k][1], p[k][2], u * keep, v * keep}) append(&m->vertices, static_cast<f32>(q));
+                m->positions.push_back(
+                    {static_cast<f32>(p[k][0]), static_cast<f32>(p[k][1]), static_cast<f32>(p[k][2]), 0.0f});
+            }
+            for (size_t k = 1; k + 1 < n; ++k)
+                for (size_t i : {size_t{0}, k, k + 1}) m->indices.push_back(static_cast<u16>(first + i));
+        };
+        if (word == "box") {
+            const f64 x0 = c[0] - a / 2, x1 = c[0] + a / 2, y0 = c[1], y1 = c[1] + h, z0 = c[2] - b / 2,
+                      z1 = c[2] + b / 2;
+            const f64 faces[6][4][3] = {
+                {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},  // top
+                {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // bottom
+                {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},  // +x
+                {{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}},  // -x
+                {{x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {x0, y0, z1}},  // +z
+                {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},  // -z
+            };
+            const f64 keep[6] = {shade.top, shade.bottom, shade.x, shade.x, shade.z, shade.z};
+            for (int f = 0; f < 6; ++f) face(faces[f], 4, keep[f]);
+            return nullptr;
+        }
+        const f64 kTau = 6.283185307179586;
+        std::vector<f64> top, bottom;
+        for (unsigned k = 0; k < sides; ++k) {
+            const f64 t0 = kTau * k / sides, t1 = kTau * (k + 1) / sides, tm = (t0 + t1) / 2;
+            const f64 x0 = c[0] + a * std::cos(t0), z0 = c[2] + a * std::sin(t0);
+            const f64 x1 = c[0] + a * std::cos(t1), z1 = c[2] + a * std::sin(t1);
+            const f64 side[4][3] = {{x0, c[1], z0}, {x0, c[1] + h, z0}, {x1, c[1] + h, z1}, {x1, c[1], z1}};
+            // A side between the x and the z faces takes a share of both.
+            const f64 cx = std::cos(tm), cz = std::sin(tm);
+            face(side, 4, shade.x * cx * cx + shade.z * cz * cz);
+        }
+        std::vector<std::array<f64, 3>> capTop(sides), capBottom(sides);
+        for (unsigned k = 0; k < sides; ++k) {
+            const f64 t = kTau * k / sides;
+            capBottom[k] = {c[0] + a * std::cos(t), c[1], c[2] + a * std::sin(t)};
+            capTop[sides - 1 - k] = {c[0] + a * std::cos(t), c[1] + h, c[2] + a * std::sin(t)};
+        }
+        face(reinterpret_cast<const f64(*)[3]>(capTop.data()), sides, shade.top);
+        face(reinterpret_cast<const f64(*)[3]>(capBottom.data()), sides, shade.bottom);
+        return nullptr;
+    }
     if (word == "box") {
         // Width a (x), height h (y), depth b (z), the centre of its base at c.
         const f64 x = a / 2, z = b / 2;
@@ -380,6 +439,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
     std::vector<Mesh> meshes;
     std::vector<rMotionListWriter::MotionDesc> motions;
     std::vector<u32> numbers;
+    Shade shade;
     std::istringstream in(source);
     std::string line;
     u32 lineNo = 0;
@@ -438,10 +498,18 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                 if (!(ls >> i) || i >= m.positions.size()) return fail("triangle names a missing vertex");
                 m.indices.push_back(static_cast<u16>(i));
             }
+        } else if (word == "shade") {
+            Shade next;
+            std::string rest;
+            if (!(ls >> next.top >> next.x >> next.z >> next.bottom) || ls >> rest)
+                return fail("shade <top> <x faces> <z faces> <bottom>");
+            for (f64 k : {next.top, next.x, next.z, next.bottom})
+                if (!std::isfinite(k) || k < 0 || k > 1) return fail("a shade is a share of the colour, 0 to 1");
+            shade = next;
         } else if (word == "box" || word == "prism" || word == "disc") {
             Mesh m;
             const u32 before = static_cast<u32>(m.positions.size());
-            if (const char* why = readShape(word, ls, materialNames.size(), &m)) return fail(why);
+            if (const char* why = readShape(word, ls, materialNames.size(), shade, &m)) return fail(why);
             if (m.positions.size() == before) {
                 const std::string usage = word == "box"
                     ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
@@ -483,6 +551,16 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
         }
     }
 
+    // Each joint's culling radius (the entry's word at byte 4) reaches the
+    // model's farthest vertex from the joint.
+    for (rModelWriter::JointDesc& j : model.mJoints) {
+        const VxVector4 at{j.mBind.m[3][0], j.mBind.m[3][1], j.mBind.m[3][2], 0.0f};
+        f32 radius = 0.0f;
+        for (const Mesh& m : meshes)
+            for (const VxVector4& p : m.positions) radius = std::max(radius, vxLength3(vxSub(p, at)));
+        std::memcpy(&j.mJoint.mReserved1, &radius, sizeof radius);
+    }
+
     // Meshes become primitives over one vertex and one index buffer.
     VxVector4 lo{1e30f, 1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, -1e30f, 0};
     for (const Mesh& m : meshes) addMeshPrimitive(model, m, &lo, &hi);
@@ -513,6 +591,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
 bool buildMotions(const std::string& source, std::vector<u8>* out, std::string* error) {
     std::vector<rMotionListWriter::MotionDesc> motions;
     std::vector<u32> numbers;
+    Shade shade;
     std::istringstream in(source);
     std::string line;
     u32 lineNo = 0;

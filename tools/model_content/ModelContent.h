@@ -23,6 +23,11 @@
 //                                               0/90/180/270 degrees from +x;
 //                                               down: as read once the model
 //                                               is half turned about x
+//   shade <top> <x faces> <z faces> <bottom>    the share of their colour
+//                                               the faces of the shapes
+//                                               after it keep (0 to 1; all
+//                                               ones, the start, share the
+//                                               corners of a shape)
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices
@@ -37,6 +42,9 @@
 // name's hash in the upper 20 bits, as the shader package names formats.
 // The package's unlit model shader colours a pos3f uv2f mesh by its
 // coordinates (red u, green v, blue one half): shapes are plain colours.
+// Each joint carries the radius round it that the engine culls the model
+// by: the distance to the model's farthest vertex, so that a model whose
+// joint stands off the screen still draws what reaches into it.
 // The same source always gives the same bytes. Any thread.
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
@@ -112,6 +113,12 @@ bool isWipeCovered(const UnitLink& link) {
 bool isWipeUncovered(const UnitLink& link) {
     auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(link);
     return !wipe || wipe->isWipeOutEnd();
+}
+
+void showTimelineUnits(const uScheduler& timeline) {
+    for (u32 i = 0; i < timeline.getUnitTrackNum(); ++i)
+        if (cUnit* u = timeline.getTrackObject(i); u && u->getDrawView() != timeline.getDrawView())
+            u->setDrawView(timeline.getDrawView());
 }
 
 }  // namespace qelMinigameSlot

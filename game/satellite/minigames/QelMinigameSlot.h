@@ -14,6 +14,7 @@ class cQelMinigameCptUI2;
 class cQelPayoutBase;
 class cUnit;
 class uCamera;
+class uScheduler;
 
 namespace qelMinigameSlot {
 
@@ -42,5 +43,9 @@ void stepBetTime(cQelMinigameBase& game, cQelMinigameCptUI2* ui, const cQelDataS
 void startWipe(UnitLink& link, s32 station, s32 unitIndex);
 bool isWipeCovered(const UnitLink& link);
 bool isWipeUncovered(const UnitLink& link);
+// The units a scene timeline has made (its backdrop's and its props'
+// models) draw in the slot's view, as the timeline's own unit does; the
+// timeline makes them with no view of their own. Called after its steps.
+void showTimelineUnits(const uScheduler& timeline);
 
 }  // namespace qelMinigameSlot

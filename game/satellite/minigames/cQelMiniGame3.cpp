@@ -250,7 +250,10 @@ void cQelMiniGame3::buildScene() {
         timeline->release();
         bg->setPause(false);
         bg->mLoop = true;
-        place(mBackground[i], bg, 5, mStation, mUnitIndex);
+        if (!place(mBackground[i], bg, 5, mStation, mUnitIndex)) continue;
+        // The first step makes the timeline's models, in the slot's view.
+        bg->move();
+        qelMinigameSlot::showTimelineUnits(*bg);
     }
     showNormalBackground(true);
 

@@ -173,13 +173,17 @@ void cQelMinigame4::createScene(u32 view, u64 group) {
     cQelMinigameObject::killLink(mStage);
     auto* stage = new uScheduler();
     schedule(stage, mpStageSchedule);
-    if (addUnit(mStage, stage, 5, group)) stage->move();
+    if (addUnit(mStage, stage, 5, group)) {
+        stage->move();
+        qelMinigameSlot::showTimelineUnits(*stage);
+    }
     for (s32 t = 0; t < kTiles; ++t) {
         cQelMinigameObject::killLink(mFloors[t]);
         auto* floor = new uQelMinigame4Floor();
         schedule(floor, mpFloorSchedule);
         if (!addUnit(mFloors[t], floor, 5, group)) continue;
         floor->move();
+        qelMinigameSlot::showTimelineUnits(*floor);
         floor->setHome(tilePosition(t));
         floor->reset();
     }

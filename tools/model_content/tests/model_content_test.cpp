@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <fstream>
@@ -190,6 +191,50 @@ TEST(ModelContent, ShapesBuildOnePrimitiveEachAndMotionsStandAlone) {
 }
 
 // A numbered motion stands at its number, the slots before it empty.
+// A shade gives every face of the shapes after it corners of its own (a box
+// 6 x 4, a prism of n sides n x 4 and two caps of n); a shade of all ones
+// goes back to shared corners.
+TEST(ModelContent, ShadedShapesHaveCornersOfTheirOwnOnEveryFace) {
+    const char* source = "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\n"
+                         "shade 1 0.8 0.7 0.5\n"
+                         "box 0 0  0 0 0  1 2 3  1 0\n"
+                         "prism 0 0  0 2 0  0.5 1 12  0 1\n"
+                         "shade 1 1 1 1\n"
+                         "box 0 0  0 0 0  1 1 1  1 1\n";
+    modelcontent::Output out;
+    std::string error;
+    ASSERT_TRUE(modelcontent::build(source, &out, &error)) << error;
+    rModel model;
+    ASSERT_TRUE(loadBytes(&model, out.mModel));
+    EXPECT_EQ(model.getPrimitiveNum(), 3u);
+    EXPECT_EQ(model.getVertexNum(), 24u + (12u * 4u + 2u * 12u) + 8u);
+    EXPECT_EQ(model.getIndexNum(), 36u + (12u * 6u + 2u * 10u * 3u) + 36u);
+}
+
+// Each joint's culling radius reaches the vertex farthest from it, the
+// shapes of every part counted: a joint off the screen must not cull a model
+// that reaches into it.
+TEST(ModelContent, EachJointsCullingRadiusReachesTheFarthestVertex) {
+    const char* source = "joint 0 - - 1 0 0 0\njoint 1 0 - 1 0 10 0\npart 0\npart 1\nmaterial m 1\n"
+                         "box 0 0  0 0 0  2 2 2  1 0\n"
+                         "box 1 0  30 0 0  2 2 2  1 0\n";
+    modelcontent::Output out;
+    std::string error;
+    ASSERT_TRUE(modelcontent::build(source, &out, &error)) << error;
+    rModel model;
+    ASSERT_TRUE(loadBytes(&model, out.mModel));
+    ASSERT_EQ(model.getJointNum(), 2u);
+    auto radiusOf = [&](u32 i) {
+        f32 r;
+        std::memcpy(&r, &model.getJoints()[i].mReserved1, sizeof r);
+        return r;
+    };
+    // The far box's far corners: (31, 2, +-1) from the root, (31, -8, +-1)
+    // and (31, 2, 1) from the joint at (0, 10, 0).
+    EXPECT_NEAR(radiusOf(0), std::sqrt(31.0f * 31.0f + 2.0f * 2.0f + 1.0f), 1e-3f);
+    EXPECT_NEAR(radiusOf(1), std::sqrt(31.0f * 31.0f + 10.0f * 10.0f + 1.0f), 1e-3f);
+}
+
 TEST(ModelContent, NumberedMotionsStandAtTheirNumbers) {
     std::vector<u8> bytes;
     std::string error;
@@ -228,6 +273,10 @@ TEST(ModelContent, ABadShapeOrMotionRecordNamesItsLine) {
         {"prism 0 0 0 0 0 1 1 2 0 0", "line 4: a prism has 3 to 64 sides"},
         {"prism 0 0 0 0 0 1 1 65 0 0", "line 4: a prism has 3 to 64 sides"},
         {"prism 0 0 0 0 0 -1 1 8 0 0", "line 4: sizes must be above 0"},
+        {"shade 1 0.8 0.7", "line 4: shade <top>"},
+        {"shade 1 0.8 0.7 0.5 1", "line 4: shade <top>"},
+        {"shade 1 1.2 0.7 0.5", "line 4: a shade is a share of the colour"},
+        {"shade 1 0.8 -0.1 0.5", "line 4: a shade is a share of the colour"},
     };
     for (const Case& c : cases) {
         modelcontent::Output out;
