@@ -134,8 +134,8 @@ using Rect = testing_image::Area;
 // (INSERT MEDALS TO PLAY, from its first main game on, which the center's
 // round begins) under the credit; the left column under the band (the
 // help pages and, in a round's bet time, the bet buttons); the large game
-// view inside the main frame, where the slot's minigame and the round's
-// notices are shown; the right column above the small game views (the
+// view with its frame, where the slot's minigame and the round's notices
+// are shown (the round's dice view takes the frame away a while); the right column above the small game views (the
 // boss bet, in the round); the small game views, which show the other
 // slots' minigames.
 constexpr Rect kGaugeLamps = {612, 34, 266, 40};
@@ -143,12 +143,12 @@ constexpr Rect kBallDigits = {1150, 84, 118, 44};
 constexpr Rect kBallHistory = {1024, 136, 256, 64};
 constexpr Rect kAnnouncement = {8, 116, 300, 36};
 constexpr Rect kLeftColumn = {0, 200, 256, 520};
-constexpr Rect kLargeView = {270, 222, 754, 498};
+constexpr Rect kLargeView = {256, 208, 768, 512};
 constexpr Rect kRightColumn = {1024, 200, 256, 180};
 constexpr Rect kSmallViews = {1024, 380, 256, 340};
-// The minigame 3's catch counter in the large view, which counts the fish
-// the center's balls bring.
-constexpr Rect kCatchDigits = {760, 330, 180, 116};
+// The digits of minigame 3's catch counter in the large view's left column
+// (under the bet), which counts the fish the center's balls bring.
+constexpr Rect kCatchDigits = {430, 334, 88, 44};
 // A seat's screen before it plays, and after a touch on its announcement:
 // its top band and the frames round the views.
 const std::vector<Rect> kIdleLook = {kGaugeLamps, kLeftColumn, kLargeView,   kRightColumn,
@@ -240,7 +240,7 @@ protected:
     // from one layout into another, a counter that still counts up, a
     // notice that slides in are not compared, nor written as the reference,
     // until they have settled). The screens may move on (the cockpit's
-    // middle panel takes turns between its pictures), so each new picture
+    // notices take turns in their place), so each new picture
     // at rest is compared, within the bound; on a loaded machine the
     // satellite's frames come a few a second. Whether it matched; the last
     // picture compared, before its mask, in *shown.
@@ -251,6 +251,8 @@ protected:
         testing_image::Image picture, drawn, before;
         unsigned long beforeWindow = 0;
         long beforeFrames = -1;
+        // Frames in a row that showed the screen as the one before did.
+        int restingFrames = 0;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
         const bool matched = until(
             [&] {
@@ -273,7 +275,8 @@ protected:
                 }
                 for (const Rect& r : look.masked) maskOut(&picture, r);
                 if (look.part.width > 0) picture = partOf(picture, look.part);
-                const bool atRest = window == beforeWindow && restsFrom(before, picture, &last);
+                restingFrames = window == beforeWindow && restsFrom(before, picture, &last) ? restingFrames + 1 : 0;
+                const bool atRest = restingFrames >= (testing_image::regenerating() ? kRestingToWrite : 1);
                 before = picture;
                 beforeWindow = window;
                 beforeFrames = drawnFrames;
@@ -289,6 +292,12 @@ protected:
         if (shown) *shown = drawn;
         return matched;
     }
+
+    // A reference is written only of a screen that has held still this many
+    // frames: a counter follows the log line it shows a few frames later,
+    // and a picture of two frames alike before it moves on would be a
+    // reference that later sessions never see again.
+    static constexpr int kRestingToWrite = 12;
 
     // Whether a picture of the next frame shows the screen at rest after
     // `before`: at most one pixel in ten thousand more than 2 off in a
@@ -814,22 +823,19 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         kPictureMs))
         << satelliteLog();
 
-    // A touch at the middle of the right seat's screen, on the announcement
-    // of its idle seat (ST2 has no credit). The seat waits for its player
-    // with the announcement up from its first main game on, which comes
-    // with the center's round; the touch is taken by the announcement only
-    // (before it, a touch on the idle screen does nothing), so the session
-    // first waits for it: the middle panel shows the announcement, whatever
-    // of the round shows round it. Taken, the touch is the player's
-    // arrival: the announcement goes, and what the seat shows then is the
-    // round's (in its bet time the seat's own cockpit, past it a
-    // spectator's: its late bet time, the round's balls and history), so
-    // the picture after it is compared without the main frame's inside, the
-    // slots and the bet buttons' band; the middle panel must no longer show
-    // the announcement it showed, and the frame round it must be drawn
-    // whole (the round's dice view, which takes the frame away a moment,
-    // hides the announcement too). The left seat's cockpit follows its
-    // medals.
+    // A touch at the middle of the right seat's screen while its idle seat
+    // announces that it waits for its player (ST2 has no credit). The seat
+    // waits for its player with the announcement up (INSERT MEDALS TO PLAY
+    // under the credit) from its first main game on, which comes with the
+    // center's round; the touch is taken only then (before it, a touch on
+    // the idle screen does nothing), so the session first waits for the
+    // announcement. Taken, the touch is the player's arrival: the
+    // announcement goes, and what the seat shows then is the round's (in
+    // its bet time the seat's own cockpit, past it a spectator's: its late
+    // bet time, the round's balls and history), so the picture after it is
+    // compared as an idle seat's, without what follows the round, once the
+    // announcement's place no longer shows it. The left seat's cockpit
+    // follows its medals.
     windowShows(kWindows[0], "touched", Look(kIdleLook));
     testing_image::Image announcement;
     const auto announcing = [](const testing_image::Image& p) {
@@ -956,6 +962,11 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
             ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run));
         }
     }
+
+    // Every text of the station's screens was made: the GUI's text records
+    // never ran out (a text made then stays empty, and its screen shows a
+    // panel with nothing to read).
+    EXPECT_EQ(satelliteLog().find("GUI: the text records ran out"), std::string::npos) << satelliteLog();
 
     mWaits.watch(nullptr);
     ASSERT_TRUE(run.signal(SIGINT));
