@@ -67,6 +67,17 @@ const Counter kCounters[] = {
     {"st\\mini\\mini5\\gui\\shufflebtn", "setnum", "insnum_", 3},
     {"st\\mini\\mini6\\gui\\bnswin_nm", "setnum", "insnum_", 6},
     {"st\\mini\\mini6\\gui\\bnswin_sp", "setnum", "insnum_", 6},
+    // The minigames' counts: the chain total and the blocks cleared, the
+    // lines, the medals won through the doors, the balloons, the bonus, the
+    // balloons left and each lane's price.
+    {"st\\mini\\mini1\\gui\\total_chain", "setnum", "insnum_", 3},
+    {"st\\mini\\mini1\\gui\\ntc_getcnt", "setnum", "insnum_", 3},
+    {"st\\mini\\mini2\\gui\\sign_cnt_line", "setnum", "insnum_", 1},
+    {"st\\mini\\mini5\\gui\\result_mdl", "setnum", "insnum_", 6},
+    {"st\\mini\\mini6\\gui\\total_balloon", "setnum", "insnum_", 3},
+    {"st\\mini\\mini6\\gui\\bnswin_cnt_sp", "setnum", "insnum_", 3},
+    {"st\\mini\\mini6\\gui\\cnt", "setnum", "insnum_", 2},
+    {"st\\mini\\mini6\\gui\\icon_bet", "setnum", "insnum_", 3},
     // The station's own screens and the special modes' counters.
     {"st\\sys\\close\\close_countdown", "setnum", "insnum_", 2},
     {"st\\sys\\attendant\\gui\\attendant_num", "setnum", "insnum_", 6},
