@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -36,6 +37,40 @@ struct FakeInput {
         button = reinterpret_cast<Button>(dlsym(lib, "XTestFakeButtonEvent"));
     }
 };
+
+// The server's damage extension, from its run-time library as the test
+// extension's: reports of the windows' changed pictures. Its event as the
+// library hands it over (XDamageNotifyEvent).
+struct DamageReports {
+    using Query = Bool (*)(Display*, int*, int*);
+    using Create = unsigned long (*)(Display*, Drawable, int);
+    Query query = nullptr;
+    Create create = nullptr;
+    static constexpr int kRawRectangles = 0;  // one report per changed rectangle, none to acknowledge
+    struct Notify {
+        int type;
+        unsigned long serial;
+        Bool send_event;
+        Display* display;
+        Drawable drawable;
+        unsigned long damage;
+        int level;
+        Bool more;
+        Time timestamp;
+        XRectangle area, geometry;
+    };
+    DamageReports() {
+        void* lib = dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        query = reinterpret_cast<Query>(dlsym(lib, "XDamageQueryExtension"));
+        create = reinterpret_cast<Create>(dlsym(lib, "XDamageCreate"));
+    }
+};
+
+const DamageReports& damageReports() {
+    static const DamageReports reports;
+    return reports;
+}
 
 const FakeInput& fakeInput() {
     static const FakeInput input;
@@ -220,4 +255,35 @@ bool XRemote::key(unsigned long window, const char* keysym) {
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy(mpDisplay), sym);
     if (code == 0) return false;
     return send(window, KeyPress, KeyPressMask, code) && send(window, KeyRelease, KeyReleaseMask, code);
+}
+
+long XRemote::frames(unsigned long window) {
+    const DamageReports& reports = damageReports();
+    if (!mpDisplay || !reports.query || !reports.create) return -1;
+    Display* d = dpy(mpDisplay);
+    if (mDamageEvent < 0) {
+        int event = 0, error = 0;
+        if (!reports.query(d, &event, &error)) return -1;
+        mDamageEvent = event;  // XDamageNotify is the extension's first event
+    }
+    auto it = std::find_if(mWatched.begin(), mWatched.end(), [&](const Watched& w) { return w.window == window; });
+    if (it == mWatched.end()) {
+        const unsigned long damage = reports.create(d, window, DamageReports::kRawRectangles);
+        XSync(d, False);
+        if (!damage) return -1;
+        mWatched.push_back({window, damage, 0});
+        it = mWatched.end() - 1;
+    }
+    // Every report the server sent before this round trip is in the queue
+    // after it.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != mDamageEvent) continue;
+        const auto* notify = reinterpret_cast<const DamageReports::Notify*>(&e);
+        for (Watched& w : mWatched)
+            if (w.damage == notify->damage) ++w.frames;
+    }
+    return it->frames;
 }

@@ -59,9 +59,24 @@ public:
     bool focus(unsigned long window);
     bool key(unsigned long window, const char* keysym);
 
+    // The frames the window has shown since the first call for it: each
+    // change of its picture that the server reports (through its damage
+    // extension: a program's buffer swap, drawn into the window) counts
+    // one, and a frame drawn in parts may count more. What a look at the
+    // window waits on to know that the program drew again since its last
+    // picture. -1 when the server or the libraries have no such reports.
+    long frames(unsigned long window);
+
 private:
     bool send(unsigned long window, int type, long mask, unsigned keycode);
 
     void* mpDisplay = nullptr;
     bool mTreeRead = false;
+    int mDamageEvent = -1;  // the damage extension's event number, -1 before it was asked for
+    struct Watched {
+        unsigned long window = 0;
+        unsigned long damage = 0;
+        long frames = 0;
+    };
+    std::vector<Watched> mWatched;
 };

@@ -78,9 +78,16 @@ cSystem* makeRender(sQelMain&, const QelSystemRow&) {
 }
 
 // The game's GUI system with its start-up values, initialised at once.
+// Its text records: the station's screens write every label and every
+// digit of their numbers as texts (some four records a text and one a
+// character), and one satellite holds both seats' screens, with three
+// minigame slots each whose odds tables alone hold some 2000 records: the
+// 4096 records such a system starts with ran out under them, and a text
+// made then stays empty. Four times as many leave room for both seats'
+// screens and the special modes' over them.
 cSystem* makeGUI(sQelMain&, const QelSystemRow&) {
     sGUI::Values values;
-    values.mTagCount = 4096;
+    values.mTagCount = 16384;
     values.mVBSize = 0xC0000;
     values.mIBSize = 0x10000;
     values.mWrapPoints = 1;

@@ -1,6 +1,7 @@
 #include "game/common/sExtGUI.h"
 
 #include <atomic>
+#include <cstdio>
 
 VX_DTI_DEFINE(sExtGUI, sGUI, 0);
 
@@ -18,3 +19,9 @@ sExtGUI::~sExtGUI() {
 }
 
 sExtGUI* sExtGUI::getInstance() { return gExtGUI.load(std::memory_order_acquire); }
+
+void sExtGUI::onTagPoolEmpty() {
+    if (mToldPoolEmpty.exchange(true, std::memory_order_acq_rel)) return;
+    std::printf("GUI: the text records ran out (%u of them): a text is left empty\n", getTagCount());
+    std::fflush(stdout);
+}

@@ -31,10 +31,12 @@
 //
 // The references are programs/tests/data/play_<phase>_<window>.png (with
 // what follows the round's own time painted black; play_waiting_right is
-// the middle panel of the idle right seat's screen, its announcement,
-// before the touch); as the screens change, write them again with
+// the idle right seat's announcement under its credit, before the touch),
+// each taken of a screen at rest: two frames of the satellite alike where
+// they are compared. As the screens change, write them again with
 //   QEL_GPU_REGENERATE=1 ctest --preset default -R PlaySession
-// (llvmpipe's rounding is allowed for: a few steps a channel, a few pixels).
+// (llvmpipe's rounding is allowed for: a few steps a channel, a few pixels),
+// and look at each.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -54,6 +56,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "programs/tests/ProgramRun.h"
@@ -124,37 +127,35 @@ size_t colourCount(const testing_image::Image& picture, size_t enough) {
 
 // A part of a station's window.
 using Rect = testing_image::Area;
-// What a station's screen shows at the center's pace, not the session's:
-// the jackpot gauge's lamps (and the sign beside them) and the digits of
-// the round's ball count in the cockpit; the middle of the main frame,
-// where an idle seat waiting for its player shows its announcement (INSERT
-// MEDALS, from its first main game on, which the center's round begins)
-// and a seat in the round its notices; the column left of the frame, where
-// the round's history reaches out from under the middle panel and the
-// dice rolled are shown; the minigame slots under the frame and at the
-// right, which show the round's notices.
+// What a station's screen shows at the center's pace, not the session's,
+// on the station's grid: the jackpot gauge's lamps in the top band; the
+// digits of the round's ball count and the ball history's chips under it
+// (top right); the announcement of an idle seat waiting for its player
+// (INSERT MEDALS TO PLAY, from its first main game on, which the center's
+// round begins) under the credit; the left column under the band (the
+// help pages and, in a round's bet time, the bet buttons); the large game
+// view with its frame, where the slot's minigame and the round's notices
+// are shown (the round's dice view takes the frame away a while); the right column above the small game views (the
+// boss bet, in the round); the small game views, which show the other
+// slots' minigames.
 constexpr Rect kGaugeLamps = {612, 34, 266, 40};
-constexpr Rect kBallDigits = {1180, 124, 76, 46};
-constexpr Rect kMiddlePanel = {320, 300, 640, 120};
-constexpr Rect kLeftColumn = {0, 278, 256, 442};
-constexpr Rect kFrameSlot = {576, 508, 434, 198};
-constexpr Rect kSlots = {1024, 380, 256, 340};
-// The rest of what follows the round on a seat that takes part in it: the
-// whole inside of the main frame (in two parts, round the cockpit's dice
-// count) and the band of bet buttons at the bottom.
-constexpr Rect kFrameTop = {380, 222, 630, 56};
-constexpr Rect kFrameInside = {270, 278, 740, 428};
-constexpr Rect kBetBand = {0, 620, 1280, 100};
-// The column right of the frame above the slots, where a seat taken into
-// the round shows the round's bet notices (its bet information and the
-// call to bet) once the round has come that far: a slow cabinet (the
-// thread sanitizer's) is there by the time the touch is seen.
-constexpr Rect kRoundNotices = {1024, 208, 256, 172};
+constexpr Rect kBallDigits = {1150, 84, 118, 44};
+constexpr Rect kBallHistory = {1024, 136, 256, 64};
+constexpr Rect kAnnouncement = {8, 116, 300, 36};
+constexpr Rect kLeftColumn = {0, 200, 256, 520};
+constexpr Rect kLargeView = {256, 208, 768, 512};
+constexpr Rect kRightColumn = {1024, 200, 256, 180};
+constexpr Rect kSmallViews = {1024, 380, 256, 340};
+// The digits of minigame 3's catch counter in the large view's left column
+// (under the bet), which counts the fish the center's balls bring.
+constexpr Rect kCatchDigits = {430, 334, 88, 44};
 // A seat's screen before it plays, and after a touch on its announcement:
-// all but what follows the round.
-const std::vector<Rect> kIdleLook = {kGaugeLamps, kBallDigits, kMiddlePanel, kLeftColumn, kFrameSlot, kSlots};
-const std::vector<Rect> kArrivedLook = {kGaugeLamps, kBallDigits,  kLeftColumn, kSlots,
-                                        kFrameTop,   kFrameInside, kBetBand,    kRoundNotices};
+// its top band and the frames round the views.
+const std::vector<Rect> kIdleLook = {kGaugeLamps, kLeftColumn, kLargeView,   kRightColumn,
+                                     kSmallViews, kBallDigits, kBallHistory, kAnnouncement};
+// The seat that plays, from its bet on: all but the round's lamps, balls
+// and catch, and the other slots' small views.
+const std::vector<Rect> kPlayingLook = {kGaugeLamps, kBallDigits, kBallHistory, kSmallViews, kCatchDigits};
 
 using testing_image::maskOut;
 
@@ -208,66 +209,119 @@ protected:
     }
 
     // Waits until each of the first satellite's windows shows the phase's
-    // reference (the screens may move, so it looks again at each new
-    // picture, within the bound). The cockpit's middle panel takes turns
-    // between its pictures in frames of the satellite's own, which on a
-    // loaded machine come a few a second: the bound is that of the round's
-    // waits. What of the screens follows the round's own time (`masked`)
-    // is painted black before the comparison, in the reference too.
-    // From the bet on only the left seat's window (the seat that plays) is
-    // looked at: what the idle right seat shows then follows the round's
-    // own time.
-    // With `still`, a picture counts only once the screen holds still: it
-    // agrees, as closely as a reference must, with the two taken before it,
-    // a second apart. A screen that fades from one layout into another, or
-    // whose payout still counts up, is not compared (nor written as the
-    // reference) until it has settled.
-    void showsReference(const std::string& phase, size_t windows = std::size(kWindows), bool still = false,
+    // reference, at rest (windowShows). What of the screens follows the
+    // round's own time (`masked`) is painted black before the comparison, in
+    // the reference too. From the bet on only the left seat's window (the
+    // seat that plays) is looked at: what the idle right seat shows then
+    // follows the round's own time.
+    void showsReference(const std::string& phase, size_t windows = std::size(kWindows),
                         const std::vector<Rect>& masked = {}) {
-        for (size_t i = 0; i < windows; ++i) windowShows(kWindows[i], phase, masked, still);
+        for (size_t i = 0; i < windows; ++i) windowShows(kWindows[i], phase, Look(masked));
     }
 
-    // Waits until the window shows the phase's reference where `masked`
-    // leaves it, in a picture that `also` takes as drawn, before the mask
-    // (the last picture compared in *shown); whether it did.
-    bool windowShows(const StationWindow& w, const std::string& phase, const std::vector<Rect>& masked,
-                     bool still = false, const std::function<bool(const testing_image::Image&)>& also = {},
+    // How a window is looked at for a phase's reference.
+    struct Look {
+        // Painted black before the comparison (what follows the round).
+        std::vector<Rect> masked;
+        // Takes a picture as drawn, before the mask (empty: every one).
+        std::function<bool(const testing_image::Image&)> also;
+        // Only this part of the window is compared (width 0: the whole).
+        Rect part;
+        int boundMs;
+        Look(std::vector<Rect> m = {}, std::function<bool(const testing_image::Image&)> a = {}, Rect p = {0, 0, 0, 0},
+             int bound = kPictureMs)
+            : masked(std::move(m)), also(std::move(a)), part(p), boundMs(bound) {}
+    };
+
+    // Waits until the window shows the phase's reference, at rest: a
+    // picture counts only once the satellite has drawn a frame since the one
+    // before it and the two agree where they are compared, within what one
+    // rasteriser drawing the same screen twice leaves (a screen that fades
+    // from one layout into another, a counter that still counts up, a
+    // notice that slides in are not compared, nor written as the reference,
+    // until they have settled). The screens may move on (the cockpit's
+    // notices take turns in their place), so each new picture
+    // at rest is compared, within the bound; on a loaded machine the
+    // satellite's frames come a few a second. Whether it matched; the last
+    // picture compared, before its mask, in *shown.
+    bool windowShows(const StationWindow& w, const std::string& phase, const Look& look,
                      testing_image::Image* shown = nullptr) {
         SCOPED_TRACE(w.name);
         const std::string name = "play_" + phase + "_" + w.name;
-        testing_image::Image picture;
-        std::vector<testing_image::Image> before;
+        testing_image::Image picture, drawn, before;
+        unsigned long beforeWindow = 0;
+        long beforeFrames = -1;
+        // Frames in a row that showed the screen as the one before did.
+        int restingFrames = 0;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
         const bool matched = until(
             [&] {
                 const unsigned long window = windowOf(w);
-                if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
-                if (also && !also(picture)) {
-                    last = ::testing::AssertionFailure() << "the window never showed what the phase waits for";
+                if (!window) return false;
+                const long frames = x.frames(window);
+                if (frames < 0) {
+                    last = ::testing::AssertionFailure() << "the display reports no frames of the window";
                     return false;
                 }
-                for (const Rect& r : masked) maskOut(&picture, r);
-                if (still) {
-                    const bool settled = before.size() == 2 &&
-                        std::all_of(before.begin(), before.end(),
-                                    [&](const testing_image::Image& b) { return samePicture(b, picture); });
-                    before.push_back(picture);
-                    if (before.size() > 2) before.erase(before.begin());
-                    if (!settled) {
-                        last = ::testing::AssertionFailure() << "the window never held still";
-                        return false;
-                    }
+                // The next picture once the satellite drew again.
+                if (window == beforeWindow && frames <= beforeFrames) return false;
+                if (!x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                const long drawnFrames = x.frames(window);
+                drawn = picture;
+                if (look.also && !look.also(picture)) {
+                    last = ::testing::AssertionFailure() << "the window never showed what the phase waits for";
+                    beforeWindow = 0;
+                    return false;
                 }
+                for (const Rect& r : look.masked) maskOut(&picture, r);
+                if (look.part.width > 0) picture = partOf(picture, look.part);
+                restingFrames = window == beforeWindow && restsFrom(before, picture, &last) ? restingFrames + 1 : 0;
+                const bool atRest = restingFrames >= (testing_image::regenerating() ? kRestingToWrite : 1);
+                before = picture;
+                beforeWindow = window;
+                beforeFrames = drawnFrames;
+                if (!atRest) return false;
                 last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
                 return bool(last);
             },
-            kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
+            look.boundMs);
         if (mWaits.ended()) return false;  // the cabinet's end is the failure
         EXPECT_TRUE(matched) << last.message() << (matched || windowOf(w) ? "" : "\n" + whatWasSeen(w));
         // A station's screen is drawn: never one colour from edge to edge.
-        EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
-        if (shown) *shown = picture;
+        EXPECT_GT(colourCount(drawn, 2), 1u) << "the window shows one colour";
+        if (shown) *shown = drawn;
         return matched;
+    }
+
+    // A reference is written only of a screen that has held still this many
+    // frames: a counter follows the log line it shows a few frames later,
+    // and a picture of two frames alike before it moves on would be a
+    // reference that later sessions never see again.
+    static constexpr int kRestingToWrite = 12;
+
+    // Whether a picture of the next frame shows the screen at rest after
+    // `before`: at most one pixel in ten thousand more than 2 off in a
+    // channel. When not, *why says where it moved.
+    static bool restsFrom(const testing_image::Image& before, const testing_image::Image& now,
+                          ::testing::AssertionResult* why) {
+        if (before.width != now.width || before.height != now.height) {
+            *why = ::testing::AssertionFailure() << "the window changed its size";
+            return false;
+        }
+        uint32_t moved = 0, x0 = now.width, y0 = now.height, x1 = 0, y1 = 0;
+        for (uint32_t y = 0; y < now.height; ++y)
+            for (uint32_t x = 0; x < now.width; ++x) {
+                const uint8_t *a = before.at(x, y), *b = now.at(x, y);
+                if (std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2) {
+                    ++moved;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            }
+        if (moved <= now.width * now.height / 10000) return true;
+        *why = ::testing::AssertionFailure()
+            << "the window never held still: the last frame moved " << moved << " pixels within (" << x0 << "," << y0
+            << ")-(" << x1 << "," << y1 << ")";
+        return false;
     }
 
     // Whether two pictures agree as a reference comparison asks: no channel
@@ -530,7 +584,7 @@ protected:
             << satelliteLog();
         ASSERT_TRUE(until([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs)) << satelliteLog();
         if (comparable) {
-            showsReference("dice", 1, true);
+            showsReference("dice", 1);
         } else {
             std::printf("the minigame won: the dice turn's screen is not compared\n");
             RecordProperty("dice_picture", "not compared, the minigame won");
@@ -625,7 +679,7 @@ protected:
             << satelliteLog();
         // The challenge's screen shows no history of the round before it:
         // only the credit's digits follow what the minigame won.
-        showsReference("jackpot", 1, true);
+        showsReference("jackpot", 1);
         expectLedger(mark, before, "the jackpot challenge");
 
         // Cleared, the challenge pays the station, and the premium game
@@ -710,15 +764,16 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     }
     // Both seats are idle (neither has medals yet): the cockpit is compared
     // without what follows the round.
-    showsReference("linked", std::size(kWindows), false, kIdleLook);
-    // The cockpit's ball count's panel (of layout colour (30, 70, 140)) is
-    // drawn into the sRGB-encoded scene: the window shows that colour
+    showsReference("linked", std::size(kWindows), kIdleLook);
+    // The cockpit's ball count's panel (of layout colour (30, 70, 140), in
+    // the top band's right column under the win) is drawn into the
+    // sRGB-encoded scene: the window shows that colour
     // encoded once, (c / 255)^(1 / 2.2) x 255.
     for (const StationWindow& w : kWindows) {
         SCOPED_TRACE(w.name);
         testing_image::Image picture;
         ASSERT_TRUE(x.picture(windowOf(w), &picture.width, &picture.height, &picture.rgba));
-        EXPECT_TRUE(testing_image::isColour(picture, 1100, 170, 96, 142, 194, 255, 3));
+        EXPECT_TRUE(testing_image::isColour(picture, 1100, 105, 96, 142, 194, 255, 3));
     }
 
     // Medals in at the left seat from the simulator's input. The seat's
@@ -746,7 +801,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // The satellite counts them in its own frames, a few a second on a
     // loaded machine.
     EXPECT_TRUE(until([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
-    showsReference("medals", std::size(kWindows), false, kIdleLook);
+    showsReference("medals", std::size(kWindows), kIdleLook);
 
     // A medal from the key M in the left seat's window. The window takes
     // the keyboard a moment after it is given the focus, so the key is
@@ -768,42 +823,32 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         kPictureMs))
         << satelliteLog();
 
-    // A touch at the middle of the right seat's screen, on the announcement
-    // of its idle seat (ST2 has no credit). The seat waits for its player
-    // with the announcement up from its first main game on, which comes
-    // with the center's round; the touch is taken by the announcement only
-    // (before it, a touch on the idle screen does nothing), so the session
-    // first waits for it: the middle panel shows the announcement, whatever
-    // of the round shows round it. Taken, the touch is the player's
-    // arrival: the announcement goes, and what the seat shows then is the
-    // round's (in its bet time the seat's own cockpit, past it a
-    // spectator's: its late bet time, the round's balls and history), so
-    // the picture after it is compared without the main frame's inside, the
-    // slots and the bet buttons' band; the middle panel must no longer show
-    // the announcement it showed, and the frame round it must be drawn
-    // whole (the round's dice view, which takes the frame away a moment,
-    // hides the announcement too). The left seat's cockpit follows its
-    // medals.
-    windowShows(kWindows[0], "touched", kIdleLook);
+    // A touch at the middle of the right seat's screen while its idle seat
+    // announces that it waits for its player (ST2 has no credit). The seat
+    // waits for its player with the announcement up (INSERT MEDALS TO PLAY
+    // under the credit) from its first main game on, which comes with the
+    // center's round; the touch is taken only then (before it, a touch on
+    // the idle screen does nothing), so the session first waits for the
+    // announcement. Taken, the touch is the player's arrival: the
+    // announcement goes, and what the seat shows then is the round's (in
+    // its bet time the seat's own cockpit, past it a spectator's: its late
+    // bet time, the round's balls and history), so the picture after it is
+    // compared as an idle seat's, without what follows the round, once the
+    // announcement's place no longer shows it. The left seat's cockpit
+    // follows its medals.
+    windowShows(kWindows[0], "touched", Look(kIdleLook));
     testing_image::Image announcement;
-    ::testing::AssertionResult announced = ::testing::AssertionFailure() << "no picture of the window";
-    ASSERT_TRUE(until(
-        [&] {
-            testing_image::Image picture;
-            const unsigned long window = windowOf(kWindows[1]);
-            if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
-            announcement = partOf(picture, kMiddlePanel);
-            announced = testing_image::matchesReference("play_waiting_right", announcement, 6,
-                                                        announcement.width * announcement.height / 200);
-            return bool(announced);
-        },
-        kRoundMs, std::chrono::milliseconds(500)))
-        << announced.message();
+    const auto announcing = [](const testing_image::Image& p) {
+        return bool(testing_image::isColour(p, kAnnouncement.x + 4, kAnnouncement.y + 4, 96, 142, 194, 255, 3));
+    };
+    ASSERT_TRUE(windowShows(kWindows[1], "waiting", Look({}, announcing, kAnnouncement, kRoundMs), &announcement));
+    announcement = partOf(announcement, kAnnouncement);
     const unsigned long right = windowOf(kWindows[1]);
     ASSERT_NE(right, 0u);
     ASSERT_TRUE(x.click(right, 640, 360));
-    windowShows(kWindows[1], "touched", kArrivedLook, false,
-                [&](const testing_image::Image& p) { return !samePicture(partOf(p, kMiddlePanel), announcement); });
+    windowShows(kWindows[1], "touched", Look(kIdleLook, [&](const testing_image::Image& p) {
+                    return !samePicture(partOf(p, kAnnouncement), announcement);
+                }));
 
     // The round from the bet on needs the cabinet at its own pace: on fewer
     // than four processors (the satellite's windows drawn by the software
@@ -850,7 +895,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const long slot = numberAfter(betAt, " on slot ");
     ASSERT_GE(slot, 0) << satelliteLog();
     expectLedger(mark, before, "the bet");
-    showsReference("bet", 1);
+    showsReference("bet", 1, kPlayingLook);
 
     // The round: the center leaves its title for its normal game, and as
     // its balls start the slot bet on plays its minigame: the middle slot
@@ -881,7 +926,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const long kind = numberAfter(playsAt, plays);
     ASSERT_EQ(kind, 3) << satelliteLog();
     expectLedger(mark, before, "the minigame's start");
-    showsReference("minigame", 1);
+    showsReference("minigame", 1, kPlayingLook);
 
     // The minigame played to its payout (at the round's end): its win goes
     // to the credit, and the station logs what the seat holds then.
@@ -902,7 +947,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         const long startCredit = ledgerUpTo(mark, before, playsAt);
         const bool wonNothing = paidCredit == startCredit;
         if (wonNothing) {
-            showsReference("paid", 1, true);
+            showsReference("paid", 1);
         } else {
             std::printf("the minigame won %ld: its payout's screen is not compared\n", paidCredit - startCredit);
             RecordProperty("paid_picture",
@@ -917,6 +962,11 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
             ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run));
         }
     }
+
+    // Every text of the station's screens was made: the GUI's text records
+    // never ran out (a text made then stays empty, and its screen shows a
+    // panel with nothing to read).
+    EXPECT_EQ(satelliteLog().find("GUI: the text records ran out"), std::string::npos) << satelliteLog();
 
     mWaits.watch(nullptr);
     ASSERT_TRUE(run.signal(SIGINT));

@@ -133,7 +133,7 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         EXPECT_NE(sExtArchiveManager::getInstance(), nullptr);
         EXPECT_NE(sQelGesture::getInstance(), nullptr);
         EXPECT_EQ(main.getSystem("sQelGesture"), sQelGesture::getInstance());
-        EXPECT_EQ(gui->getTagCount(), 4096u);
+        EXPECT_EQ(gui->getTagCount(), 16384u);
         EXPECT_EQ(gui->mVBSize, 0xC0000u);
         EXPECT_EQ(gui->mIBSize, 0x10000u);
         EXPECT_NE(gui->findWrapPoint(' '), nullptr);
