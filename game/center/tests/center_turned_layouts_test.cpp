@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
@@ -430,6 +432,72 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsStandRoundTheScreenOneAtEachS
         // Inside the 1024 x 768 screen.
         EXPECT_LT(std::fabs(x[i]), 512.0f);
         EXPECT_LT(std::fabs(y[i]), 384.0f);
+    }
+}
+
+// Every box of a turned layout, each corner where it stands on the screen
+// (its middle is 0, 0): the first corner that stands outside the screen's
+// 1024 x 768 or under the cover strip along its top (36 rows), told with
+// its place, or "" when every box stands inside.
+std::string boxOutside(uGUI& unit, rGUI* layout) {
+    unit.getRoot()->updateMatrices(vxIdentity());
+    std::string outside;
+    std::function<void(const cGUIObject*)> walk = [&](const cGUIObject* o) {
+        for (; o && outside.empty(); o = o->mpNext) {
+            if (o->isKindOf(&cGUIObjPolygon::DTI)) {
+                const f32* size = static_cast<const cGUIObjPolygon*>(o)->mSize;
+                const VxMatrix& m = o->mWorldMatrix;
+                for (int c = 0; c < 4 && outside.empty(); ++c) {
+                    const f32 u = (c & 1) ? size[0] : 0.0f, v = (c & 2) ? size[1] : 0.0f;
+                    const f32 x = m.m[3][0] + u * m.m[0][0] + v * m.m[1][0];
+                    const f32 y = m.m[3][1] + u * m.m[0][1] + v * m.m[1][1];
+                    if (std::fabs(x) > 512.5f || y > 384.5f || y < -384.0f + 36.0f - 0.5f)
+                        outside = "a corner at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+            walk(o->mpChild);
+        }
+    };
+    for (u32 i = 0; i < layout->getInstanceCount() && outside.empty(); ++i) {
+        auto* in = static_cast<cGUIInstAnimation*>(unit.findInstanceById(layout->getInstances()[i].mId));
+        if (in && in->isKindOf(&cGUIInstAnimation::DTI) && in->getTree()) walk(in->getTree()->mpChild);
+    }
+    return outside;
+}
+
+// The layouts the center turns to one station or another.
+const char* const kStationPanels[] = {"ct\\cmn\\ntc\\gui\\navi",
+                                      "ct\\jp\\ntc\\gui\\get_jplv",
+                                      "ct\\jp\\ntc\\gui\\jp_win_base",
+                                      "ct\\jp\\ntc\\gui\\jp_win_num",
+                                      "ct\\boss\\ntc\\gui\\challenge_ntc",
+                                      "ct\\cmn\\ntc\\gui\\result_win",
+                                      "ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn",
+                                      "ct\\jp\\pre\\ntc\\gui\\ntc_cnt",
+                                      "ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk",
+                                      "ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl"};
+
+// The panels the center turns to the stations (its bet-time marker, the
+// jackpot's station panels, the boss battle's call, the win counter, the
+// premium game's button and coin counter, the sea battle's attack button and
+// medal counter) stand whole on the screen at every station, none of them
+// cut by the screen's edge or under the cover strip: the station they face
+// reads every word of them.
+TEST_F(BuiltTurnedLayouts, APanelTurnedToAStationStandsWholeOnTheScreenAtEveryStation) {
+    for (const char* path : kStationPanels) {
+        rGUI* layout = qelCenterUnits::findLayout(path);
+        ASSERT_NE(layout, nullptr) << path;
+        for (s32 station = 0; station < 6; ++station) {
+            SCOPED_TRACE(std::string(path) + " at station " + std::to_string(station));
+            uGUI unit;
+            unit.setResource(layout);
+            unit.setPlay(1);
+            ASSERT_TRUE(qelCenterUnits::turnObject(&unit, "Null_rot", uQelCenterMainBetTime::angleOf(station)));
+            for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+            EXPECT_EQ(boxOutside(unit, layout), "");
+            unit.clear();
+        }
+        layout->release();
     }
 }
 
