@@ -175,11 +175,15 @@ struct CenterLook {
     std::vector<Rect> changing;
     std::optional<Mark> mark;
 };
-// In the bet time: the bet-time panels of the stations at the screen's
-// left and right (turned to them, 90 and 270 degrees) and the two timers,
-// one on each side of the wheel (turned the same ways), whose seconds
-// count down.
-const CenterLook kBetTimeLook = {{{212, 234, 80, 300}, {732, 234, 80, 300}, {312, 304, 100, 160}, {612, 304, 100, 160}},
+// In the bet time: the markers of the stations at the screen's left and
+// right (turned to them, 90 and 270 degrees), which stand beyond the wheel's
+// ring (312 to 356 from the screen's middle), and the two timers, one on
+// each side of the wheel inside the ring (turned the same ways), whose
+// seconds count down. The markers are compared along their middle, where
+// their text stands: the character who walks round the wheel passes over
+// their ends (and, as he stands still, may hide a little of their middle,
+// within what a look allows).
+const CenterLook kBetTimeLook = {{{156, 299, 44, 170}, {824, 299, 44, 170}, {312, 304, 100, 160}, {612, 304, 100, 160}},
                                  {{318, 304, 64, 160}, {642, 304, 64, 160}},
                                  std::nullopt};
 // In the jackpot challenge: from the call of the stations on, each station
