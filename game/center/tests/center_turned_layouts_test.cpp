@@ -480,19 +480,30 @@ const char* const kStationPanels[] = {"ct\\cmn\\ntc\\gui\\navi",
 // The panels the center turns to the stations (its bet-time marker, the
 // jackpot's station panels, the boss battle's call, the win counter, the
 // premium game's button and coin counter, the sea battle's attack button and
-// medal counter) stand whole on the screen at every station, none of them
-// cut by the screen's edge or under the cover strip: the station they face
-// reads every word of them.
+// medal counter) stand whole on the screen at every station, and so do the
+// two copies of a two-sided notice, timer or gauge, turned to the screen's
+// sides: none of them is cut by the screen's edge or lies under the cover
+// strip, and the station a panel faces reads every word of it.
 TEST_F(BuiltTurnedLayouts, APanelTurnedToAStationStandsWholeOnTheScreenAtEveryStation) {
-    for (const char* path : kStationPanels) {
-        rGUI* layout = qelCenterUnits::findLayout(path);
-        ASSERT_NE(layout, nullptr) << path;
-        for (s32 station = 0; station < 6; ++station) {
-            SCOPED_TRACE(std::string(path) + " at station " + std::to_string(station));
+    struct Turned {
+        const char* path;
+        std::vector<f32> angles;
+    };
+    std::vector<Turned> cases;
+    std::vector<f32> stations;
+    for (s32 s = 0; s < 6; ++s) stations.push_back(uQelCenterMainBetTime::angleOf(s));
+    for (const char* path : kStationPanels) cases.push_back({path, stations});
+    for (const TurnedLayout& c : kTurnedLayouts)
+        if (c.twoSidedBy) cases.push_back({c.path, {90.0f, 270.0f}});
+    for (const Turned& c : cases) {
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr) << c.path;
+        for (f32 angle : c.angles) {
+            SCOPED_TRACE(std::string(c.path) + " turned " + std::to_string(angle));
             uGUI unit;
             unit.setResource(layout);
             unit.setPlay(1);
-            ASSERT_TRUE(qelCenterUnits::turnObject(&unit, "Null_rot", uQelCenterMainBetTime::angleOf(station)));
+            ASSERT_TRUE(qelCenterUnits::turnObject(&unit, "Null_rot", angle));
             for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
             EXPECT_EQ(boxOutside(unit, layout), "");
             unit.clear();
