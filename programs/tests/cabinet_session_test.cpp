@@ -175,39 +175,44 @@ struct CenterLook {
     std::vector<Rect> changing;
     std::optional<Mark> mark;
 };
-// In the bet time: the bet-time panels of the stations at the screen's
-// left and right (turned to them, 90 and 270 degrees) and the two timers,
-// one on each side of the wheel (turned the same ways), whose seconds
-// count down.
-const CenterLook kBetTimeLook = {{{212, 234, 80, 300}, {732, 234, 80, 300}, {312, 304, 100, 160}, {612, 304, 100, 160}},
+// In the bet time: the markers of the stations at the screen's left and
+// right (turned to them, 90 and 270 degrees), which stand beyond the wheel's
+// ring (312 to 356 from the screen's middle), and the two timers, one on
+// each side of the wheel inside the ring (turned the same ways), whose
+// seconds count down. The markers are compared along their middle, where
+// their text stands: the character who walks round the wheel passes over
+// their ends (and, as he stands still, may hide a little of their middle,
+// within what a look allows).
+const CenterLook kBetTimeLook = {{{156, 299, 44, 170}, {824, 299, 44, 170}, {312, 304, 100, 160}, {612, 304, 100, 160}},
                                  {{318, 304, 64, 160}, {642, 304, 64, 160}},
                                  std::nullopt};
 // In the jackpot challenge: from the call of the stations on, each station
-// that takes part has its panel (its jackpot level and amount, 320 x 110
-// at 200 to 310 from the screen's middle, turned to the station), drawn
+// that takes part has its panel (its jackpot level and amount, 236 x 102
+// at 206 to 308 from the screen's middle, turned to the station), drawn
 // above the wheel's ring of pocket panels, which turn with the wheel and
 // light as the balls fall, and under the call's notice of the station
-// (300 x 80), which stays up through the challenge. ST2's panel (at the
-// left, turned 90 degrees) stands square. The mark is ST2's panel beside
-// the notice (layout colour (150, 120, 30), shown sRGB-encoded).
-const CenterLook kJackpotLook = {{{202, 224, 110, 320}}, {}, Mark{300, 250, 202, 182, 96, 10}};
-// In the premium game's play: each station's rule button (300 x 80 at 220
-// to 300 from the middle, turned towards its station: 130 degrees for ST2
+// (236 x 80), which stays up through the challenge; the station's marker
+// ("You're in!") stands beyond them. ST2's panel (at the left, turned 90
+// degrees) stands square. The mark is ST2's panel beside the level's text
+// (layout colour (150, 120, 30), shown sRGB-encoded).
+const CenterLook kJackpotLook = {{{204, 266, 102, 236}}, {}, Mark{300, 272, 202, 182, 96, 10}};
+// In the premium game's play: each station's rule button (210 x 60 at 228
+// to 288 from the middle, turned towards its station: 130 degrees for ST2
 // at the top left, 310 degrees for ST5 across the wheel from it), which
 // stays up while the timers under the wheel's middle count the twenty
 // seconds down. The buttons stand at a slant, so their panels are squares
-// along their length, outside the bands where the game's notices come and
-// go (its title, start and end, turned to the sides: 50 to 170 from the
-// middle); the mark is ST2's button past the end of its text (layout
-// colour (140, 110, 20)).
-const CenterLook kPremiumLook = {{{289, 193, 48, 48},
-                                  {257, 231, 48, 48},
-                                  {225, 269, 48, 48},
-                                  {687, 527, 48, 48},
-                                  {719, 489, 48, 48},
-                                  {751, 451, 48, 48}},
+// along their length (its middle, and 39 and 78 from it towards one end),
+// outside the bands where the game's notices come and go (its title, start
+// and end, turned to the sides: 50 to 170 from the middle); the mark is
+// ST2's button past the end of its text (layout colour (140, 110, 20)).
+const CenterLook kPremiumLook = {{{296, 200, 36, 36},
+                                  {271, 230, 36, 36},
+                                  {246, 260, 36, 36},
+                                  {692, 532, 36, 36},
+                                  {717, 502, 36, 36},
+                                  {742, 472, 36, 36}},
                                  {},
-                                 Mark{236, 309, 196, 175, 79, 10}};
+                                 Mark{255, 289, 196, 175, 79, 10}};
 
 bool showsMark(const testing_image::Image& p, const std::optional<Mark>& mark) {
     return !mark || testing_image::isColour(p, mark->x, mark->y, mark->r, mark->g, mark->b, 255, mark->tolerance);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/state/cQelDataCenter.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
@@ -73,8 +75,9 @@ bool under(const cGUIInstance* in, const cGUIInstance* top) {
 }
 
 // Every layout the center turns, with the part it shows of it (none for a
-// layout whose parts no one object holds, such as a number's digit parts:
-// it turns by its instance).
+// layout whose parts no one object holds, such as a number's digit parts
+// or a panel with its look in a part of its own: it turns by its
+// instance).
 struct TurnedLayout {
     const char* path;
     const char* shown;
@@ -86,12 +89,12 @@ struct TurnedLayout {
 };
 const TurnedLayout kTurnedLayouts[] = {
     // the jackpot's station panels, pocket panels and notices
-    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", nullptr},
+    {"ct\\jp\\ntc\\gui\\get_jplv", nullptr},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", nullptr},
     {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
-    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
-    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
     {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
     {"ct\\jp\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\title_sub", "insanm", "insanm"},
@@ -129,8 +132,8 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_good", "insanm", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_bad", "insanm", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", nullptr},
     {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
     // the emergency and lucky modes
     {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
@@ -141,12 +144,12 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
-    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", nullptr},
     {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
     // the premium game's buttons and counters
     {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
-    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", nullptr},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm", nullptr, "Null"},
     // the boot title
@@ -191,6 +194,69 @@ TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
         EXPECT_EQ(shown->getTree()->mpChild, object);
         EXPECT_EQ(object->mpNext, nullptr);
         EXPECT_NE(object->mpChild, nullptr);
+        unit.clear();
+        layout->release();
+    }
+}
+
+// The parts the center opens or plays and the items it sets a look or a
+// digit in, each with its layout: a part or an item a layout lacks leaves
+// its panel unshown, or showing a look other than the one its caller
+// chose, without a word.
+struct Hook {
+    const char* path;
+    const char* part;
+    const char* item = nullptr;
+};
+const Hook kHooks[] = {
+    // the jackpot's wheel overlay and notices
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
+    {"ct\\jp\\cpt\\gui\\pk_blackfade", "insanm"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1", "setnum"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_6", "setnum"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "setmlt"},
+    {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_only_1", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm_100"},
+    // the roulette's ball-in icon and window, and the pockets' notices
+    {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt", "setmlt0"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_a"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_b"},
+    // the boss battle's hit counts
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_c", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_d", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_e", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "setmlt"},
+    // the counters of the stations' wins and medals
+    {"ct\\cmn\\ntc\\gui\\result_win", "insnum_6", "setnum"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insnum_2", "setnum"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insnum_3", "setnum"},
+};
+
+TEST_F(BuiltTurnedLayouts, ThePartsAndItemsTheCenterSetsAreInItsLayouts) {
+    for (const Hook& h : kHooks) {
+        SCOPED_TRACE(std::string(h.path) + " " + h.part + " " + (h.item ? h.item : ""));
+        rGUI* layout = qelCenterUnits::findLayout(h.path);
+        ASSERT_NE(layout, nullptr);
+        uGUI unit;
+        unit.setResource(layout);
+        cGUIInstance* part = unit.findNamedInstance(h.part);
+        EXPECT_TRUE(part && part->isKindOf(&cGUIInstAnimation::DTI));
+        if (part && h.item && part->isKindOf(&cGUIInstAnimation::DTI)) {
+            EXPECT_NE(uExtGUI::findItem(static_cast<cGUIInstAnimation*>(part), h.item), nullptr);
+        }
         unit.clear();
         layout->release();
     }
@@ -369,6 +435,83 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsStandRoundTheScreenOneAtEachS
     }
 }
 
+// Every box of a turned layout, each corner where it stands on the screen
+// (its middle is 0, 0): the first corner that stands outside the screen's
+// 1024 x 768 or under the cover strip along its top (36 rows), told with
+// its place, or "" when every box stands inside.
+std::string boxOutside(uGUI& unit, rGUI* layout) {
+    unit.getRoot()->updateMatrices(vxIdentity());
+    std::string outside;
+    std::function<void(const cGUIObject*)> walk = [&](const cGUIObject* o) {
+        for (; o && outside.empty(); o = o->mpNext) {
+            if (o->isKindOf(&cGUIObjPolygon::DTI)) {
+                const f32* size = static_cast<const cGUIObjPolygon*>(o)->mSize;
+                const VxMatrix& m = o->mWorldMatrix;
+                for (int c = 0; c < 4 && outside.empty(); ++c) {
+                    const f32 u = (c & 1) ? size[0] : 0.0f, v = (c & 2) ? size[1] : 0.0f;
+                    const f32 x = m.m[3][0] + u * m.m[0][0] + v * m.m[1][0];
+                    const f32 y = m.m[3][1] + u * m.m[0][1] + v * m.m[1][1];
+                    if (std::fabs(x) > 512.5f || y > 384.5f || y < -384.0f + 36.0f - 0.5f)
+                        outside = "a corner at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+            walk(o->mpChild);
+        }
+    };
+    for (u32 i = 0; i < layout->getInstanceCount() && outside.empty(); ++i) {
+        auto* in = static_cast<cGUIInstAnimation*>(unit.findInstanceById(layout->getInstances()[i].mId));
+        if (in && in->isKindOf(&cGUIInstAnimation::DTI) && in->getTree()) walk(in->getTree()->mpChild);
+    }
+    return outside;
+}
+
+// The layouts the center turns to one station or another.
+const char* const kStationPanels[] = {"ct\\cmn\\ntc\\gui\\navi",
+                                      "ct\\jp\\ntc\\gui\\get_jplv",
+                                      "ct\\jp\\ntc\\gui\\jp_win_base",
+                                      "ct\\jp\\ntc\\gui\\jp_win_num",
+                                      "ct\\boss\\ntc\\gui\\challenge_ntc",
+                                      "ct\\cmn\\ntc\\gui\\result_win",
+                                      "ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn",
+                                      "ct\\jp\\pre\\ntc\\gui\\ntc_cnt",
+                                      "ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk",
+                                      "ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl"};
+
+// The panels the center turns to the stations (its bet-time marker, the
+// jackpot's station panels, the boss battle's call, the win counter, the
+// premium game's button and coin counter, the sea battle's attack button and
+// medal counter) stand whole on the screen at every station, and so do the
+// two copies of a two-sided notice, timer or gauge, turned to the screen's
+// sides: none of them is cut by the screen's edge or lies under the cover
+// strip, and the station a panel faces reads every word of it.
+TEST_F(BuiltTurnedLayouts, APanelTurnedToAStationStandsWholeOnTheScreenAtEveryStation) {
+    struct Turned {
+        const char* path;
+        std::vector<f32> angles;
+    };
+    std::vector<Turned> cases;
+    std::vector<f32> stations;
+    for (s32 s = 0; s < 6; ++s) stations.push_back(uQelCenterMainBetTime::angleOf(s));
+    for (const char* path : kStationPanels) cases.push_back({path, stations});
+    for (const TurnedLayout& c : kTurnedLayouts)
+        if (c.twoSidedBy) cases.push_back({c.path, {90.0f, 270.0f}});
+    for (const Turned& c : cases) {
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr) << c.path;
+        for (f32 angle : c.angles) {
+            SCOPED_TRACE(std::string(c.path) + " turned " + std::to_string(angle));
+            uGUI unit;
+            unit.setResource(layout);
+            unit.setPlay(1);
+            ASSERT_TRUE(qelCenterUnits::turnObject(&unit, "Null_rot", angle));
+            for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+            EXPECT_EQ(boxOutside(unit, layout), "");
+            unit.clear();
+        }
+        layout->release();
+    }
+}
+
 // The eighteen pocket panels of the jackpot's wheel, turned 20 degrees
 // apart, stand in a ring round the middle, none over its neighbour.
 TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
@@ -382,7 +525,7 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     f32 x[uQelJpCenterUI::kPockets], y[uQelJpCenterUI::kPockets];
     for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm", &x[i], &y[i]));
+        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm_pk_1", &x[i], &y[i]));
         EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
