@@ -4,13 +4,16 @@
 // continued, boards go silent or send garbage and the loss layer drops,
 // doubles, reorders and delays datagrams; at every quiet point and at the
 // end the ledger of every seat must balance (testing/SoakLedger.h), and the
-// seat's medals must add up as counted from the cabinet's outside: what the
-// simulated boards took (medals, and coins exchanged at medals per coin)
-// is the seat's credit, what its hopper paid out, the bets played less the
-// wins, and the stakes still in play, which the stations' logged bets
-// bound. At some quiet points a seat with credit presses its payout button,
-// and one with credit touches its bet area through its satellite's
-// automation harness, so that medals are paid out, bet and won as well.
+// seat's medals must add up as counted from the cabinet's outside and by
+// the run's model of the round (SoakModel.h): what the simulated boards
+// took (medals, and coins at medals per coin) is the seat's credit, what
+// its hopper paid out, the coins waiting for their exchange, the stakes
+// in play and the bets played less the wins, each the model's, and the
+// center's records hold the model's credit, bets and wins. At some quiet
+// points a seat with credit presses its payout button, and one with
+// credit touches its bet area through its satellite's automation harness,
+// so that medals are paid out, bet and won as well; the last round is
+// played out with its balls chosen so that its stakes win.
 // Each seed ends with one line, "soak seed S: medals in I, coins C, ...:
 // balanced". Seeds 1 and 2 run one board minute each in every test run,
 // planned so that between them they meet every kind of fault; QEL_SOAK_FULL=1
