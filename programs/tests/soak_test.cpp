@@ -568,13 +568,24 @@ private:
         return at != std::string::npos && run.text().compare(at + gameLine.size(), 5, "main\n") == 0;
     }
 
-    // The center is killed with a stake on a slot: the stake is played or
-    // given back, never lost (the model holds every stake placed before the
-    // center's new start to that).
+    // The center is killed with a stake on a slot that its store holds: the
+    // stake is played or given back, never lost (the model holds every
+    // stake placed before the center's new start to that). A kill before
+    // the store has it would only undo the stake.
     void stakeBeforeKill() {
         placeStake();
         read();
-        if (anyStakeInPlay()) ++mKillsWithStakes;
+        if (!anyStakeInPlay()) return;
+        const bool held = within(
+            [&] {
+                soak::CenterCredits stored;
+                if (!soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) return false;
+                for (const auto& [st, t] : mPlay.totals())
+                    if (t.inPlay() > stored.stakes[st]) return false;
+                return true;
+            },
+            10000, std::chrono::milliseconds(20));
+        if (held) ++mKillsWithStakes;
     }
 
     // The seed's last round played out: a stake on a slot, and every stake
