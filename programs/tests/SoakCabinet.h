@@ -162,6 +162,25 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         mCenter->dropBall(pocket);
     }
+    // The main pockets the center's falling balls end in, the first one
+    // given (none: as the simulator draws them).
+    void preferPockets(std::vector<uint8_t> pockets) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mPreferred = std::move(pockets);
+        if (!mChoiceSet) {
+            mChoiceSet = true;
+            mCenter->setPocketChoice([this](uint8_t drawn) {
+                if (mPreferred.empty()) return drawn;
+                ++mChosenBalls;
+                return mPreferred.front();
+            });
+        }
+    }
+    // The balls that ended in a preferred pocket so far.
+    uint32_t chosenBalls() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mChosenBalls;
+    }
     void setCenterSilent(int board, bool silent) {
         std::lock_guard<std::mutex> lock(mLock);
         mCenter->setSilent(board, silent);
@@ -276,6 +295,9 @@ private:
     std::vector<uint64_t> mSilentUntil;
     std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
     std::vector<uint32_t> mStarts;
+    std::vector<uint8_t> mPreferred;  // see preferPockets
+    bool mChoiceSet = false;
+    uint32_t mChosenBalls = 0;
     uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};

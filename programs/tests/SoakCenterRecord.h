@@ -38,6 +38,14 @@ struct CenterCredits {
     // coins include (0: none known).
     uint32_t medalBatchCode[kStations] = {};
     uint32_t coinBatchCode[kStations] = {};
+    // The stakes the center holds on each station's slots (its bets and
+    // extra bets), as it gives them back to a satellite that starts again.
+    uint32_t stakes[kStations] = {};
+    // The kind each main pocket of the playfield gives the next ball of a
+    // game (the kind that ends the game: kEndKind).
+    static constexpr uint32_t kPockets = 18;
+    static constexpr uint8_t kEndKind = 4;
+    uint8_t pocketKinds[kPockets] = {};
     uint32_t bank = 0;
 };
 
@@ -58,6 +66,14 @@ public:
     // The coin totals: three rows of six half-words (coins in, to credit,
     // to stake), one a station, after the income rows' period copies.
     static constexpr uint32_t kCoinHalfWords = qelBackupLayout::kCoinTotals;
+    // The slots' stakes, three a station: the low bytes of the bets and of
+    // the extra bets, then a byte of their high bits (bets bits 0-1, extra
+    // bets bits 2-5).
+    static constexpr uint32_t kStakeLow = 6656;
+    static constexpr uint32_t kExtraStakeLow = 6674;
+    static constexpr uint32_t kStakeHigh = 6710;
+    // The pockets' kinds for the next ball: a nibble a pocket, two a byte.
+    static constexpr uint32_t kPocketKinds = 7548;
 
     // False, with the reason, when the store cannot be read or holds no
     // bank the center would restore.
@@ -103,6 +119,16 @@ public:
             out->coinBatchCode[s] =
                 uint32_t(le(data, qelBackupLayout::kTenDayGames + 40 * s, 4) >> qelBackupLayout::kCoinBatchShift) & 31;
         }
+        for (uint32_t s = 0; s < CenterCredits::kStations; ++s) {
+            out->stakes[s] = 0;
+            for (uint32_t i = 0; i < 3; ++i) {
+                const uint32_t j = 3 * s + i, high = data[kStakeHigh + j];
+                out->stakes[s] += data[kStakeLow + j] | (high & 3u) << 8;
+                out->stakes[s] += data[kExtraStakeLow + j] | (high >> 2 & 15u) << 8;
+            }
+        }
+        for (uint32_t i = 0; i < CenterCredits::kPockets; ++i)
+            out->pocketKinds[i] = uint8_t(data[kPocketKinds + i / 2] >> (4 * (i % 2)) & 15u);
         out->bank = uint32_t(best);
         return true;
     }

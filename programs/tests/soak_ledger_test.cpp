@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/tests/SoakModel.h"
 #include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
@@ -306,6 +307,101 @@ TEST(SoakPlay, StakesGivenBackMoveTheCreditAndLeaveNoStakeInPlay) {
     EXPECT_TRUE(ledger.creditKnown(2, 1));
     EXPECT_EQ(ledger.lastCredit(2, 1), 60u);
     EXPECT_EQ(ledger.medalsCounted(2, 1), 60u);
+}
+
+// The slots settled are the model's bets and wins; a stake placed before
+// the center started again stays due until it is settled or given back.
+TEST(SoakPlay, SettledSlotsAreTheModelsBetsAndWins) {
+    soak::SoakLedger ledger;
+    soak::SoakPlay play;
+    const std::string out = "station ST3: bet 10 on slot 0, credit 40\n"
+                            "station ST4: bet 10 on slot 0, credit 30\n"
+                            "station ST3: slot 0 settled, bet 10, win 25\n"
+                            "station ST3: win 25, credit 65\n"
+                            "station ST4: slot 0 settled, bet 10, win 0\n"
+                            "station ST4: bet 10 on slot 0, credit 20\n"
+                            "station ST5: slot 0 settled, bet 10, win 9\n";  // another satellite's station
+    play.readOutput(2, 0, out, &ledger);
+    const soak::SoakPlay::Totals st3 = play.of(2), st4 = play.of(3);
+    EXPECT_EQ(st3.settled, 1u);
+    EXPECT_EQ(st3.settledBetMedals, 10u);
+    EXPECT_EQ(st3.settledWins, 1u);
+    EXPECT_EQ(st3.settledWinMedals, 25u);
+    EXPECT_EQ(st3.wonMedals, 25u);  // the seat's own booking, beside
+    EXPECT_EQ(st3.inPlay(), 0u);
+    EXPECT_EQ(st4.settled, 1u);
+    EXPECT_EQ(st4.settledWins, 0u);
+    EXPECT_EQ(st4.inPlay(), 10u);
+    EXPECT_EQ(play.of(4).settled, 0u);
+
+    play.centerRestarted();
+    EXPECT_EQ(play.of(3).mustResolve, 20u);
+    play.readOutput(2, 1, "station ST4: stakes back 10, credit 30\n", &ledger);
+    EXPECT_EQ(play.of(3).inPlay(), 0u);
+    EXPECT_EQ(play.of(3).settledBetMedals + play.of(3).returnedMedals, play.of(3).mustResolve);
+}
+
+// The model's reckoning of a seat against the center's records: each of
+// the faults it is there for, and what is no fault.
+TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
+    // 100 medals and one coin exchanged in; 30 paid out; stakes of 20, one
+    // of 10 settled with a win of 25, the other on its slot: credit 95.
+    soak::SeatSides base;
+    base.medalsIn = 100;
+    base.coinsIn = 1;
+    base.coinsExchanged = 1;
+    base.paidOut = 30;
+    base.staked = 20;
+    base.settledBet = 10;
+    base.won = 25;
+    base.centerCredit = 95;
+    base.centerBet = 10;
+    base.centerWon = 25;
+    struct Case {
+        const char* what;
+        void (*change)(soak::SeatSides&);
+        const char* differs;  // a clause of the fault, or "" for none
+    };
+    const Case cases[] = {
+        {"balanced", [](soak::SeatSides&) {}, ""},
+        {"a coin waits for its exchange", [](soak::SeatSides& s) { s.coinsIn = 2; }, ""},
+        {"a stake given back",
+         [](soak::SeatSides& s) {
+             s.returned = 10;
+             s.centerCredit = 105;
+         },
+         ""},
+        {"one medal lost in a payout", [](soak::SeatSides& s) { s.centerCredit = 94; }, "the center's credit 94"},
+        {"a win booked one short in credit and win alike",
+         [](soak::SeatSides& s) {
+             s.centerCredit = 94;
+             s.centerWon = 24;
+         },
+         "the center's wins 24 are not the payout table's 25"},
+        {"a stake lost when the center started again", [](soak::SeatSides& s) { s.mustResolve = 20; },
+         "10 medals staked before the center started again"},
+        {"a stake the center played that no slot settled", [](soak::SeatSides& s) { s.centerBet = 20; },
+         "the center's bets 20"},
+        {"more settled than staked", [](soak::SeatSides& s) { s.settledBet = 30; }, "30 medals of stakes, 20 were"},
+        {"coins exchanged that no board took", [](soak::SeatSides& s) { s.coinsExchanged = 2; },
+         "the center exchanged 2 coins, the boards took 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soak::SeatSides s = base;
+        c.change(s);
+        std::string differs;
+        const soak::SeatReckoning r = soak::reckonSeat(s, 20, &differs);
+        if (c.differs[0] == 0)
+            EXPECT_EQ(differs, "");
+        else
+            EXPECT_NE(differs.find(c.differs), std::string::npos) << differs;
+        EXPECT_EQ(r.left, 120 + (s.coinsIn - 1) * 20);
+    }
+    const soak::SeatReckoning r = soak::reckonSeat(base, 20, nullptr);
+    EXPECT_EQ(r.credit, 95);
+    EXPECT_EQ(r.inPlay, 10);
+    EXPECT_EQ(r.coinsWaiting, 0);
 }
 
 }  // namespace soak_ledger_test

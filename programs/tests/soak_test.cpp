@@ -4,13 +4,16 @@
 // continued, boards go silent or send garbage and the loss layer drops,
 // doubles, reorders and delays datagrams; at every quiet point and at the
 // end the ledger of every seat must balance (testing/SoakLedger.h), and the
-// seat's medals must add up as counted from the cabinet's outside: what the
-// simulated boards took (medals, and coins exchanged at medals per coin)
-// is the seat's credit, what its hopper paid out, the bets played less the
-// wins, and the stakes still in play, which the stations' logged bets
-// bound. At some quiet points a seat with credit presses its payout button,
-// and one with credit touches its bet area through its satellite's
-// automation harness, so that medals are paid out, bet and won as well.
+// seat's medals must add up as counted from the cabinet's outside and by
+// the run's model of the round (SoakModel.h): what the simulated boards
+// took (medals, and coins at medals per coin) is the seat's credit, what
+// its hopper paid out, the coins waiting for their exchange, the stakes
+// in play and the bets played less the wins, each the model's, and the
+// center's records hold the model's credit, bets and wins. At some quiet
+// points a seat with credit presses its payout button, and one with
+// credit touches its bet area through its satellite's automation harness,
+// so that medals are paid out, bet and won as well; the last round is
+// played out with its balls chosen so that its stakes win.
 // Each seed ends with one line, "soak seed S: medals in I, coins C, ...:
 // balanced". Seeds 1 and 2 run one board minute each in every test run,
 // planned so that between them they meet every kind of fault; QEL_SOAK_FULL=1
@@ -39,6 +42,7 @@
 
 #include "programs/tests/SoakCabinet.h"
 #include "programs/tests/SoakCenterRecord.h"
+#include "programs/tests/SoakModel.h"
 #include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
@@ -62,6 +66,18 @@ constexpr uint64_t kStake = 10;
 // Presses of the seed's first payout button before it gives up for this
 // quiet point (a press between two rounds' bet times is not taken).
 constexpr uint32_t kFirstPayoutPresses = 20;
+// How long (board frames) the run tries to place a stake before a center
+// kill and at the seed's end, and how long the last round may take to
+// settle.
+constexpr uint64_t kStakeFrames = 3 * 3600;
+constexpr uint64_t kPlayOutFrames = 8 * 3600;
+// How often (board frames) the last round's ball choice follows the
+// pockets' kinds, and the kind that lets every spot of the middle slot's
+// game play.
+constexpr uint64_t kChoiceFrames = 10;
+constexpr uint8_t kEveryAngler = 5;
+// The balls of the last round that do not end it.
+constexpr uint32_t kPlayOutBalls = 10;
 // Medals a coin exchanges for (the cabinet's default settings).
 constexpr int64_t kMedalsPerCoin = 20;
 // The faults each short seed plans at least once: together they meet every
@@ -118,7 +134,7 @@ class SoakRun {
 public:
     SoakRun(uint32_t seed, uint64_t frames, bool crashes)
         : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)), mBetDraws(seed * 2654435761u + 1u),
-          mPayoutDraws(seed * 40503u + 7u) {
+          mPayoutDraws(seed * 40503u + 7u), mBallDraws(seed * 69069u + 3u) {
         soak::SoakPlanOptions plan;
         plan.satellites = kSatellites;
         plan.frames = frames;
@@ -161,6 +177,7 @@ public:
             if (ended >= 0)
                 fault(soak::SoakCabinet::name(uint32_t(ended)) + " ended by itself with " + std::to_string(code));
         }
+        if (mFaults.empty()) playOut();
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
                 const auto c = mCabinet.boards().counts(n, seat);
@@ -180,6 +197,8 @@ public:
                     std::to_string(last.won[st]) + " credit " + std::to_string(last.credit[st]) + ";";
         if (mFaults.empty() && mPaidOut == 0)
             fault("no hopper paid out in the seed (" + std::to_string(mPayoutPresses) + " payout presses)");
+        if (mFaults.empty() && wins() == 0)
+            fault("no bet won in the seed (" + std::to_string(settled()) + " slots settled)");
         const std::vector<int> codes = mCabinet.close();
         read();
         for (const std::string& f : mLedger.faults()) mFaults.push_back("credit: " + f);
@@ -195,8 +214,8 @@ public:
     std::string line(const std::vector<std::string>& faults) const {
         uint64_t wins = 0, won = 0, bets = 0;
         for (const auto& [st, t] : mPlay.totals()) {
-            wins += t.wins;
-            won += t.wonMedals;
+            wins += t.settledWins;
+            won += t.settledWinMedals;
             bets += t.bets;
         }
         return "soak seed " + std::to_string(mSeed) + ": medals in " + std::to_string(mAccepted) + ", coins " +
@@ -231,8 +250,10 @@ public:
             std::to_string(mBetTries) + " bets tried (" + std::to_string(mBetTouches) + " touches, " +
             std::to_string(mBetsRefused) + " refused by the program, " + std::to_string(mBetsNotInMain) +
             " out of the main game, " + std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " +
-            std::to_string(mBetsStaked) + " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
-            " seat checks with stakes in play (at the end:" +
+            std::to_string(mBetsStaked) + " seats left alone with a stake in play), " +
+            std::to_string(mKillsWithStakes) + " center kills with a stake on a slot, the last round settled in " +
+            std::to_string(mPlayOutFrames) + " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " +
+            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
             " board communication errors, each ended by a new start of its satellite" +
@@ -285,7 +306,9 @@ public:
         for (const auto& [st, t] : mPlay.totals())
             out += " ST" + std::to_string(st + 1) + " " + std::to_string(t.bets) + " bets of " +
                 std::to_string(t.betMedals) + " (" + std::to_string(t.returnedMedals) + " given back), " +
-                std::to_string(t.wins) + " wins of " + std::to_string(t.wonMedals);
+                std::to_string(t.settled) + " settled for " + std::to_string(t.settledBetMedals) + ", " +
+                std::to_string(t.settledWins) + " wins of " + std::to_string(t.settledWinMedals) + " (booked " +
+                std::to_string(t.wins) + " of " + std::to_string(t.wonMedals) + ")";
         return out.empty() ? " no bet" : out;
     }
 
@@ -427,7 +450,7 @@ private:
         if (mCabinet.current(n).text().find(kComErrorLine) == std::string::npos) {
             // Stopped at its start on an error of the link's.
             ++mStoppedStarts;
-            if (mCabinet.restart(n)) return true;
+            if (restartSatellite(n)) return true;
             fault("cannot start " + soak::SoakCabinet::name(n) + " again after its error at the start");
             return false;
         }
@@ -440,7 +463,7 @@ private:
             (longest >= kLatchingSilence
                  ? " after a silence of " + std::to_string(longest) + " frames"
                  : " with its board never silent a second (the longest " + std::to_string(longest) + " frames)");
-        if (mCabinet.restart(n)) return true;
+        if (restartSatellite(n)) return true;
         fault("cannot start " + soak::SoakCabinet::name(n) + " again after its board's error");
         return false;
     }
@@ -455,6 +478,145 @@ private:
             const auto& runs = mCabinet.runs(n);
             for (uint32_t r = 0; r < runs.size(); ++r) mPlay.readOutput(n, r, runs[r]->text(), &mLedger);
         }
+    }
+
+    // The pockets whose kinds make a stake win, best first (see playOut).
+    void choosePockets() {
+        soak::CenterCredits stored;
+        if (!soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) return;
+        const bool end = mCabinet.boards().chosenBalls() - mPlayOutFirstBall >= kPlayOutBalls;
+        std::vector<uint8_t> every, some;
+        for (uint8_t p = 0; p < soak::CenterCredits::kPockets; ++p) {
+            const uint8_t kind = stored.pocketKinds[p];
+            if (end ? kind == soak::CenterCredits::kEndKind : kind == kEveryAngler)
+                every.push_back(p);
+            else if (!end && kind < soak::CenterCredits::kEndKind)
+                some.push_back(p);
+        }
+        std::shuffle(every.begin(), every.end(), mBallDraws);
+        std::shuffle(some.begin(), some.end(), mBallDraws);
+        every.insert(every.end(), some.begin(), some.end());
+        mCabinet.boards().preferPockets(std::move(every));
+    }
+
+    // Satellite n is about to start again on the center's store: a stake
+    // of its stations that the store does not hold yet is undone.
+    void startsOnTheStore(uint32_t n) {
+        read();
+        soak::CenterCredits stored;
+        if (!soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) return;
+        const uint64_t held[2] = {stored.stakes[2 * (n - 1)], stored.stakes[2 * (n - 1) + 1]};
+        mPlay.satelliteRestarting(n, held);
+    }
+    bool restartSatellite(uint32_t n) {
+        startsOnTheStore(n);
+        return mCabinet.restart(n);
+    }
+
+    uint64_t wins() const {
+        uint64_t n = 0;
+        for (const auto& [st, t] : mPlay.totals()) n += t.settledWins;
+        return n;
+    }
+    uint64_t settled() const {
+        uint64_t n = 0;
+        for (const auto& [st, t] : mPlay.totals()) n += t.settled;
+        return n;
+    }
+    bool anyStakeInPlay() const {
+        for (const auto& [st, t] : mPlay.totals())
+            if (t.inPlay()) return true;
+        return false;
+    }
+
+    // Until some seat has a stake on a slot: the first seat with credit for
+    // one whose station plays its main game is touched (the bet time comes
+    // with each round's start); with no seat's credit enough, a player puts
+    // the medals for one in. Bounded in board frames.
+    void placeStake() {
+        soak::CenterCredits center;
+        bool medalsIn = false;
+        for (uint64_t waited = 0; waited < kStakeFrames && mFaults.empty(); waited += 30) {
+            read();
+            if (anyStakeInPlay() || !soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
+            bool any = false;
+            for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
+                for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
+                    const uint32_t st = 2 * (n - 1) + seat;
+                    if (center.credit[st] < kStake || !mayPayOut(st, center)) continue;
+                    any = true;
+                    if (!inMainGame(n, seat)) continue;
+                    bet(n, seat);
+                    read();
+                    if (anyStakeInPlay()) return;
+                }
+            if (!any && !medalsIn) {
+                medalsIn = true;
+                command("medal 1 0 " + std::to_string(kStake));
+            }
+            mCabinet.boards().waitFrames(30);
+        }
+    }
+
+    // The station's last game line of its satellite's current start is its
+    // main game's.
+    bool inMainGame(uint32_t n, uint32_t seat) {
+        ProgramRun& run = mCabinet.current(n);
+        run.takeOutput();
+        const std::string gameLine = "station ST" + std::to_string(2 * (n - 1) + seat + 1) + ": game ";
+        const size_t at = run.text().rfind(gameLine);
+        return at != std::string::npos && run.text().compare(at + gameLine.size(), 5, "main\n") == 0;
+    }
+
+    // The center is killed with a stake on a slot that its store holds: the
+    // stake is played or given back, never lost (the model holds every
+    // stake placed before the center's new start to that). A kill before
+    // the store has it would only undo the stake.
+    void stakeBeforeKill() {
+        placeStake();
+        read();
+        if (!anyStakeInPlay()) return;
+        const bool held = within(
+            [&] {
+                soak::CenterCredits stored;
+                if (!soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) return false;
+                for (const auto& [st, t] : mPlay.totals())
+                    if (t.inPlay() > stored.stakes[st]) return false;
+                return true;
+            },
+            10000, std::chrono::milliseconds(20));
+        if (held) ++mKillsWithStakes;
+    }
+
+    // The seed's last round played out: a stake on a slot, and every stake
+    // settled or given back before the last quiet point, so that each seed
+    // settles its slots and wins. The balls are chosen so that the stakes
+    // win: each ends, as it reaches the pockets, in a main pocket whose kind
+    // (the center's store tells them) does not end the game (one that lets
+    // every spot of the slot's game play first), so that the slot's game
+    // plays that many balls, and then in one that ends it.
+    void playOut() {
+        const auto began = std::chrono::steady_clock::now();
+        placeStake();
+        mPlayOutFirstBall = mCabinet.boards().chosenBalls();
+        uint64_t waited = 0;
+        for (; waited < kPlayOutFrames && mFaults.empty(); waited += kChoiceFrames) {
+            if (waited % 60 == 0) {
+                read();
+                attend();
+                if (!anyStakeInPlay()) break;
+            }
+            choosePockets();
+            mCabinet.boards().waitFrames(kChoiceFrames);
+        }
+        mCabinet.boards().preferPockets({});
+        mPlayOutFrames = waited;
+        mPlayOutBalls = mCabinet.boards().chosenBalls() - mPlayOutFirstBall;
+        spent("play-out", std::chrono::steady_clock::now() - began);
+        if (mFaults.empty() && anyStakeInPlay())
+            fault("the stakes in play were neither settled nor given back within " +
+                  std::to_string(kPlayOutFrames / 3600) + " board minutes");
+        if (mFaults.empty()) quiet();
     }
 
     // At some quiet points each seat with credit for a stake may bet: once
@@ -477,8 +639,8 @@ private:
     // a slot yet to play: its slot takes no second stake, so touching it
     // again only spends the run's time.
     bool stakeInPlay(uint32_t st, const soak::CenterCredits& center) {
-        const auto play = mPlay.totals().find(st);
-        if (play == mPlay.totals().end() || play->second.stakedMedals() <= center.bet[st]) return false;
+        (void)center;
+        if (mPlay.of(st).inPlay() == 0) return false;
         ++mBetsStaked;
         return true;
     }
@@ -566,7 +728,7 @@ private:
                 // Wherever the program is: a batch counted and not yet stored
                 // by the center is counted again, one stored is not.
                 ++mKills;
-                if (!mCabinet.restart(s.satellite))
+                if (!restartSatellite(s.satellite))
                     fault("cannot kill and start " + soak::SoakCabinet::name(s.satellite));
                 else
                     waitUp(s.satellite);
@@ -577,6 +739,7 @@ private:
                 settle(s.satellite);
                 ++mKills;
                 ++mPowerCuts;
+                startsOnTheStore(s.satellite);
                 if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite))
                     fault("cannot cut and restore the power of " + soak::SoakCabinet::name(s.satellite));
                 else if (mFaults.empty())
@@ -589,6 +752,8 @@ private:
                 // in a run without such kills, with its board's power.
                 if (!mCrashes)
                     for (uint32_t n = 1; n <= kSatellites; ++n) settle(n);
+                stakeBeforeKill();
+                for (uint32_t n = 1; n <= kSatellites; ++n) startsOnTheStore(n);
                 ++mKills;
                 ++mCenterRestarts;
                 if (!mCrashes) mPowerCuts += kSatellites;
@@ -598,12 +763,14 @@ private:
                     if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
+                mPlay.centerRestarted();
                 break;
             case SoakStep::Kind::KillCenterAlone: {
                 // Wherever the center is (a round, a stake on a slot, a
                 // payout booked): it starts again on its store, and each
                 // satellite, running on, loses its session and finds the
                 // center's new one.
+                stakeBeforeKill();
                 ++mKills;
                 ++mCenterRestarts;
                 const std::vector<size_t> lost = sessionLines(kSessionLostLine);
@@ -614,6 +781,7 @@ private:
                     break;
                 }
                 if (!waitUp(soak::SoakCabinet::kCenter)) break;
+                mPlay.centerRestarted();
                 relinked(lost);
                 // A center started alone counts each station's medals and
                 // coins from where the station's counters stand when its
@@ -740,8 +908,7 @@ private:
     // center's records and the stations' logs tell.
     bool mayPayOut(uint32_t st, const soak::CenterCredits& center) const {
         if (center.coinsIn[st] > center.coinsToCredit[st] + center.coinsToStake[st]) return false;
-        const auto play = mPlay.totals().find(st);
-        return play == mPlay.totals().end() || play->second.stakedMedals() <= center.bet[st];
+        return mPlay.of(st).inPlay() == 0;
     }
 
     bool pressUntilPaying(uint32_t n, uint32_t seat) {
@@ -775,42 +942,54 @@ private:
             }
     }
 
-    // The seat's medals as counted from the cabinet's outside: medals in
-    // at its board and coins exchanged, at medals per coin, are its credit,
-    // what its hopper paid out and the bets played less the wins (the
-    // center's records), and the stakes still in play, which may not pass
-    // what the stations logged as bet and the center has not yet played.
-    // The center's records of medals and coins in and medals out agree
-    // with the board's own counts. False, with the seat, the quiet point
-    // and the three sides' counts, otherwise.
+    // The seat's medals as counted from the cabinet's outside and by the
+    // run's model of the round (SoakModel.h): the boards' medals and coins
+    // in and hopper out, the stakes the stations took, what the payout
+    // table gave each settled slot and the stakes given back give the
+    // seat's credit, bets and wins, which the center's records must hold;
+    // the stakes in play are the model's, no slack. The center's records
+    // of medals and coins in and medals out agree with the board's own
+    // counts. False, with the seat, the quiet point and the three sides'
+    // counts, otherwise.
     bool outsideBalance(uint32_t n, uint32_t seat, int64_t* inPlay, std::string* why) {
         const uint32_t st = 2 * (n - 1) + seat;
         soak::CenterCredits center;
         if (!soak::SoakCenterRecord::read(centerStore(), &center, why)) return false;
         const auto c = mCabinet.boards().counts(n, seat);
-        const auto found = mPlay.totals().find(st);
-        const soak::SoakPlay::Totals play = found == mPlay.totals().end() ? soak::SoakPlay::Totals{} : found->second;
-        const int64_t exchanged = int64_t(center.coinsToCredit[st]) + int64_t(center.coinsToStake[st]);
-        const int64_t left = int64_t(c.medalsAccepted) + exchanged * kMedalsPerCoin;
-        const int64_t right =
-            int64_t(center.credit[st]) + int64_t(c.paidOut) + int64_t(center.bet[st]) - int64_t(center.won[st]);
-        const int64_t open = left - right;
-        const int64_t bound = std::max<int64_t>(0, int64_t(play.stakedMedals()) - int64_t(center.bet[st]));
+        const soak::SoakPlay::Totals play = mPlay.of(st);
+        soak::SeatSides sides;
+        sides.medalsIn = c.medalsAccepted;
+        sides.coinsIn = c.coinsAccepted;
+        sides.paidOut = c.paidOut;
+        sides.centerCredit = center.credit[st];
+        sides.centerBet = center.bet[st];
+        sides.centerWon = center.won[st];
+        sides.coinsExchanged = uint64_t(center.coinsToCredit[st]) + center.coinsToStake[st];
+        sides.staked = play.betMedals;
+        sides.settledBet = play.settledBetMedals;
+        sides.won = play.settledWinMedals;
+        sides.returned = play.givenBack();
+        sides.mustResolve = play.mustResolve;
+        std::string differs;
+        const soak::SeatReckoning r = soak::reckonSeat(sides, kMedalsPerCoin, &differs);
         *why = "quiet point " + std::to_string(mQuiet) + ", satellite " + std::to_string(n) + " seat " +
             std::to_string(seat) + " (ST" + std::to_string(st + 1) + "): the boards took " +
             std::to_string(c.medalsAccepted) + " medals and " + std::to_string(c.coinsAccepted) +
             " coins and paid out " + std::to_string(c.paidOut) + "; the center's records hold medals in " +
             std::to_string(center.medalsIn[st]) + ", coins in " + std::to_string(center.coinsIn[st]) + " (exchanged " +
-            std::to_string(exchanged) + "), credit " + std::to_string(center.credit[st]) + ", paid out " +
+            std::to_string(sides.coinsExchanged) + "), credit " + std::to_string(center.credit[st]) + ", paid out " +
             std::to_string(center.paidOut[st]) + ", bet " + std::to_string(center.bet[st]) + ", won " +
-            std::to_string(center.won[st]) + "; the stations logged " + std::to_string(play.bets) + " bets of " +
-            std::to_string(play.betMedals) + " (" + std::to_string(play.returnedMedals) + " given back) and " +
-            std::to_string(play.wins) + " wins of " + std::to_string(play.wonMedals) + ": medals in + coins x " +
-            std::to_string(kMedalsPerCoin) + " = " + std::to_string(left) +
-            ", credit + paid out + (bets - wins) = " + std::to_string(right) + ", stakes in play " +
-            std::to_string(open) + " (the logs leave " + std::to_string(bound) + ")";
-        *inPlay = open;
-        std::string differs;
+            std::to_string(center.won[st]) + "; the model: " + std::to_string(play.bets) + " stakes of " +
+            std::to_string(play.betMedals) + " (" + std::to_string(play.returnedMedals) + " given back, " +
+            std::to_string(play.undoneMedals) + " undone by a start), " + std::to_string(play.settled) +
+            " settled for " + std::to_string(play.settledBetMedals) + " with " + std::to_string(play.settledWins) +
+            " wins of " + std::to_string(play.settledWinMedals) + " (the seat booked " +
+            std::to_string(play.wonMedals) + "): medals in + coins x " + std::to_string(kMedalsPerCoin) + " = " +
+            std::to_string(r.left) + " = credit " + std::to_string(r.credit) + " + paid out " +
+            std::to_string(c.paidOut) + " + stakes in play " + std::to_string(r.inPlay) + " + coins waiting " +
+            std::to_string(r.coinsWaiting) + " x " + std::to_string(kMedalsPerCoin) + " + (bets " +
+            std::to_string(play.settledBetMedals) + " - wins " + std::to_string(play.settledWinMedals) + ")";
+        *inPlay = r.inPlay;
         // The center's totals are the boards' counts, less at most what a
         // center killed alone had not yet recorded.
         const auto differ = [&](const char* what, uint64_t centers, uint64_t boards, uint64_t lag) {
@@ -825,9 +1004,6 @@ private:
         differ("medals paid out", center.paidOut[st], c.paidOut, lag.paidOut);
         differ("coins in", center.coinsIn[st], c.coinsAccepted, lag.coinsIn);
         mShortTotals[st] = c.medalsAccepted - std::min<uint64_t>(c.medalsAccepted, center.medalsIn[st]);
-        if (open < 0 || open > bound)
-            differs +=
-                std::string(differs.empty() ? "" : "; ") + "the stakes in play are not 0 to " + std::to_string(bound);
         if (differs.empty()) {
             // What the center has caught up on since is no longer allowed.
             if (mLag.count(st)) {
@@ -979,6 +1155,11 @@ private:
     soak::SoakPlay mPlay;
     std::mt19937 mBetDraws;
     std::mt19937 mPayoutDraws;
+    std::mt19937 mBallDraws;
+    uint32_t mKillsWithStakes = 0;  // center kills that met a stake on a slot
+    uint64_t mPlayOutFrames = 0;  // board frames the last round took to settle
+    uint32_t mPlayOutFirstBall = 0;
+    uint32_t mPlayOutBalls = 0;  // the balls chosen meanwhile
     struct Lag {
         uint64_t medalsIn = 0;
         uint64_t paidOut = 0;

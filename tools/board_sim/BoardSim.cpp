@@ -701,7 +701,12 @@ void BoardSim::advance() {
         if (p > 0) --p;
     }
     while (!f.falling.empty() && f.falling.front().frames <= 1) {
-        dropBall(f.falling.front().pocket);
+        uint8_t pocket = f.falling.front().pocket;
+        if (pocket < 18 && mChoosePocket) {
+            const uint8_t chosen = mChoosePocket(pocket);
+            if (chosen < 18) pocket = chosen;
+        }
+        dropBall(pocket);
         f.falling.pop_front();
     }
     for (BoardPlayfield::Ball& ball : f.falling) --ball.frames;

@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace tools {
@@ -130,6 +131,10 @@ public:
     void setErrorCode(int board, uint32_t code);
     // A ball drops into a pocket (0-17 main, 18-20 lucky) now.
     void dropBall(uint8_t pocket);
+    // Where a falling ball ends, chosen as it reaches the pockets: given the
+    // main pocket it would end in, the main pocket (0-17) it ends in
+    // instead. None (the default): where it was drawn or scripted.
+    void setPocketChoice(std::function<uint8_t(uint8_t)> choose) { mChoosePocket = std::move(choose); }
     // Bytes that go out as they are in the next step, ahead of any answer.
     void sendRaw(int board, const std::string& bytes);
     // Closes the board's side of the line: the center sees a hang-up.
@@ -188,6 +193,7 @@ private:
     bool mNumbered = false;  // an event has been numbered
     uint64_t mFrame = 0;
     uint32_t mRandom;
+    std::function<uint8_t(uint8_t)> mChoosePocket;
 };
 
 }  // namespace tools

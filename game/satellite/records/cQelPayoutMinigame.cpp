@@ -146,8 +146,15 @@ void cQelPayoutMinigame::end() {
     if (mEnded) return;
     if (mBet != 0) {
         applyMultiplier();
-        if (cQelDataSatellite* seat = getSeatData())
-            seat->settleMinigame(static_cast<u32>(mParameter), mFinalWin, static_cast<u32>(mDiceAcquired), mBaseWin);
+        if (cQelDataSatellite* seat = getSeatData()) {
+            // The operator's log: the slot's stake and what the payout
+            // table gave it, before the seat books them.
+            const u32 unit = static_cast<u32>(mParameter);
+            std::printf("station ST%d: slot %u settled, bet %u, win %u\n", mStation + 1, unit,
+                        u32{seat->getUnitBet(unit)} + u32{seat->getUnitExtraBet(unit)}, mFinalWin);
+            std::fflush(stdout);
+            seat->settleMinigame(unit, mFinalWin, static_cast<u32>(mDiceAcquired), mBaseWin);
+        }
         if (cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance())
             if (mStation >= 0) payout->setMinigamePlayed(static_cast<u32>(mStation), true);
     }

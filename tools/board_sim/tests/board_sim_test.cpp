@@ -293,6 +293,34 @@ TEST(BoardSim, TheNextBallsFallIntoTheScriptedPockets) {
     EXPECT_TRUE(sim.playfield().scripted.empty()) << "the fifth ball's pocket is drawn";
 }
 
+// A chosen pocket takes a main pocket's ball as it lands; a lucky pocket's
+// ball and a choice out of the main pockets leave the ball where it was.
+TEST(BoardSim, AChoiceTakesTheBallAsItReachesTheMainPockets) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    std::string reply;
+    ASSERT_TRUE(sim.command("balls 5 19 6 7", &reply));
+    std::vector<unsigned> offered;
+    sim.setPocketChoice([&](uint8_t drawn) -> uint8_t {
+        offered.push_back(drawn);
+        return drawn == 5 ? 9 : drawn == 6 ? 18 : drawn;
+    });
+    Exchange com1(sim, 1);
+    ASSERT_TRUE(com1.side.ok());
+    com1("/S\r\nKR:9,4\r\n/E\r\n\x03");
+    bool landed[21] = {};
+    for (int i = 0; i < 4 * 30 + 100; ++i) {
+        sim.step();
+        for (unsigned p = 0; p < 21; ++p) landed[p] = landed[p] || sim.playfield().pocketPulse[p] != 0;
+    }
+    EXPECT_EQ(offered, (std::vector<unsigned>{5, 6, 7}));
+    EXPECT_TRUE(landed[9]);
+    EXPECT_FALSE(landed[5]);
+    EXPECT_TRUE(landed[19]);
+    EXPECT_TRUE(landed[6]) << "18 is no main pocket: the ball stays in its own";
+    EXPECT_TRUE(landed[7]);
+}
+
 TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
