@@ -101,8 +101,17 @@ public:
         mStarts.assign(satellites, 0);
         mConsole = makeConsole();
         mSilentUntil.assign(satellites, 0);
+        mUnpowered.assign(satellites, 0);
         mThread = std::thread([this] { run(); });
         return true;
+    }
+
+    // The boards of satellite n lose their power: from now on they take
+    // nothing from their terminals and move nothing on (a hopper drops no
+    // medal more), until powerCut brings new ones.
+    void powerOff(uint32_t n) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mUnpowered[n - 1] = 1;
     }
 
     // The boards of satellite n lose their power and come back: new boards
@@ -122,6 +131,7 @@ public:
         mSatellites[n - 1] = std::move(board);
         mLamps[n - 1] = std::move(lamps);
         mSilentUntil[n - 1] = 0;
+        mUnpowered[n - 1] = 0;
         mConsole = makeConsole();
         return true;
     }
@@ -238,6 +248,7 @@ private:
                 mCenter->step();
                 mCenter->clearLogs();
                 for (size_t i = 0; i < mSatellites.size(); ++i) {
+                    if (mUnpowered[i]) continue;
                     if (mSilentUntil[i] != 0 && mFrames >= mSilentUntil[i]) {
                         mSilentUntil[i] = 0;
                         mSatellites[i]->setSilent(false);
@@ -274,6 +285,7 @@ private:
     std::vector<std::unique_ptr<tools::LampBoard>> mLamps;
     std::unique_ptr<tools::BoardConsole> mConsole;
     std::vector<uint64_t> mSilentUntil;
+    std::vector<uint8_t> mUnpowered;  // boards without power (powerOff)
     std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
     std::vector<uint32_t> mStarts;
     uint32_t mSeed = 1;
@@ -345,9 +357,11 @@ public:
         return true;
     }
 
-    // Satellite n and its boards lose their power: the program is killed,
-    // the boards come back new, the program starts again on them.
+    // Satellite n and its boards lose their power: the boards stop at once
+    // (what the hopper dropped is all it drops), the program is killed, the
+    // boards come back new, the program starts again on them.
     bool powerCutSatellite(uint32_t n) {
+        mBoards.powerOff(n);
         ProgramRun& run = *mRuns[n].back();
         if (run.pid() > 0) {
             run.signal(SIGKILL);
