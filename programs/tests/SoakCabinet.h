@@ -114,6 +114,17 @@ public:
         mUnpowered[n - 1] = 1;
     }
 
+    // The same, only while the hopper of the seat stands between two
+    // medals of a payout (it holds none: told to forget the last, not yet
+    // asked for the next) once it has paid `paid` in all; false otherwise.
+    // Checked and cut in one, so that no medal is asked for in between.
+    bool powerOffBetweenMedals(uint32_t n, uint32_t seat, uint64_t paid) {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mSatellites[n - 1]->hopperClear(seat) || countsLocked(n, seat).paidOut < paid) return false;
+        mUnpowered[n - 1] = 1;
+        return true;
+    }
+
     // The boards of satellite n lose their power and come back: new boards
     // on new terminals (satellitePath and lampPath give them). What the old one counted
     // stays in the counts.
@@ -360,8 +371,10 @@ public:
     // Satellite n and its boards lose their power: the boards stop at once
     // (what the hopper dropped is all it drops), the program is killed, the
     // boards come back new, the program starts again on them.
-    bool powerCutSatellite(uint32_t n) {
-        mBoards.powerOff(n);
+    // With `boardsOff`, the boards have lost their power already
+    // (SoakBoards::powerOffBetweenMedals).
+    bool powerCutSatellite(uint32_t n, bool boardsOff = false) {
+        if (!boardsOff) mBoards.powerOff(n);
         ProgramRun& run = *mRuns[n].back();
         if (run.pid() > 0) {
             run.signal(SIGKILL);
