@@ -268,8 +268,16 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             }
             break;
         case eState::Cleared:
-            if (mNewReport && reportState == qelMecha::kReportIdle && mpDriver->getLastHopperReport(s).mValue == 0)
-                mState = num(eState::Step);
+            // The second report since answers a frame that carried the
+            // board's close (the first may answer one sent before it); a
+            // board that shows its count gone has taken it already.
+            if (mNewReport) {
+                ++mClearReports;
+                if (mClearReports >= 2 ||
+                    (reportState == qelMecha::kReportIdle && paidOf(*mpDriver, s) == 0 &&
+                     mpDriver->getLastHopperReport(s).mValue == 0))
+                    mState = num(eState::Step);
+            }
             break;
         case eState::WaitStored:
             if (mInterrupt || mMode == 0 || mStepsStopped) {
@@ -343,6 +351,7 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             // board has forgotten this one.
             if (data.isPayoutStored()) {
                 mpDriver->sendHopperIdle(s, amount);
+                mClearReports = 0;
                 mState = num(mStatus == STATUS_PAYING ? eState::Cleared : eState::Idle);
             }
             break;

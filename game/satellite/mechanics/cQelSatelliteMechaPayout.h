@@ -137,5 +137,6 @@ private:
     bool mStepsStopped = false;
     u32 mRunAmount = 0;
     u32 mRunBooked = 0;
+    u32 mClearReports = 0;  // reports since the board was told to forget a medal
     cQelSatelliteMechaSerial* mpDriver = nullptr;
 };
