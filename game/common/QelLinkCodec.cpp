@@ -133,6 +133,35 @@ void setStoredCoinBatchCode(u8* common, u32 station, u32 code) {
     wr32(common, com::kStoredCoinBatches, w | (code & kBatchCodeMask) << shift);
 }
 
+namespace {
+
+u64 storedSeatBits(const u8* common) {
+    u64 bits = 0;
+    for (u32 i = 0; i < 5; ++i) bits |= u64{common[kStoredSeatBytes[i]]} << (8 * i);
+    return bits;
+}
+
+}  // namespace
+
+// Each medal the hopper pays moves the state by one (a medal of the credit
+// into the pending, or the pending paid), so that twice the credit and the
+// pending fall by one a step: a late message holding an earlier state of
+// the same payout is told apart for 63 steps.
+u32 encodeStoredSeatCode(u32 credit, u32 pending) { return static_cast<u32>((2 * u64{credit} + pending) % 63) + 1; }
+
+u32 getStoredSeatCode(const u8* common, u32 station) {
+    if (station >= kStationCount) return 0;
+    return static_cast<u32>(storedSeatBits(common) >> (6 * station)) & kStoredSeatCodeMask;
+}
+
+void setStoredSeatCode(u8* common, u32 station, u32 code) {
+    if (station >= kStationCount) return;
+    const u32 shift = 6 * station;
+    const u64 bits =
+        (storedSeatBits(common) & ~(u64{kStoredSeatCodeMask} << shift)) | u64{code & kStoredSeatCodeMask} << shift;
+    for (u32 i = 0; i < 5; ++i) common[kStoredSeatBytes[i]] = static_cast<u8>(bits >> (8 * i));
+}
+
 u32 encodeStakeCode(u32 step) { return step == 5 ? 0 : step == 20 ? 2 : step == 50 ? 3 : 1; }
 u32 encodeCapCode(u32 limit) {
     for (u32 code = 0; code <= 10; ++code)

@@ -118,6 +118,19 @@ constexpr u32 kStoredCoinBatches = 40;
 u32 getStoredCoinBatchCode(const u8* common, u32 station);
 void setStoredCoinBatchCode(u8* common, u32 station, u32 code);
 
+// Bytes 13-15, 29 and 39 of the common block (bytes the block leaves free),
+// read as one 40-bit number with byte 13 lowest: for station s, bits 6s to
+// 6s + 5 hold the code (encodeStoredSeatCode) of the credit and the medals
+// waiting for its hopper that the center's backup store holds for good.
+// A seat whose hopper pays a medal at a time asks for the next medal only
+// once the store holds what the last one left.
+constexpr u32 kStoredSeatBytes[5] = {13, 14, 15, 29, 39};
+constexpr u32 kStoredSeatCodeMask = 63;
+// 1-63; the codes of two states a medal or a few apart differ.
+u32 encodeStoredSeatCode(u32 credit, u32 pending);
+u32 getStoredSeatCode(const u8* common, u32 station);
+void setStoredSeatCode(u8* common, u32 station, u32 code);
+
 // The settings block's defaults, written before any message arrives.
 void initSettingsBlock(u8* settings);
 // The common block's reset values: mode -1, entry list all 15, flags 0.

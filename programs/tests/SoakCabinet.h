@@ -101,7 +101,27 @@ public:
         mStarts.assign(satellites, 0);
         mConsole = makeConsole();
         mSilentUntil.assign(satellites, 0);
+        mUnpowered.assign(satellites, 0);
         mThread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // The boards of satellite n lose their power: from now on they take
+    // nothing from their terminals and move nothing on (a hopper drops no
+    // medal more), until powerCut brings new ones.
+    void powerOff(uint32_t n) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mUnpowered[n - 1] = 1;
+    }
+
+    // The same, only while the hopper of the seat stands between two
+    // medals of a payout (it holds none: told to forget the last, not yet
+    // asked for the next) once it has paid `paid` in all; false otherwise.
+    // Checked and cut in one, so that no medal is asked for in between.
+    bool powerOffBetweenMedals(uint32_t n, uint32_t seat, uint64_t paid) {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (!mSatellites[n - 1]->hopperClear(seat) || countsLocked(n, seat).paidOut < paid) return false;
+        mUnpowered[n - 1] = 1;
         return true;
     }
 
@@ -122,6 +142,7 @@ public:
         mSatellites[n - 1] = std::move(board);
         mLamps[n - 1] = std::move(lamps);
         mSilentUntil[n - 1] = 0;
+        mUnpowered[n - 1] = 0;
         mConsole = makeConsole();
         return true;
     }
@@ -257,6 +278,7 @@ private:
                 mCenter->step();
                 mCenter->clearLogs();
                 for (size_t i = 0; i < mSatellites.size(); ++i) {
+                    if (mUnpowered[i]) continue;
                     if (mSilentUntil[i] != 0 && mFrames >= mSilentUntil[i]) {
                         mSilentUntil[i] = 0;
                         mSatellites[i]->setSilent(false);
@@ -293,6 +315,7 @@ private:
     std::vector<std::unique_ptr<tools::LampBoard>> mLamps;
     std::unique_ptr<tools::BoardConsole> mConsole;
     std::vector<uint64_t> mSilentUntil;
+    std::vector<uint8_t> mUnpowered;  // boards without power (powerOff)
     std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
     std::vector<uint32_t> mStarts;
     std::vector<uint8_t> mPreferred;  // see preferPockets
@@ -367,9 +390,13 @@ public:
         return true;
     }
 
-    // Satellite n and its boards lose their power: the program is killed,
-    // the boards come back new, the program starts again on them.
-    bool powerCutSatellite(uint32_t n) {
+    // Satellite n and its boards lose their power: the boards stop at once
+    // (what the hopper dropped is all it drops), the program is killed, the
+    // boards come back new, the program starts again on them.
+    // With `boardsOff`, the boards have lost their power already
+    // (SoakBoards::powerOffBetweenMedals).
+    bool powerCutSatellite(uint32_t n, bool boardsOff = false) {
+        if (!boardsOff) mBoards.powerOff(n);
         ProgramRun& run = *mRuns[n].back();
         if (run.pid() > 0) {
             run.signal(SIGKILL);

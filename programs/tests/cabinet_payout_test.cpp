@@ -1,16 +1,19 @@
 // A player takes medals out: medals in at ST1, the payout button, and the
-// hopper pays the seat's whole credit, each medal the board drops booked
-// once in the seat's medals out and in the center's paid-out row, the
-// seat's credit 0 after. Then a payout whose satellite is killed while the
-// hopper pays: the board pays on, and the satellite's next start takes the
-// payout up from the board's count and the credit the center's store gives
-// back, so that no medal is paid twice and none is lost. And a payout
-// whose center is killed while the hopper pays: the satellite pays on (or
-// stops and keeps the rest as credit), the center started again takes the
-// station's counts from the running satellite, and every medal is counted
-// once on the board, the seat and the center's store alike. And a payout
-// that ended while the store could not follow, its center and satellite
-// then killed together: paid once.
+// hopper pays the seat's whole credit, a medal at a time, each medal the
+// board drops booked once in the seat's medals out and in the center's
+// paid-out row, the seat's credit 0 after. Then a payout whose satellite is
+// killed while the hopper pays: the board holds the medal it was asked for,
+// and the satellite's next start takes it up from the board's count and the
+// credit the center's store gives back, so that no medal is paid twice and
+// none is lost. And a payout whose satellite loses its power with its
+// board: the store held every medal the hopper had dropped but the one in
+// hand, so at most that one comes back as credit. And a payout whose
+// center is killed while the hopper pays: the satellite waits for the new
+// center's store and pays on, and every medal is counted once on the board,
+// the seat and the center's store alike. And a payout whose store cannot
+// follow (the center held back): the hopper stops at the medal in hand, and
+// with its center and satellite then killed together, every medal is paid
+// once.
 
 #include <gtest/gtest.h>
 
@@ -143,45 +146,77 @@ TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsC
     ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 3 medals in, credit 30", kBoundMs)) << log();
     ASSERT_NO_FATAL_FAILURE(payOut(30));
     ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 30 medals paid out, credit 0", kBoundMs)) << log();
-    EXPECT_NE(log().find("station ST1: payout of 30 medals finished, credit 0"), std::string::npos) << log();
+    // A medal at a time: each its own payout in the station's log.
+    EXPECT_EQ(programtest::count(log(), "station ST1: payout of 1 medals finished"), 30u) << log();
     expectCounts(30, 30);
     expectStored(0, 30);
 
-    // 600 more, paid out; the satellite is killed once the hopper has paid
-    // a hundred of them. The board pays on to the end of the payout, a
-    // medal a tick: ten seconds, in which the kill comes on a loaded
-    // machine too.
-    cabinet->boards().setHopperRate(1, 0, 1);
-    ASSERT_NO_FATAL_FAILURE(insert(600));
-    ASSERT_TRUE(satellite().waitForText("credit 600", kBoundMs)) << log();
-    ASSERT_NO_FATAL_FAILURE(payOut(600));
-    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 130; }, kBoundMs));
-    ASSERT_FALSE(cabinet->boards().counts(1, 0).hopperIdle) << "the payout ended before the kill";
+    // 100 more, paid out; the satellite is killed once the hopper has paid
+    // 30 of them. The board keeps the medal it was asked for and its count.
+    ASSERT_NO_FATAL_FAILURE(insert(100));
+    ASSERT_TRUE(satellite().waitForText("credit 100", kBoundMs)) << log();
+    ASSERT_NO_FATAL_FAILURE(payOut(100));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 60; }, kBoundMs));
     ASSERT_TRUE(cabinet->restart(1));
-    const std::string taken = "hopper ST1: the board holds a payout of 600 medals";
-    ASSERT_TRUE(untilLine(taken, &why)) << why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    // What the board paid and the credit the seat has again are the 130.
+    expectBalance(130);
+    const long left = programtest::seatCredit(log(), 0);
+    ASSERT_GT(left, 0) << log();
+    ASSERT_NO_FATAL_FAILURE(payOut(u32(left)));
     ASSERT_TRUE(satellite().waitForText("medals paid out, credit 0", kBoundMs)) << log();
-    // The board paid the 600 once; the seat owes nothing more and the
-    // center's row holds every medal the hopper dropped.
-    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, 630u);
-    expectCounts(630, 630);
-    expectStored(0, 630);
+    expectCounts(130, 130);
+    expectStored(0, 130);
     EXPECT_EQ(programtest::seatCredit(log(), 0), 0) << log();
+}
+
+// The satellite and its board lose their power while the hopper pays: the
+// board's count dies with it, and the satellite starts again on the credit
+// the center's store holds. The store saw every medal paid before the
+// hopper was asked for the next, so the credit given back holds no medal
+// the hopper dropped but, at most, the one asked for when the power went.
+TEST_F(CabinetPayout, APowerCutInAPayoutGivesBackNoDroppedMedalButTheOneInHand) {
+    std::string why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(insert(200));
+    ASSERT_TRUE(satellite().waitForText("credit 200", kBoundMs)) << log();
+    expectStored(200, 0);
+    ASSERT_NO_FATAL_FAILURE(payOut(200));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 20; }, kBoundMs,
+                                         std::chrono::milliseconds(1)));
+    ASSERT_TRUE(cabinet->powerCutSatellite(1));
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+    const u64 paid = cabinet->boards().counts(1, 0).paidOut;
+    ASSERT_LT(paid, 200u) << "the payout ended before the power cut";
+    // The hopper drops nothing more; the credit the seat has again is what
+    // the store held.
+    soak::CenterCredits stored;
+    long credit = -1;
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            credit = programtest::seatCredit(log(), 0);
+            for (const char* at : {"center/resource/backup.bin", "center/backup.bin"})
+                if (soak::SoakCenterRecord::read(cabinet->dir().path(at), &stored, &why)) break;
+            return credit >= 0 && stored.credit[0] == u32(credit);
+        },
+        kBoundMs))
+        << why << programtest::tailOf(log(), 40);
+    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, paid);
+    EXPECT_GE(u64(credit) + paid, 200u) << "medals lost: the board paid " << paid << ", the credit is " << credit;
+    EXPECT_LE(u64(credit) + paid, 201u) << "medals the hopper dropped are credit again: the board paid " << paid
+                                        << ", the credit is " << credit;
 }
 
 TEST_F(CabinetPayout, APayoutWhoseCenterIsKilledCountsEveryMedalOnce) {
     std::string why;
     ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
-    ASSERT_NO_FATAL_FAILURE(insert(600));
-    ASSERT_TRUE(satellite().waitForText("credit 600", kBoundMs)) << log();
-    expectStored(600, 0);
+    ASSERT_NO_FATAL_FAILURE(insert(100));
+    ASSERT_TRUE(satellite().waitForText("credit 100", kBoundMs)) << log();
+    expectStored(100, 0);
 
-    // The center is killed once the hopper has paid a hundred; the board
-    // pays a medal a tick, ten seconds for the whole payout.
-    cabinet->boards().setHopperRate(1, 0, 1);
-    ASSERT_NO_FATAL_FAILURE(payOut(600));
-    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 100; }, kBoundMs));
-    ASSERT_FALSE(cabinet->boards().counts(1, 0).hopperIdle) << "the payout ended before the kill";
+    // The center is killed once the hopper has paid 30.
+    ASSERT_NO_FATAL_FAILURE(payOut(100));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 30; }, kBoundMs));
     const size_t before = log().size();
     ASSERT_TRUE(cabinet->restart(soak::SoakCabinet::kCenter));
     // The satellite goes back into the new center's session.
@@ -190,45 +225,52 @@ TEST_F(CabinetPayout, APayoutWhoseCenterIsKilledCountsEveryMedalOnce) {
         << programtest::tailOf(log(), 40);
     // Whatever the hopper paid, the seat kept the rest as its credit, and
     // the new center's store holds the same.
-    expectBalance(600);
-    // The rest is paid out: the board has paid the 600 once.
+    expectBalance(100);
+    // The rest is paid out: the board has paid the 100 once.
     const long left = programtest::seatCredit(log(), 0);
     if (left > 0) {
         ASSERT_NO_FATAL_FAILURE(payOut(u32(left)));
         ASSERT_TRUE(satellite().waitForText("medals paid out, credit 0", kBoundMs)) << log();
     }
-    expectBalance(600);
-    expectCounts(600, 600);
-    expectStored(0, 600);
+    expectBalance(100);
+    expectCounts(100, 100);
+    expectStored(0, 100);
 }
 
-// A payout that ends while the center's store cannot follow (the center
-// held back by the machine), then the center and the satellite killed
-// together: the store still holds the payout's medals as waiting for the
-// hopper, and the board, never told to forget the payout before the store
-// had seen its end, still holds its count. The new satellite books what
-// the board paid once; the medals are not credit again.
-TEST_F(CabinetPayout, APayoutEndedBeforeTheStoreSawItIsPaidOnceWhenCenterAndSatelliteDie) {
+// A payout while the center's store cannot follow (the center held back by
+// the machine): the hopper stops at the medal in hand, since the store has
+// not seen it paid. The center and the satellite are then killed together:
+// the store still holds that medal as waiting for the hopper, and the
+// board, never told to forget it before the store had seen it paid, still
+// holds its count. The new satellite books what the board paid once; no
+// medal is credit again and none is lost.
+TEST_F(CabinetPayout, APayoutTheStoreCannotFollowStopsAndIsPaidOnceWhenCenterAndSatelliteDie) {
     std::string why;
     ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
     ASSERT_NO_FATAL_FAILURE(insert(40));
     ASSERT_TRUE(satellite().waitForText("credit 40", kBoundMs)) << log();
     expectStored(40, 0);
 
-    cabinet->boards().setHopperRate(1, 0, 1);
     ASSERT_NO_FATAL_FAILURE(payOut(40));
     ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 1; }, kBoundMs));
     ASSERT_TRUE(cabinet->pause(soak::SoakCabinet::kCenter, true));
-    // The hopper pays to the end; the satellite books it, the store does
-    // not see it.
-    ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 40 medals paid out, credit 0", kBoundMs)) << log();
-    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).hopperIdle; }, kBoundMs));
+    // The hopper stands still within a medal: two seconds of board frames
+    // pass without a medal more.
+    u64 paid = cabinet->boards().counts(1, 0).paidOut;
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            const u64 before = cabinet->boards().counts(1, 0).paidOut;
+            if (!cabinet->boards().waitFrames(120)) return false;
+            paid = cabinet->boards().counts(1, 0).paidOut;
+            return paid == before;
+        },
+        kBoundMs));
+    EXPECT_LT(paid, 40u) << "the hopper paid on while the store could not follow";
     ASSERT_TRUE(cabinet->restart(soak::SoakCabinet::kCenter));
     ASSERT_TRUE(cabinet->restart(1));
     ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
-    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, 40u);
+    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, paid);
     expectBalance(40);
-    EXPECT_EQ(programtest::seatCredit(log(), 0), 0) << log();
 }
 
 }  // namespace cabinet_payout_test

@@ -44,6 +44,7 @@
 #include "programs/tests/SoakCenterRecord.h"
 #include "programs/tests/SoakModel.h"
 #include "programs/tests/SoakPlay.h"
+#include "programs/tests/SoakTornWrite.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
 
@@ -221,8 +222,9 @@ public:
         return "soak seed " + std::to_string(mSeed) + ": medals in " + std::to_string(mAccepted) + ", coins " +
             std::to_string(mCoins) + ", paid out " + std::to_string(mPaidOut) + ", wins " + std::to_string(wins) +
             " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) + ", power cuts " +
-            std::to_string(mPowerCuts) + ", torn writes 0, center restarts " + std::to_string(mCenterRestarts) +
-            ", stalls " + std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ": " +
+            std::to_string(mPowerCuts) + ", torn writes " + std::to_string(mTornWrites) + ", center restarts " +
+            std::to_string(mCenterRestarts) + ", stalls " + std::to_string(mStalls) + ", delayed " +
+            std::to_string(delayed()) + ": " +
             (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
     }
 
@@ -733,18 +735,22 @@ private:
                 else
                     waitUp(s.satellite);
                 break;
-            case SoakStep::Kind::PowerCutSatellite:
+            case SoakStep::Kind::PowerCutSatellite: {
                 // What the board counted reaches the center's records first:
                 // medals still in a chute when the power goes are no ledger's.
                 settle(s.satellite);
                 ++mKills;
+                // Every other cut comes in a payout, between two of its
+                // medals: the rest is credit again, none paid twice.
+                const bool boardsOff = mFaults.empty() && mPowerCuts % 2 == 0 && cutInPayout(s.satellite);
                 ++mPowerCuts;
                 startsOnTheStore(s.satellite);
-                if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite))
+                if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite, boardsOff))
                     fault("cannot cut and restore the power of " + soak::SoakCabinet::name(s.satellite));
                 else if (mFaults.empty())
                     waitUp(s.satellite);
                 break;
+            }
             case SoakStep::Kind::KillCenter:
                 // The satellites show the lost link (error 55) until they
                 // start again: the center is killed and starts again, then
@@ -776,11 +782,36 @@ private:
                 const std::vector<size_t> lost = sessionLines(kSessionLostLine);
                 soak::CenterCredits stored;
                 const bool known = soak::SoakCenterRecord::read(centerStore(), &stored, nullptr);
-                if (!mCabinet.restart(soak::SoakCabinet::kCenter)) {
-                    fault("cannot kill and start the center");
+                if (!mCabinet.kill(soak::SoakCabinet::kCenter)) {
+                    fault("cannot kill the center");
+                    break;
+                }
+                // Every other kill comes as a power cut in the write of the
+                // center's next save, cut at a drawn byte: the center must
+                // refuse the torn bank and start again on the whole one.
+                soak::TornWrite torn;
+                const bool tearing = mCenterRestarts % 2 == 1;
+                if (tearing) {
+                    std::string why;
+                    const uint32_t cut = (mSeed * 2654435761u + mCenterRestarts * 40503u) % 8192u;
+                    if (!soak::tearNextBank(centerStore(), cut, &torn, &why)) {
+                        fault("cannot tear the center's store: " + why);
+                        break;
+                    }
+                    ++mTornWrites;
+                }
+                if (!mCabinet.startAgain(soak::SoakCabinet::kCenter)) {
+                    fault("cannot start the center again");
                     break;
                 }
                 if (!waitUp(soak::SoakCabinet::kCenter)) break;
+                if (tearing && !torn.whole) {
+                    const std::string refused = "bank " + std::to_string(torn.bank) + " is damaged";
+                    mCabinet.current(soak::SoakCabinet::kCenter).takeOutput();
+                    if (mCabinet.current(soak::SoakCabinet::kCenter).text().find(refused) == std::string::npos)
+                        fault("the center did not refuse its store's bank " + std::to_string(torn.bank) +
+                              ", torn at byte " + std::to_string(torn.cutAt));
+                }
                 mPlay.centerRestarted();
                 relinked(lost);
                 // A center started alone counts each station's medals and
@@ -909,6 +940,34 @@ private:
     bool mayPayOut(uint32_t st, const soak::CenterCredits& center) const {
         if (center.coinsIn[st] > center.coinsToCredit[st] + center.coinsToStake[st]) return false;
         return mPlay.of(st).inPlay() == 0;
+    }
+
+    // A seat of satellite n with credit presses its payout button, and the
+    // boards lose their power once its hopper has paid a medal or more and
+    // stands between two: true then (the boards are off); false, the
+    // power untouched, when no seat may pay or the payout ended first.
+    bool cutInPayout(uint32_t n) {
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
+        for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+            const uint32_t st = 2 * (n - 1) + seat;
+            if (center.credit[st] < 2 || !mayPayOut(st, center)) continue;
+            const uint64_t paid = mCabinet.boards().counts(n, seat).paidOut;
+            ++mPayoutPresses;
+            mDirty.insert({n, seat});
+            if (!pressUntilPaying(n, seat)) return false;
+            mPayoutStarted = true;
+            const bool cut =
+                testing_wait::eventually([&] { return mCabinet.boards().powerOffBetweenMedals(n, seat, paid + 1); },
+                                         60000, std::chrono::milliseconds(1));
+            if (cut) {
+                std::printf("soak seed %u: power cut of satellite %u in a payout of ST%u, %llu medals paid\n", mSeed, n,
+                            st + 1, static_cast<unsigned long long>(mCabinet.boards().counts(n, seat).paidOut - paid));
+                std::fflush(stdout);
+            }
+            return cut;
+        }
+        return false;
     }
 
     bool pressUntilPaying(uint32_t n, uint32_t seat) {
@@ -1173,6 +1232,7 @@ private:
     uint64_t mCoins = 0;
     uint64_t mPaidOut = 0;
     uint32_t mPowerCuts = 0;
+    uint32_t mTornWrites = 0;
     uint32_t mCenterRestarts = 0;
     uint32_t mStalls = 0;
     uint32_t mBetTries = 0;

@@ -400,6 +400,9 @@ uint64_t SatelliteBoard::medalsAccepted(uint32_t unit) const { return unit < kUn
 uint64_t SatelliteBoard::medalsRejected(uint32_t unit) const { return unit < kUnits ? mUnit[unit].medals.rejected : 0; }
 uint64_t SatelliteBoard::coinsAccepted(uint32_t unit) const { return unit < kUnits ? mUnit[unit].coins.accepted : 0; }
 uint64_t SatelliteBoard::dropped(uint32_t unit) const { return unit < kUnits ? mUnit[unit].hopper.dropped : 0; }
+bool SatelliteBoard::hopperClear(uint32_t unit) const {
+    return hopperIdle(unit) && mUnit[unit].hopper.target == 0 && mUnit[unit].hopper.paid == 0;
+}
 bool SatelliteBoard::hopperIdle(uint32_t unit) const {
     return unit < kUnits && mUnit[unit].hopper.state == qelMecha::kReportIdle;
 }

@@ -112,6 +112,8 @@ public:
     uint64_t coinsAccepted(uint32_t unit) const;
     uint64_t dropped(uint32_t unit) const;  // medals the hopper put out
     bool hopperIdle(uint32_t unit) const;
+    // Idle and told so: the hopper holds no payout's amount or count.
+    bool hopperClear(uint32_t unit) const;
     // No medal or coin of the unit on its way: the chutes empty, nothing
     // waiting for a batch, and the zero batch reported, so that a host that
     // starts afresh counts nothing a second time.

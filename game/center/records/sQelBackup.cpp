@@ -712,6 +712,14 @@ bool sQelBackup::getStoredPayoutPending(u32 station, u32* pending) const {
     return true;
 }
 
+bool sQelBackup::getStoredSeat(u32 station, u32* credit, u32* pending) const {
+    u32 waiting = 0;
+    if (!credit || !getStoredPayoutPending(station, &waiting)) return false;
+    *credit = load(getDurableBank() + kDataOffset + qelBackupLayout::kAttendantCredits + 4 * station, 4);
+    if (pending) *pending = waiting;
+    return true;
+}
+
 void sQelBackup::restoreRecord(cQelCenterRecord* record) {
     if (!record) return;
     const u8* bank = getLoadedBank();

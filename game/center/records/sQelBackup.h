@@ -112,6 +112,9 @@ public:
     // cannot tell: no bank flushed yet of this layout, or a store whose
     // writes fail (its banks no longer follow the record).
     bool getStoredPayoutPending(u32 station, u32* pending) const;
+    // The same for the station's credit and its medals waiting for the
+    // hopper together.
+    bool getStoredSeat(u32 station, u32* credit, u32* pending) const;
     // The same for the coin batch number it holds with the station's coins.
     u32 getStoredCoinBatch(u32 station) const;
 

@@ -394,9 +394,19 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
             u8 common[kCommonBlockSize];
             std::memcpy(common, mpCommon, kCommonBlockSize);
             const sQelBackup* backup = sQelBackup::getInstance();
-            for (u32 st = 0; st < kStations; ++st)
+            for (u32 st = 0; st < kStations; ++st) {
                 setStoredCoinBatchCode(common, st,
                                        encodeBatchCode(backup ? backup->getStoredCoinBatch(st) : kBatchUnknown));
+                // And of each station's credit and medals waiting for its
+                // hopper: the satellite asks its hopper for the next medal
+                // only then. A center that cannot tell answers from the
+                // block it holds, as the station word does.
+                const u8* block = getStationBlock(st);
+                u32 credit = rd32(block, blk::kCredit);
+                u32 pending = rd32(block, blk::kPayoutPending);
+                if (backup) backup->getStoredSeat(st, &credit, &pending);
+                setStoredSeatCode(common, st, encodeStoredSeatCode(credit, pending));
+            }
             sendTo(TARGET_OTHERS, TAG_COMMON, common, kCommonBlockSize);
         }
     }

@@ -36,6 +36,7 @@ void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
     const u32 booked = std::min(mPaidNew, mAmount);
     if (booked > mPaidOld) {
         data.payOut(booked - mPaidOld);
+        mRunBooked += booked - mPaidOld;
         mPaidOld = booked;
     } else if (mPaidNew < mPaidOld) {
         ++mDips;
@@ -76,6 +77,7 @@ bool cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     }
     mAmount = amount;
     mPaidNew = mPaidOld = stored;
+    mStepped = false;
     mStarted = true;
     mStatus = STATUS_PAYING;
     if (report.mState == qelMecha::kReportIdle)
@@ -90,10 +92,24 @@ bool cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     return true;
 }
 
+bool cQelSatelliteMechaPayout::stepsOn(const cQelDataSatellite& data) const {
+    return mStepped && mStatus == STATUS_PAYING && !mStepsStopped && mMode == 1 && mPaidOld >= mAmount &&
+        mRunBooked < mRunAmount && data.getCreditRoom() != 0;
+}
+
 void cQelSatelliteMechaPayout::finish(cQelDataSatellite& data) {
+    const bool more = stepsOn(data);
     data.returnPending();
-    mStatus = STATUS_READY;
-    mRequest = false;
+    if (mStepped && !more) {
+        // A payout above the limit leaves the rest to the attendant once
+        // the hopper has paid the limit.
+        if (mReservation && mRunBooked >= mRunAmount) mAttendantRequest = 1;
+        mReservation = false;
+    }
+    if (!more) {
+        mStatus = STATUS_READY;
+        mRequest = false;
+    }
     if (mStoreHandshake) {
         mState = num(eState::Closing);
     } else {
@@ -160,6 +176,9 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
     if (mState == num(eState::Ready) && (reported == qelMecha::kHopperRunaway || reported == qelMecha::kHopperSensor))
         mState = num(eState::Error);
     mNewReport = mpDriver->takeHopperReport(s);
+    // An interrupt (a press of the button) ends a payout a medal at a time
+    // after the medal in hand.
+    if (mStepped && mStatus == STATUS_PAYING && (mInterrupt || mMode == 0)) mStepsStopped = true;
     const s32 reportState = mpDriver->getLastHopperReport(s).mState;
     if (mNewReport && !mReportSeen) {
         mReportSeen = true;
@@ -205,6 +224,19 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
                 mRequest = false;
                 break;
             }
+            if (mStoreHandshake) {
+                // A medal at a time: at most the limit, the rest to the
+                // attendant afterwards.
+                mStepped = true;
+                mStepsStopped = false;
+                mRunAmount = std::min(room, limit);
+                mRunBooked = 0;
+                mReservation = room > limit;
+                mAmount = mPaidNew = mPaidOld = 0;
+                mStatus = STATUS_PAYING;
+                mState = num(eState::Step);
+                break;
+            }
             // The pending is what the hopper pays: a credit above the
             // limit keeps the rest, which the attendant pays afterwards.
             data.startPayout(limit);
@@ -221,14 +253,38 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             mAmount = pending;
             mPaidNew = mPaidOld = 0;
             mStatus = STATUS_PAYING;
-            mState = num(mStoreHandshake ? eState::WaitStored : eState::Start);
+            mState = num(eState::Start);
             break;
         }
+        case eState::Step:
+            if (mStepsStopped || mMode == 0 || mRunBooked >= mRunAmount || data.getCreditRoom() == 0) {
+                mAmount = mPaidOld;  // nothing asked: the payout ends here
+                finish(data);
+            } else if (data.startPayout(1) && data.getPayoutPending() != 0) {
+                mAmount = data.getPayoutPending();
+                mPaidNew = mPaidOld = 0;
+                mStarted = false;
+                mState = num(eState::WaitStored);
+            }
+            break;
+        case eState::Cleared:
+            // The second report since answers a frame that carried the
+            // board's close (the first may answer one sent before it); a
+            // board that shows its count gone has taken it already.
+            if (mNewReport) {
+                ++mClearReports;
+                if (mClearReports >= 2 ||
+                    (reportState == qelMecha::kReportIdle && paidOf(*mpDriver, s) == 0 &&
+                     mpDriver->getLastHopperReport(s).mValue == 0))
+                    mState = num(eState::Step);
+            }
+            break;
         case eState::WaitStored:
-            if (mInterrupt || mMode == 0) {
+            if (mInterrupt || mMode == 0 || mStepsStopped) {
                 // Nothing paid: all of it goes back, and the store sees it
                 // before another payout starts.
-                mReservation = false;
+                mStepsStopped = true;
+                if (!mStepped) mReservation = false;
                 finish(data);
             } else if (data.isPayoutStored()) {
                 mState = num(eState::Start);
@@ -254,6 +310,7 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             }
             if (mpDriver->getHopperError(s) != 0) {
                 mRequest = false;
+                mStepsStopped = true;
                 mState = num(eState::Error);
             } else if (mState == num(eState::Paying) && (mInterrupt || mMode == 0)) {
                 mState = num(eState::Interrupting);
@@ -281,7 +338,7 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
         case eState::WaitIdle:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportIdle) {
-                if (mReservation) {
+                if (mReservation && !mStepped) {
                     mReservation = false;
                     mAttendantRequest = 1;
                 }
@@ -289,9 +346,13 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             }
             break;
         case eState::Closing:
-            if (!data.isPayoutStored()) {
+            // Once the store holds the credit the payout left; a payout a
+            // medal at a time then goes on with its next medal once the
+            // board has forgotten this one.
+            if (data.isPayoutStored()) {
                 mpDriver->sendHopperIdle(s, amount);
-                mState = num(eState::Idle);
+                mClearReports = 0;
+                mState = num(mStatus == STATUS_PAYING ? eState::Cleared : eState::Idle);
             }
             break;
         case eState::Error:

@@ -28,20 +28,26 @@ public:
     void setHopperTest(bool on) { mHopperTest = on; }
     void clearAttendantRequest() { mAttendantRequest = -1; }
     // A seat the center serves keeps its payouts in step with the center's
-    // store (the station word's stored-payout bit): the hopper starts once
-    // the store holds the medals waiting for it, and the board is told to
-    // forget a payout (its amount and count) only once the store has seen
-    // the payout end. A satellite killed, or killed with its center, at any
-    // point of a payout then takes it up from the board's count and the
-    // store's pending medals, none booked twice and none lost.
+    // store (the common block's stored seat code): the hopper pays a medal
+    // at a time, each a payout of its own. A medal goes from the credit
+    // into the pending, the hopper is asked for it once the store holds
+    // that, and the board is told to forget it (its amount and count) only
+    // once the store has seen it paid; the next medal waits until the board
+    // has. A satellite killed, or killed with its center, at any point of a
+    // payout then takes the medal up from the board's count and the store's
+    // pending, none booked twice and none lost; one whose board lost its
+    // power with it finds the medal asked for in the credit again, and at
+    // most that one medal, if the hopper had dropped it, is paid twice.
     void setStoreHandshake(bool on) { mStoreHandshake = on; }
 
     s32 getStatus() const { return mStatus; }
     s32 getMode() const { return mMode; }
     s32 getAttendantRequest() const { return mAttendantRequest; }
     u32 getState() const { return mState; }
-    u32 getAmount() const { return mAmount; }
-    u32 getBooked() const { return mPaidOld; }
+    // The payout the player asked for (a medal at a time: all its medals),
+    // and the medals of it booked.
+    u32 getAmount() const { return mStepped ? mRunAmount : mAmount; }
+    u32 getBooked() const { return mStepped ? mRunBooked : mPaidOld; }
     bool isRequested() const { return mRequest; }
     bool isHopperTest() const { return mHopperTest; }
     u32 getHopperTestState() const { return mTestState; }
@@ -82,6 +88,10 @@ private:
         // The payout over, the board keeps its amount and count until the
         // store has seen the end.
         Closing = 10,
+        // A medal at a time: the next medal of the credit into the pending.
+        Step = 11,
+        // The board told to forget the last medal, until it has.
+        Cleared = 12,
         StrayEnd = 20,
         StrayWaitIdle = 21,
     };
@@ -95,6 +105,8 @@ private:
     // The payout is over: the rest of the pending back to the credit, and
     // the board's payout closed (at once, or once the store has seen it).
     void finish(cQelDataSatellite& data);
+    // Whether a payout a medal at a time goes on after the medal now paid.
+    bool stepsOn(const cQelDataSatellite& data) const;
 
     s32 mStation = -1;
     s32 mMode = 0;
@@ -119,5 +131,12 @@ private:
     u32 mDips = 0;
     bool mReportSeen = false;  // a report has come since the program started
     bool mStoreHandshake = false;
+    // The payout a medal at a time: its medals, those booked, and whether
+    // it was interrupted.
+    bool mStepped = false;
+    bool mStepsStopped = false;
+    u32 mRunAmount = 0;
+    u32 mRunBooked = 0;
+    u32 mClearReports = 0;  // reports since the board was told to forget a medal
     cQelSatelliteMechaSerial* mpDriver = nullptr;
 };

@@ -237,7 +237,9 @@ bool cQelDataSatellite::startPayout(u32 most) {
     return true;
 }
 
-bool cQelDataSatellite::isPayoutStored() const { return (mpWord[word::kFlags] & word::kStoredPayoutBit) != 0; }
+bool cQelDataSatellite::isPayoutStored() const {
+    return getStoredSeatCode(mpCommon, mStation) == encodeStoredSeatCode(getCredit(), getPayoutPending());
+}
 
 void cQelDataSatellite::payOut(u32 n) {
     Lock l(mLock);

@@ -372,8 +372,8 @@ public:
     // Of the restored credit, the medals the center's store held as waiting
     // for the hopper (0 when it held none).
     u32 getRestoredPending() const { return mRestoredPending; }
-    // The station word's say that the center's store holds medals waiting
-    // for this seat's hopper.
+    // The common block's say that the center's store holds the seat's
+    // credit and medals waiting for the hopper as they are now.
     bool isPayoutStored() const;
     // The number of the last medal batch the credit includes, sent with the
     // station block.

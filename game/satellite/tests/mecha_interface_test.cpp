@@ -73,6 +73,11 @@ protected:
     }
     u32 credit(u32 s) const { return data[s]->getCredit(); }
     u32 medalsOut(u32 s) const { return rd32(blocks[s], blk::kMedalsOut); }
+    // The center's store holds seat 0 as it is now (the common block's say).
+    void storeNow() {
+        setStoredSeatCode(common.getCommonBlock(), data[0]->getStation(),
+                          encodeStoredSeatCode(credit(0), data[0]->getPayoutPending()));
+    }
     cQelSatelliteMechaPayout& payout(u32 s) { return *mecha.getPayout(s); }
     void press(u32 unit, u32 fall) { board("S" + std::to_string(unit) + ":0,0," + std::to_string(fall) + "\n"); }
     void hopper(u32 unit, s32 state, s32 paid, s32 error = 0) {
@@ -555,53 +560,64 @@ TEST_P(EndedShort, APayoutTakenUpIsOver) {
 
 INSTANTIATE_TEST_SUITE_P(BoardStates, EndedShort, testing::Values('2', '0'));
 
-// A seat the center serves keeps its payout in step with the center's
-// store: the hopper starts once the store holds the pending medals, and
-// the board keeps the payout's amount and count until the store has seen
-// the payout end, so that a kill anywhere in between finds it there.
-TEST_F(MechaInterface, AServedSeatStartsAndClosesItsPayoutInStepWithTheStore) {
+// A seat the center serves pays a medal at a time in step with the
+// center's store: a medal goes from the credit into the pending, the
+// hopper is asked for it once the store holds that, the board keeps the
+// medal's amount and count until the store has seen it paid, and the next
+// medal waits until the board has forgotten it, so that a kill anywhere in
+// between finds the medal on the board or in the store.
+TEST_F(MechaInterface, AServedSeatPaysAMedalAtATimeInStepWithTheStore) {
     mecha.setCenterServed(true);
     u8 message[kInitialSettingsSize] = {};
     ASSERT_TRUE(data[0]->decodeSeatMessage(message, sizeof message));
     ASSERT_TRUE(data[1]->decodeSeatMessage(message, sizeof message));
     startPayout(30);
     EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING);
-    EXPECT_EQ(data[0]->getPayoutPending(), 30u);
-    EXPECT_NE(driver().getHopperCommand(0).mCode, 1) << "the store does not hold the payout yet";
-    words[0][word::kFlags] |= word::kStoredPayoutBit;
+    EXPECT_EQ(payout(0).getAmount(), 30u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 1u);
+    EXPECT_EQ(credit(0), 29u);
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1) << "the store does not hold the medal yet";
+    storeNow();
     frame(2);
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
-    EXPECT_EQ(driver().getHopperCommand(0).mValue, 30);
-    board("H1:1,30,10,0\n");
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 1);
+    board("H1:1,1,0,0\n");
     frame();
-    board("H1:2,30,30,0\n");
+    board("H1:2,1,1,0\n");
     frame();
-    board("H1:2,30,30,0\n");
+    board("H1:2,1,1,0\n");
     frame();
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
-    board("H1:0,30,30,0\n");
+    board("H1:0,1,1,0\n");
     frame(3);
-    EXPECT_EQ(medalsOut(0), 30u);
-    EXPECT_EQ(credit(0), 0u);
-    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_READY) << "the payout is over for the player";
-    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "the board keeps the payout until the store has seen its end";
-    words[0][word::kFlags] &= ~word::kStoredPayoutBit;
+    EXPECT_EQ(medalsOut(0), 1u);
+    EXPECT_EQ(credit(0), 29u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING) << "29 to go";
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "the board keeps the medal until the store has seen it paid";
+    storeNow();
     frame();
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
-
-    // A payout given up before the store held it starts nothing and gives
-    // every medal back.
-    data[0]->addCredit(12);
-    frame();
-    press(1, 2);
+    frame(3);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u) << "the next medal waits until the board has forgotten this one";
+    board("H1:0,0,0,0\n");
     frame(2);
-    EXPECT_EQ(data[0]->getPayoutPending(), 12u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 1u);
+    EXPECT_EQ(credit(0), 28u);
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1);
+
+    // Given up before the store held the medal: the hopper is not asked
+    // for it, it goes back, and the payout ends once the store holds that.
     mecha.setPayoutMode(0, 0);
     frame(2);
-    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
-    EXPECT_EQ(credit(0), 12u);
+    EXPECT_EQ(credit(0), 29u);
     EXPECT_EQ(data[0]->getPayoutPending(), 0u);
-    EXPECT_EQ(medalsOut(0), 30u);
+    EXPECT_EQ(medalsOut(0), 1u);
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 1);
+    storeNow();
+    frame(2);
+    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_IDLE);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
 }
 
 // A served seat killed, alone or with its center, takes the payout its
@@ -628,7 +644,6 @@ TEST_P(ResumeFromStore, BooksWhatTheStoreHadNotSeenPaid) {
     wr16(message, kSeatRecordOffset + kSeatPendingOffset, c.pending);
     ASSERT_TRUE(data[0]->decodeSeatMessage(message, sizeof message));
     ASSERT_TRUE(data[1]->decodeSeatMessage(message, sizeof message));
-    if (c.pending) words[0][word::kFlags] |= word::kStoredPayoutBit;
     run();
     board(std::string("H1:") + c.report + "\n");
     frame();
@@ -639,7 +654,8 @@ TEST_P(ResumeFromStore, BooksWhatTheStoreHadNotSeenPaid) {
         frame();
     }
     EXPECT_EQ(medalsOut(0), c.booked) << c.what;
-    words[0][word::kFlags] &= ~word::kStoredPayoutBit;
+    EXPECT_NE(driver().getHopperCommand(0).mCode, 0) << c.what << ": the store has not seen the payout end";
+    storeNow();
     frame(2);
     EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << c.what;
     EXPECT_EQ(credit(0), c.left) << c.what;

@@ -68,7 +68,7 @@ public:
             wr32(message, kSeatRecordOffset, restored->credit);
             wr16(message, kSeatRecordOffset + kSeatPendingOffset, restored->pending);
             for (cQelDataSatellite* d : mData) d->decodeSeatMessage(message, sizeof message);
-            setStored(restored->pending != 0);
+            store(restored->credit - restored->pending, restored->pending);
         }
         mMecha.requestStart();
         for (int i = 0; i < 5; ++i) frame();
@@ -85,14 +85,22 @@ public:
     u32 medalsIn(u32 s) const { return rd32(mBlocks[s], blk::kMedalsIn); }
     u32 medalsOut(u32 s) const { return rd32(mBlocks[s], blk::kMedalsOut); }
     u32 held(u32 s) const { return mData[s]->getCredit() + mData[s]->getPayoutPending(); }
-    // The station word's say that the center's store holds seat 0's payout.
-    void setStored(bool on) {
-        mWords[0][word::kFlags] = static_cast<u8>(on ? mWords[0][word::kFlags] | word::kStoredPayoutBit
-                                                     : mWords[0][word::kFlags] & ~word::kStoredPayoutBit);
+    // The common block's say that the center's store holds seat 0 with the
+    // credit and pending; storeNow as the seat holds them now; with
+    // follow on, each frame stores the seat as it starts.
+    void store(u32 credit, u32 pending) {
+        mStoredCredit = credit;
+        mStoredPending = pending;
+        setStoredSeatCode(mCommon.getCommonBlock(), 0, encodeStoredSeatCode(credit, pending));
     }
+    void storeNow() { store(mData[0]->getCredit(), mData[0]->getPayoutPending()); }
+    bool mFollow = false;
+    u32 mStoredCredit = 0;
+    u32 mStoredPending = 0;
 
     // One frame of the host and its checks; false at the first broken rule.
     bool frame() {
+        if (mFollow) storeNow();
         u32 heldBefore[2], inBefore[2], outBefore[2];
         for (u32 s = 0; s < 2; ++s) {
             heldBefore[s] = held(s);
@@ -291,29 +299,29 @@ TEST(MechaLedger, ABetIsLoggedBeforeMedalsCountedAfterIt) {
     EXPECT_LT(betLine, medalLine) << log;
 }
 
-// A program killed during a payout leaves it to its board, which pays on
-// and reports the payout's amount and count until a host tells it idle
-// while it is idle. The program started again reads them before anything
-// it tells the board can close the payout: whatever the board was doing at
-// the start, every medal it dropped is booked once against the credit the
-// center's store gave back (the store saw the payout open and none of it
-// paid), the rest is credit again, and the board is told to forget the
-// payout only once the store has seen its end.
+// A program killed during a payout, which its hopper pays a medal at a
+// time, leaves the medal last asked for to its board, which reports its
+// amount and count until a host tells it idle while it is idle. The store
+// stops following (the center held back), so the hopper stands still with
+// that medal paid and the board holding it; the program is killed there,
+// the store having seen that medal paid or not. The program started again
+// books every medal the board dropped once against the credit the store
+// gives back, the rest is credit again, and the board is told to forget
+// the medal only once the store has seen the payout end.
 struct LeftAtStart {
     const char* what;
-    u32 amount;
-    // The board's state at the kill: 0 idle (the payout acknowledged, the
-    // store not yet seen its end), 2 ended, 1 still paying.
-    s32 state;
+    bool storeSawIt;  // the store saw the last medal paid just before the kill
 };
 
 class PayoutLeftAtStart : public testing::TestWithParam<LeftAtStart> {};
 
 TEST_P(PayoutLeftAtStart, IsBookedOnceByTheNextStart) {
     const LeftAtStart& c = GetParam();
+    constexpr u32 kAmount = 40;
     SatelliteBoard board(7);
-    const Restored before{c.amount, 0};
+    const Restored before{kAmount, 0};
     auto first = std::make_unique<Rig>(7, &board, &before);
+    first->mFollow = true;
     bool framed = true;
     // The payout button, pressed until the payout starts (the first press
     // of a start may come before the seat reads its buttons).
@@ -322,45 +330,46 @@ TEST_P(PayoutLeftAtStart, IsBookedOnceByTheNextStart) {
         framed = first->frame();
     }
     ASSERT_TRUE(framed);
-    ASSERT_EQ(first->mData[0]->getPayoutPending(), c.amount);
-    first->setStored(true);
-    // The store follows no more: the program is killed where the board is.
-    auto at = [&] {
-        const cQelSatelliteMechaSerial::HopperReport& r = first->driver().getLastHopperReport(0);
-        if (c.state == qelMecha::kReportPaying) return r.mState == c.state && board.dropped(0) >= 10;
-        return r.mState == c.state && r.mPaid == s32(c.amount);
-    };
-    for (int f = 0; f < 600 && framed && !at(); ++f) framed = first->frame();
+    ASSERT_EQ(first->mData[0]->getPayoutPending(), 1u) << "a medal at a time";
+    for (int f = 0; f < 600 && framed && board.dropped(0) < 5; ++f) framed = first->frame();
     ASSERT_TRUE(framed);
-    ASSERT_TRUE(at()) << "the board never reached the state of the kill";
+    // The store follows no more: the hopper stands still within a medal.
+    first->mFollow = false;
+    auto stands = [&] {
+        const cQelSatelliteMechaSerial::HopperReport& r = first->driver().getLastHopperReport(0);
+        return r.mState == qelMecha::kReportIdle && r.mValue == 1 && r.mPaid == 1;
+    };
+    for (int f = 0; f < 600 && framed && !stands(); ++f) framed = first->frame();
+    ASSERT_TRUE(framed);
+    ASSERT_TRUE(stands()) << "the board does not hold the medal";
+    const u64 dropped = board.dropped(0);
+    for (int f = 0; f < 30 && framed; ++f) framed = first->frame();
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(board.dropped(0), dropped) << "the hopper paid on while the store did not follow";
+    EXPECT_NE(first->driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle);
+    if (c.storeSawIt) first->storeNow();
+    const Restored store{first->mStoredCredit + first->mStoredPending, first->mStoredPending};
     first.reset();
 
-    const Restored store{c.amount, c.amount};
     Rig next(8, &board, &store);
-    for (int f = 0; f < 600 && framed && next.mData[0]->getPayoutPending() != 0; ++f) framed = next.frame();
+    for (int f = 0; f < 60 && framed; ++f) framed = next.frame();
     ASSERT_TRUE(framed);
-    for (int f = 0; f < 10 && framed; ++f) framed = next.frame();
-    ASSERT_TRUE(framed);
-    const u64 dropped = board.dropped(0);
-    EXPECT_EQ(next.medalsOut(0), dropped) << "every medal the board dropped booked once";
-    EXPECT_EQ(next.mData[0]->getCredit(), c.amount - dropped) << "what it did not drop is credit again";
+    EXPECT_EQ(next.medalsOut(0), dropped - (kAmount - store.credit)) << "the medals the store had not seen paid";
+    EXPECT_EQ(next.mData[0]->getCredit(), kAmount - dropped) << "what it did not drop is credit again";
     EXPECT_EQ(next.mData[0]->getPayoutPending(), 0u);
     EXPECT_NE(next.mMecha.getPayout(0)->getStatus(), cQelSatelliteMechaPayout::STATUS_PAYING);
-    if (c.state != qelMecha::kReportPaying) {
-        EXPECT_EQ(dropped, c.amount);
+    EXPECT_EQ(board.dropped(0), dropped);
+    if (!c.storeSawIt) {
+        EXPECT_NE(next.driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle)
+            << "the board keeps the medal until the store has seen the payout end";
     }
-    EXPECT_NE(next.driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle)
-        << "the board keeps the payout until the store has seen its end";
-    next.setStored(false);
+    next.mFollow = true;
     for (int f = 0; f < 3 && framed; ++f) framed = next.frame();
     ASSERT_TRUE(framed);
     EXPECT_EQ(next.driver().getHopperCommand(0).mCode, qelMecha::kHopperIdle);
     EXPECT_TRUE(board.hopperIdle(0));
-    EXPECT_EQ(next.medalsOut(0), dropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardStates, PayoutLeftAtStart,
-                         testing::Values(LeftAtStart{"acknowledged", 40, qelMecha::kReportIdle},
-                                         LeftAtStart{"ended", 40, qelMecha::kReportEnded},
-                                         LeftAtStart{"paying", 400, qelMecha::kReportPaying}),
+                         testing::Values(LeftAtStart{"unseen", false}, LeftAtStart{"seen", true}),
                          [](const testing::TestParamInfo<LeftAtStart>& i) { return std::string(i.param.what); });
