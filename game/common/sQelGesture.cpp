@@ -178,8 +178,13 @@ void sQelGesture::setAreaRow15(u32 station, bool on) {
 }
 
 void sQelGesture::setAreaRow16(u32 station, u32 type) {
-    static constexpr Area kType1[] = {
-        {83, 1030, 210, 1280, 615}, {84, 1050, 620, 1265, 705}, {62, 1030, 210, 1280, 720}, {62, 0, 510, 255, 610}};
+    // The bet guide also blocks the cockpit's bet buttons and the large
+    // view's buttons right of its first bet (the bet it teaches).
+    static constexpr Area kType1[] = {{83, 1030, 210, 1280, 615},
+                                      {84, 1050, 620, 1265, 705},
+                                      {62, 1030, 210, 1280, 720},
+                                      {62, 0, 510, 255, 610},
+                                      {62, 575, 570, 1025, 720}};
     static constexpr Area kType2[] = {
         {83, 1030, 210, 1280, 615}, {84, 1050, 620, 1265, 705}, {62, 1030, 210, 1280, 720}, {62, 870, 570, 1024, 720}};
     if (type == 2)

@@ -11,6 +11,10 @@
 // overflows its panel, is refused (a player reads what a screen says);
 // "--unchecked-texts" lets such texts through, for the screens that still
 // show their names.
+// gui_archive --shown-together <stamp> (<screen list> | <layout source>)...
+// checks instead that the screens each display shows together do not cover
+// one another (ShownTogether.h): every box that covers another is told
+// with its file and line, and the stamp is written only when none does.
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +31,7 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/render/texture/rTexture.h"
 #include "tools/guibuild/GuiBuild.h"
+#include "tools/guibuild/ShownTogether.h"
 #include "tools/text_content/TextContent.h"
 
 namespace {
@@ -103,9 +108,66 @@ bool mergeArchive(const std::string& bytes, rArchiveWriter* writer, std::string*
     return true;
 }
 
+// The resource path of a layout source: its file's path from its "st" or
+// "ct" folder on, without ".txt" (its file name when it has none).
+std::string layoutPathOf(const std::string& file) {
+    std::string path = file;
+    for (const char* root : {"/st/", "/ct/"}) {
+        const size_t at = file.rfind(root);
+        if (at != std::string::npos) {
+            path = file.substr(at + 1);
+            break;
+        }
+    }
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0) path.resize(path.size() - 4);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// --shown-together: 0 when no screen covers another, 1 with each told.
+int checkShown(int argc, char** argv) {
+    std::vector<guibuild::ShownBox> boxes;
+    u32 entry = 0;
+    for (int i = 3; i < argc; ++i) {
+        std::string text, error;
+        if (!readFile(argv[i], &text)) {
+            std::fprintf(stderr, "gui_archive: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        const std::string file = argv[i];
+        if (file.size() > 8 && file.compare(file.size() - 8, 8, ".screens") == 0) {
+            std::istringstream lines(text);
+            std::string line;
+            for (u32 number = 1; std::getline(lines, line); ++number)
+                if (!guibuild::shownBoxesOfLine(line, file, number, &entry, &boxes, &error)) {
+                    std::fprintf(stderr, "%s:%u: %s\n", argv[i], number, error.c_str());
+                    return 1;
+                }
+        } else if (!guibuild::shownBoxesOfLayout(text, layoutPathOf(file), file, &entry, &boxes, &error)) {
+            if (error.compare(0, 5, "line ") == 0) error = error.substr(5);
+            std::fprintf(stderr, "%s:%s\n", argv[i], error.c_str());
+            return 1;
+        }
+    }
+    std::string error;
+    if (!guibuild::checkShownTogether(boxes, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream stamp(argv[2], std::ios::trunc);
+    stamp << boxes.size() << " boxes shown together, none covering another\n";
+    if (!stamp) {
+        std::fprintf(stderr, "gui_archive: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--shown-together") == 0) return checkShown(argc, argv);
     int first = 2;
     std::string messageFolder;
     bool uncheckedTexts = false;

@@ -447,7 +447,7 @@ bool Builder::animations() {
 const std::set<std::string> kWords = {"layout", "texture",   "font", "message", "child",    "resource", "instance",
                                       "param",  "variable",  "step", "cond",    "sequence", "track",    "execute",
                                       "assign", "animation", "aseq", "object",  "oseq",     "oparam",   "otrack",
-                                      "part",   "box",       "text", "item",    "digits",   "looks"};
+                                      "part",   "box",       "text", "item",    "digits",   "looks",    "shown"};
 
 // A colour "r,g,b" or "r,g,b,a" (0-255 each) as a vec value.
 bool colourValue(const std::string& text, std::string* out) {
@@ -847,6 +847,20 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
         if (!kWords.count(r.word)) return fail(r, "unknown record " + r.word);
         mRecords.push_back(r);
     }
+    // A counter's digit part (insnum...) shows a digit by an item of the
+    // digits or by its own digit sequences (10000 to 10009); one with
+    // neither shows none.
+    for (const Record* p : by("part")) {
+        const std::string name = p->get("name");
+        if (name.compare(0, 6, "insnum") != 0) continue;
+        bool shows = false;
+        for (const Record* i : by("item")) shows = shows || i->get("part") == name;
+        for (const std::string& n : split(p->get("seq"), ',')) shows = shows || n == "10000";
+        if (!shows)
+            return fail(*p,
+                        "the digit part " + name +
+                            " shows no digit: give it an item of digits or its digit sequences 10000 to 10009");
+    }
     if (!expandScreens()) return false;
     for (const Record* l : by("layout")) {
         w.setScreen(l->num("width", 1280), l->num("height", 720));
@@ -933,7 +947,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
             key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn" &&
-            key != "turnobject" && key != "touch" && key != "digitnames") {
+            key != "turnobject" && key != "touch" && key != "digitnames" && key != "shown") {
             *error = "unknown field " + key;
             return false;
         }
@@ -968,6 +982,17 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             *error = "the touch area " + f["box"] + " lies off the 1280 x 720 screen";
             return false;
         }
+    }
+    // A button shows its press (10012) and, disabled, its grey (7): the
+    // part has those sequences.
+    const bool button = f.count("touch") != 0;
+    if (button) {
+        std::vector<std::string> seqs = f.count("seq") ? split(f["seq"], ',') : std::vector<std::string>{};
+        for (const char* n : {"7", "10012"})
+            if (std::find(seqs.begin(), seqs.end(), n) == seqs.end()) seqs.push_back(n);
+        std::string list;
+        for (const std::string& n : seqs) list += (list.empty() ? "" : ",") + n;
+        f["seq"] = list;
     }
     long close = 0;
     if (f.count("close")) {
@@ -1047,6 +1072,18 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             setParts[si].push_back(f.count("digitnames") ? digitPrefix + std::to_string(k)
                                                          : digitPrefix + sets[si] + "_" + std::to_string(k));
     const std::vector<std::string> parts = split(f["parts"], ',');
+    // A digit part shows a digit only with the item digits= gives it: one
+    // named in parts= is one of those.
+    for (const std::string& part : parts) {
+        if (part.compare(0, digitPrefix.size(), digitPrefix) != 0) continue;
+        bool made = false;
+        for (const std::vector<std::string>& set : setParts)
+            made = made || std::find(set.begin(), set.end(), part) != set.end();
+        if (!made) {
+            *error = "the part " + part + " is a counter's digit part, which shows no digit without digits= making it";
+            return false;
+        }
+    }
     // turn=PART: the screen turns about its origin. A null instance
     // "Null_rot" under the top holds every part (the digit parts too), and
     // in PART a null object "Null_rot" holds the part's objects, for the
@@ -1158,8 +1195,25 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     for (const std::string& part : parts) {
         if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
         partLine(part);
-        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
-            << "\n";
+        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"];
+        if (button) {
+            // The panel in every sequence but the press and the grey, a
+            // lighter one while pressed, a grey one while disabled.
+            std::string shown = "1,2,3,10013";
+            for (const std::string& n : split(f["seq"], ','))
+                if (n != "7" && n != "10012") shown += "," + n;
+            int rgba[4] = {40, 70, 130, 255};
+            const std::vector<std::string> c = split(f["color"], ',');
+            for (size_t k = 0; k < c.size() && k < 4; ++k) rgba[k] = std::atoi(c[k].c_str());
+            std::string lighter;
+            for (int k = 0; k < 3; ++k)
+                lighter += std::to_string(rgba[k] + (255 - rgba[k]) * 45 / 100) + (k < 2 ? "," : "");
+            if (c.size() == 4) lighter += "," + c[3];
+            out << " seqs=" << shown << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h
+                << " color=" << lighter << " seqs=10012\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w
+                << " h=" << h << " color=70,70,76" << (c.size() == 4 ? "," + c[3] : std::string()) << " seqs=7";
+        }
+        out << "\n";
         if (f["text"] != "-")
             out << "text part=" << part << " x=" << textX << " y=" << y + (h - size) / 2 << " size=" << size
                 << " align=" << textAlign << " text=" << f["text"] << "\n";

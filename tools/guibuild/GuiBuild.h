@@ -54,6 +54,9 @@
 //     a nested animation root showing the digits or looks, the item a
 //     widget sets to the sequence of a digit or a look; it starts in
 //     blank= (digits: 10010) whenever its part starts a sequence
+//   shown in=GROUP[:PLACE][@X,Y[,SCALE]];...
+//     the groups of screens shown together that the layout joins; the
+//     builder leaves it out (see ShownTogether.h)
 // A box or text with seqs= shows in those sequences only. Without steps of
 // its own such a layout shows at once, every instance running.
 
@@ -82,7 +85,7 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
 //        [digits=n [digitset=S[,T] | digitnames=PART:ITEM] [figure=1] [start=n]] [looks=n:text,...] [sized=1]
-//        [turn=PART [turnobject=NAME]] [touch=1] text=...
+//        [turn=PART [turnobject=NAME]] [touch=1] [shown=GROUP[:PLACE][@X,Y[,SCALE]];...] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
@@ -115,7 +118,10 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // A line has a text= (text=- for a panel with nothing to read); with
 // checkTexts the text fits its panel (see the builder's estimate of a
 // text's width) and touch=1 marks the box as a button's touch area, which
-// lies on the 1280 x 720 screen.
+// lies on the 1280 x 720 screen. A button's parts have the sequences 10012
+// (pressed: its panel lighter) and 7 (disabled: its panel grey). shown=
+// puts the screen in groups of screens shown together (see
+// ShownTogether.h); it does not change the layout.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
                     bool checkTexts = true);
 

@@ -194,6 +194,19 @@ TEST_F(Gestures, AreaShapesAndRowSetters) {
     EXPECT_NE(ids.front(), 0u);
     gestures.setAreaRow11(0, false);
     EXPECT_EQ(gestures.getAreaCount(11), 0u);
+
+    // The bet guide (type 1) blocks the cockpit's bet buttons and the large
+    // view's re-bet, win and game change, but leaves its first bet free.
+    gestures.setAreaRow16(1, 1);
+    const auto held = [&](f32 x, f32 y) {
+        for (u32 i = 0; i < gestures.getAreaCount(63); ++i)
+            if (gestures.getArea(63, i)->contains(x, y)) return true;
+        return false;
+    };
+    EXPECT_TRUE(held(60, 560)) << "the cockpit's bet change";
+    EXPECT_TRUE(held(640, 620)) << "the minigame's re-bet";
+    EXPECT_TRUE(held(940, 640)) << "the game change";
+    EXPECT_FALSE(held(500, 620)) << "the minigame's first bet";
 }
 
 TEST_F(Gestures, ViewSlotsFollowTheirLayoutsThroughASwap) {

@@ -1,2 +1,3 @@
 qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*" "StationControl\\.TheStationsLampPatternsReachTheLampBoard")
-qel_label(gl "LuckyCockpitGl\\..*" "StationButtonsGl\\..*" "DiceDuelGl\\..*")
+qel_label(gl "LuckyCockpitGl\\..*" "StationButtonsGl\\..*" "DiceDuelGl\\..*"
+          "StationMainScreenGl\\..*")

@@ -301,8 +301,8 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     unit->setPlay(1);
     Image picture;
     for (int i = 0; i < 3; ++i) picture = drawFrame();
-    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
-    EXPECT_TRUE(isColour(picture, 30, 30, 0, 0, 0, 255, 3)) << "no panel yet";
+    EXPECT_TRUE(isColour(picture, 4, 4, 0, 0, 0, 255, 3)) << "the corner";
+    EXPECT_TRUE(isColour(picture, 14, 14, 0, 0, 0, 255, 3)) << "no panel yet";
     // Its texts hold none of the GUI's text records (a few thousand for all
     // of a satellite's screens) until a part shows them.
     EXPECT_EQ(gui->getTagFree(), gui->getTagCount());
@@ -311,8 +311,8 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     part->setSequence(1);
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     EXPECT_LT(gui->getTagFree(), gui->getTagCount());
-    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
-    EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
+    EXPECT_TRUE(isColour(picture, 4, 4, 0, 0, 0, 255, 3)) << "the corner";
+    EXPECT_TRUE(isColour(picture, 14, 14, 20, 50, 110, 255, 3)) << "the panel";
 }
 
 // The error screen as a seat's error unit shows it: the unit plays none
@@ -366,14 +366,17 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
     Image picture;
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     if (const char* keep = std::getenv("QEL_SCREEN_SHOT_CREDIT")) writePng(keep, picture);
-    EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
-    EXPECT_GT(count(picture, 30, 40, 160, 80, nearWhite), 100u) << "the label";
+    // The panel at the top left, 8,8 to 308,72.
+    EXPECT_TRUE(isColour(picture, 14, 14, 20, 50, 110, 255, 3)) << "the panel";
+    EXPECT_TRUE(isColour(picture, 302, 66, 20, 50, 110, 255, 3)) << "the panel";
+    EXPECT_FALSE(isColour(picture, 314, 40, 20, 50, 110, 255, 3)) << "the panel ends at its box";
+    EXPECT_GT(count(picture, 20, 30, 160, 62, nearWhite), 100u) << "the label";
     // The digits stand at the panel's right, 19 texels apart, the units'
-    // about 357: four of them, and nothing where the two blank ones go.
-    EXPECT_GT(count(picture, 291, 44, 368, 78, nearWhite), 150u) << "the digits";
-    for (u32 x0 : {291u, 310u, 329u, 348u})
-        EXPECT_GT(count(picture, x0, 44, x0 + 19, 78, nearWhite), 20u) << "a digit at " << x0;
-    EXPECT_EQ(count(picture, 250, 44, 289, 78, nearWhite), 0u) << "the blank digits";
+    // about 285: four of them, and nothing where the two blank ones go.
+    EXPECT_GT(count(picture, 218, 30, 294, 62, nearWhite), 150u) << "the digits";
+    for (u32 x0 : {218u, 237u, 256u, 275u})
+        EXPECT_GT(count(picture, x0, 30, x0 + 19, 62, nearWhite), 20u) << "a digit at " << x0;
+    EXPECT_EQ(count(picture, 180, 30, 216, 62, nearWhite), 0u) << "the blank digits";
 }
 
 // The station's medal stock: one part "insnum" whose items setnum_1 (the
