@@ -8,9 +8,7 @@
 // "--merge <archive>" takes every member of an archive built elsewhere (a
 // scene's, whose mode loads this archive) as it is, with its class.
 // A text that only repeats its layout's name, or a screen line's text that
-// overflows its panel, is refused (a player reads what a screen says);
-// "--unchecked-texts" lets such texts through, for the screens that still
-// show their names.
+// overflows its panel, is refused: a player reads what a screen says.
 // gui_archive --shown-together <stamp> (<screen list> | <layout source>)...
 // checks instead that the screens each display shows together do not cover
 // one another (ShownTogether.h): every box that covers another is told
@@ -170,21 +168,17 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--shown-together") == 0) return checkShown(argc, argv);
     int first = 2;
     std::string messageFolder;
-    bool uncheckedTexts = false;
     for (;;) {
         if (argc > first + 1 && std::strcmp(argv[first], "--messages") == 0) {
             messageFolder = argv[first + 1];
             first += 2;
-        } else if (argc > first && std::strcmp(argv[first], "--unchecked-texts") == 0) {
-            uncheckedTexts = true;
-            ++first;
         } else {
             break;
         }
     }
     if (argc < first + 2 || (argc - first) % 2 != 0) {
         std::fprintf(stderr,
-                     "usage: gui_archive <out.arc> [--messages <native folder>] [--unchecked-texts] (<resource path> "
+                     "usage: gui_archive <out.arc> [--messages <native folder>] (<resource path> "
                      "<source> | --list <screen list> | --merge <archive>)...\n");
         return 2;
     }
@@ -215,7 +209,7 @@ int main(int argc, char** argv) {
         for (u32 number = 1; std::getline(lines, line); ++number) {
             Member m;
             std::string error;
-            if (!guibuild::screenFromLine(line, &m.path, &m.text, &error, !uncheckedTexts)) {
+            if (!guibuild::screenFromLine(line, &m.path, &m.text, &error, true)) {
                 std::fprintf(stderr, "%s:%u: %s\n", argv[i + 1], number, error.c_str());
                 return 1;
             }
@@ -245,7 +239,7 @@ int main(int argc, char** argv) {
                 if (messageName[k] == '\\') messageName[k] = '_';
             std::string messages, error;
             if (!guibuild::build(text, &bytes, &error, messageName, messageFolder.empty() ? nullptr : &messages,
-                                 uncheckedTexts ? std::string() : path)) {
+                                 path)) {
                 // "line N: why" of the builder as "file:N: why"; a screen
                 // list's line names itself.
                 if (member.fromList) {

@@ -73,8 +73,9 @@ bool under(const cGUIInstance* in, const cGUIInstance* top) {
 }
 
 // Every layout the center turns, with the part it shows of it (none for a
-// layout whose parts no one object holds, such as a number's digit parts:
-// it turns by its instance).
+// layout whose parts no one object holds, such as a number's digit parts
+// or a panel with its look in a part of its own: it turns by its
+// instance).
 struct TurnedLayout {
     const char* path;
     const char* shown;
@@ -86,12 +87,12 @@ struct TurnedLayout {
 };
 const TurnedLayout kTurnedLayouts[] = {
     // the jackpot's station panels, pocket panels and notices
-    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
-    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", nullptr},
+    {"ct\\jp\\ntc\\gui\\get_jplv", nullptr},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", nullptr},
     {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
-    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
-    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
     {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
     {"ct\\jp\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\title_sub", "insanm", "insanm"},
@@ -129,8 +130,8 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_good", "insanm", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_bad", "insanm", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
-    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", nullptr},
     {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
     // the emergency and lucky modes
     {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
@@ -141,12 +142,12 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
-    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", nullptr},
     {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
     // the premium game's buttons and counters
     {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
-    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", nullptr},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm", nullptr, "Null"},
     // the boot title
@@ -191,6 +192,69 @@ TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
         EXPECT_EQ(shown->getTree()->mpChild, object);
         EXPECT_EQ(object->mpNext, nullptr);
         EXPECT_NE(object->mpChild, nullptr);
+        unit.clear();
+        layout->release();
+    }
+}
+
+// The parts the center opens or plays and the items it sets a look or a
+// digit in, each with its layout: a part or an item a layout lacks leaves
+// its panel unshown, or showing a look other than the one its caller
+// chose, without a word.
+struct Hook {
+    const char* path;
+    const char* part;
+    const char* item = nullptr;
+};
+const Hook kHooks[] = {
+    // the jackpot's wheel overlay and notices
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"},
+    {"ct\\jp\\cpt\\gui\\pk_blackfade", "insanm"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1", "setnum"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_6", "setnum"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "setmlt"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\navi", "setmlt"},
+    {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_only_1", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm_100"},
+    // the roulette's ball-in icon and window, and the pockets' notices
+    {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt", "setmlt"},
+    {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt", "setmlt0"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_a"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt", "setmlt_b"},
+    // the boss battle's hit counts
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_c", "insmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_d", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_e", "setmlt"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "setmlt"},
+    // the counters of the stations' wins and medals
+    {"ct\\cmn\\ntc\\gui\\result_win", "insnum_6", "setnum"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insnum_2", "setnum"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insnum_3", "setnum"},
+};
+
+TEST_F(BuiltTurnedLayouts, ThePartsAndItemsTheCenterSetsAreInItsLayouts) {
+    for (const Hook& h : kHooks) {
+        SCOPED_TRACE(std::string(h.path) + " " + h.part + " " + (h.item ? h.item : ""));
+        rGUI* layout = qelCenterUnits::findLayout(h.path);
+        ASSERT_NE(layout, nullptr);
+        uGUI unit;
+        unit.setResource(layout);
+        cGUIInstance* part = unit.findNamedInstance(h.part);
+        EXPECT_TRUE(part && part->isKindOf(&cGUIInstAnimation::DTI));
+        if (part && h.item && part->isKindOf(&cGUIInstAnimation::DTI)) {
+            EXPECT_NE(uExtGUI::findItem(static_cast<cGUIInstAnimation*>(part), h.item), nullptr);
+        }
         unit.clear();
         layout->release();
     }
@@ -382,7 +446,7 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     f32 x[uQelJpCenterUI::kPockets], y[uQelJpCenterUI::kPockets];
     for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm", &x[i], &y[i]));
+        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm_pk_1", &x[i], &y[i]));
         EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
