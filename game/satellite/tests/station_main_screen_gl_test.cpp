@@ -16,9 +16,9 @@
 #include "engine/scene/UnitLink.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/flow/cQelDataCommonSatellite.h"
-#include "game/satellite/flow/cQelDataSatellite.h"
-#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/seat/cQelCockpitSatellite.h"
+#include "game/satellite/state/cQelDataCommonSatellite.h"
+#include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/GuiGlFixture.h"
 
