@@ -81,7 +81,7 @@ const State kStates[] = {
      "The station before anyone plays: the cockpit's counters at zero and the call to insert medals.",
      "Insert medals (the medal slot, `M` in the window) or a coin (`C`)."},
     {"satellite", "waiting_right", &kRight,
-     "A seat without credit once the center's round runs: the announcement that the station waits for a player.",
+     "ST2: a seat without credit once the center's round runs: the announcement that the station waits for a player.",
      "Touch the screen to take the seat, or insert medals."},
     {"satellite", "credit", &kLeft, "Ten medals in: the credit shows 10.",
      "Wait for the bet time; take the credit out with PAYOUT."},
@@ -104,7 +104,7 @@ const State kStates[] = {
      "Wait: the event is played out, then the bet time comes."},
     {"satellite", "payout", &kLeft, "PAYOUT pressed: the hopper pays the credit out, the credit counts down.",
      "Wait until it is paid; the game takes up again after."},
-    {"satellite", "attendant_call", &kRight, "A payout above the hopper's maximum: the call for the attendant.",
+    {"satellite", "attendant_call", &kRight, "ST2: a payout above the hopper's maximum: the call for the attendant.",
      "Wait for the attendant, who confirms with TEST and pays the rest by hand."},
     {"satellite", "jackpot_challenge", &kLeft, "The jackpot challenge: the pockets to light, the balls left, the win.",
      "Watch the center's balls light the pockets."},
@@ -122,8 +122,10 @@ const State kStates[] = {
     {"satellite", "error_center_mechanics", &kLeft,
      "The center's mechanics report an error: the station shows its code and name.",
      "Call the attendant, who releases it with CANCEL."},
-    {"satellite", "error_maintenance", &kLeft, "The center resets its game after the error: the maintenance screen.",
-     "Wait: the game starts again by itself."},
+    {"satellite", "error_maintenance", &kLeft,
+     "Just after the attendant's release: the game reset for the maintenance (9001, shown in the log, not on the "
+     "screen), the station back at its game.",
+     "Play on: the center's round starts again."},
     // ---- the test mode ----
     {"satellite", "test_top", &kLeft, "The operator's test mode, its top menu.",
      "Up and Down move the cursor, TEST opens, CANCEL goes back."},
@@ -157,8 +159,8 @@ const State kStates[] = {
      "TEST on a row plays it."},
     {"satellite", "test_lamps", &kLeft, "SATELLITE LAMP TEST: the payout button's lamp and the LEDs.",
      "TEST on a row lights it."},
-    {"satellite", "test_lcd_colour_bars", &kLeft, "LCD COLOR BAR TEST: the screen's colour bars.",
-     "Any button goes back."},
+    {"satellite", "test_lcd_colour_bars", &kLeft, "LCD COLOR BAR TEST: the whole screen in one colour after another.",
+     "CANCEL or a touch goes back."},
     {"satellite", "test_center_status", &kLeft, "CENTER MECHA STATUS: the center's devices and their counts.",
      "CANCEL goes back."},
     {"satellite", "test_center", &kLeft, "CENTER TEST MENU: the center's ball, roulette and screen tests.",
@@ -189,7 +191,8 @@ const State kStates[] = {
      "Open the boss battle's goal move or the emergency."},
     {"satellite", "test_expo_goal", &kLeft, "The goal move: the station's piece to the dice board's goal.",
      "TEST on TOBIN -> GOAL moves it."},
-    {"satellite", "test_expo_emergency", &kLeft, "The emergency page.", "TEST on ENABLE permits the sea battle."},
+    {"satellite", "test_expo_emergency", &kLeft, "The trade-show menu's emergency page.",
+     "TEST on ENABLE; CANCEL goes back."},
     // ---- the center ----
     {"center", "title", &kCenter, "The center's title, until every station has answered.", "Wait: the round opens."},
     {"center", "bet_time", &kCenter, "The round's bet time: the turntable, the round's panel and the stations' bets.",
@@ -200,18 +203,31 @@ const State kStates[] = {
     {"center", "error", &kCenter,
      "A mechanics error has stopped the center's game: the stage stands where the error caught it.",
      "The attendant releases it at a station; the game starts again."},
+    {"center", "jackpot_call", &kCenter, "The jackpot challenge begins: the call of the stations that take part.",
+     "Watch which stations are in it."},
     {"center", "jackpot_challenge", &kCenter, "The jackpot challenge: the stations in it, their levels and amounts.",
      "Watch the balls light the pockets."},
-    {"center", "jackpot_end", &kCenter, "The jackpot challenge as its balls have cleared it.",
+    {"center", "jackpot_end", &kCenter, "The jackpot challenge cleared: every pocket lit, the jackpot paid.",
      "Wait for the premium game."},
+    {"center", "premium_rule", &kCenter, "The premium game's opening: its title and rule.", "Read the rule."},
     {"center", "premium", &kCenter, "The premium game: each station's rule button and the count-down.",
      "Jump at the station."},
-    {"center", "boss_battle", &kCenter, "The boss battle: the courtyard, the characters and the boss.",
+    {"center", "premium_end", &kCenter, "The premium game is over: the center goes back to its round.",
+     "Wait for the bet time."},
+    {"center", "boss_opening", &kCenter, "The boss battle's opening: the courtyard and the boss.", "Watch."},
+    {"center", "boss_battle", &kCenter, "The boss battle: the characters and the boss, the ball's notice.",
      "Watch the balls strike."},
-    {"center", "sea_battle", &kCenter, "The emergency sea battle: the sea round the wheel, the ships and the Murk.",
-     "Bet at the stations; attack in the station battle."},
-    {"center", "lucky_challenge", &kCenter, "The lucky challenge after the won battle.",
+    {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round."},
+    {"center", "sea_opening", &kCenter, "The emergency sea battle's opening: the ships sail in and the Murk rises.",
+     "Bet at the stations."},
+    {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
+     "Attack at the stations in the station battle."},
+    {"center", "sea_end", &kCenter, "The sea battle is over: won or lost.",
+     "Wait for the lucky challenge or the round."},
+    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle.", "Wait for its bet."},
+    {"center", "lucky_challenge", &kCenter, "The lucky challenge: its pockets and its results.",
      "Bet on the lucky pockets at the stations."},
+    {"center", "lucky_end", &kCenter, "The lucky challenge is over.", "Wait for the next round."},
 };
 
 const State* stateNamed(const char* folder, const std::string& name) {
@@ -340,6 +356,8 @@ protected:
         std::printf("gallery: %s%s (%.0f s)\n", file.c_str(), rested ? "" : ", not at rest", secondsSinceStart());
         std::fflush(stdout);
         mTaken[file] = true;
+        // The index follows each picture: a session cut short leaves one.
+        if (!mOut.empty()) writeIndex();
         return true;
     }
     bool station(const char* name, int restMs = 60000) { return shot("satellite", name, restMs); }
@@ -445,8 +463,8 @@ protected:
             "windowed cabinet (the center and satellite 1 in windows under an Xvfb of its own; the station\n"
             "pictured is satellite 1's left seat, ST1, or its right seat, ST2, where the row says so). The\n"
             "pictures are 1280x720 for a station and 1024x768 for the center, as the windows draw them.\n"
-            "`QEL_GALLERY_CHECK=docs/screens build/default/programs/programs_tests --gtest_filter=GallerySession.*`\n"
-            "plays the same session and compares each screen at rest with its picture here.\n";
+            "`scripts/gallery --check` plays the same session and compares each screen at rest with its picture\n"
+            "here, so that a layout that breaks shows.\n";
         std::vector<std::string> missing;
         for (const char* folder : {"satellite", "center"}) {
             text += std::string("\n## ") + (std::strcmp(folder, "center") == 0 ? "The center" : "A station") +
@@ -594,7 +612,7 @@ protected:
                     return false;
                 },
                 600000, std::chrono::seconds(5)))
-            station("error_maintenance", 10000);
+            station("error_maintenance", 3000);
         until([&] { return centerSays("cQelGameControlCenter: game normal\n", released); }, 600000);
     }
 
@@ -629,12 +647,17 @@ protected:
         }
     }
 
+    // Thirty medals in and paid out (the round's bet may have taken all
+    // the credit).
     void payout() {
+        if (!programtest::insertMedals(run, 1, 0, 30)) return;
+        until([&] { return programtest::seatCredit(logOf("st1"), 0) >= 30; }, 300000);
         const size_t mark = logOf("st1").size();
         if (!press("payout")) return;
-        if (until([&] { return stationSays("mechanics board: seat 0: paying out", mark); }, 300000))
+        if (until([&] { return stationSays("mechanics board: seat 0: paying out", mark); }, 300000)) {
             station("payout", 5000);
-        until([&] { return stationSays("medals paid out", mark); }, 600000);
+            until([&] { return stationSays("medals paid out", mark); }, 600000);
+        }
     }
 
     void attendant() {
@@ -674,6 +697,17 @@ protected:
         }
     }
 
+    // Where the center's log next names its game `game` ("jackpot\n", ...)
+    // from `from` on, waited for within the bound; npos when it did not.
+    size_t centerGame(const std::string& game, size_t from, int boundMs) {
+        size_t at = std::string::npos;
+        until([&] { return (at = logOf("center").find(kGameLine + game, from)) != std::string::npos; }, boundMs);
+        return at;
+    }
+    // The center's game that began at `at` has ended: its log names the
+    // next one.
+    bool centerGameEnds(size_t at, int boundMs) { return centerGame("", at + 1, boundMs) != std::string::npos; }
+
     void jackpot() {
         until([&] { return leftInBetTime(); }, 1800000, std::chrono::milliseconds(500));
         if (!toServiceMenu() || !openRow(3)) return;
@@ -681,15 +715,9 @@ protected:
         operate("test");
         leaveService();
         boardCommand("balls 6 6 7 7");
-        const size_t ct = logOf("center").size();
-        size_t at = std::string::npos;
-        if (!until(
-                [&] {
-                    return (at = logOf("center").find("cQelGameControlCenter: game jackpot\n", ct)) !=
-                        std::string::npos;
-                },
-                2400000))
-            return;
+        const size_t at = centerGame("jackpot\n", logOf("center").size(), 2400000);
+        if (at == std::string::npos) return;
+        center("jackpot_call", 5000);
         std::string pockets = "balls";
         for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
         boardCommand(pockets);
@@ -697,49 +725,73 @@ protected:
             station("jackpot_challenge", 20000);
             center("jackpot_challenge");
         }
-        if (until([&] { return centerSays("cQelGameControlCenter: game premium\n", at); }, 2400000)) {
-            center("jackpot_end", 5000);
-            if (until([&] { return stationSays("station ST1: game premium\n"); }, 600000)) {
-                station("premium", 20000);
-                center("premium");
-            }
+        const size_t premium = centerGame("premium\n", at, 2400000);
+        if (premium == std::string::npos) return;
+        center("jackpot_end", 5000);
+        center("premium_rule", 5000);
+        if (until([&] { return stationSays("station ST1: game premium\n"); }, 600000)) {
+            station("premium", 20000);
+            center("premium");
         }
+        if (centerGameEnds(premium, 1800000)) center("premium_end", 5000);
     }
 
     void boss() {
         const size_t ct = logOf("center").size();
-        until([&] { return centerSays("cQelGameControlCenter: game normal\n", ct); }, 2400000);
+        until([&] { return centerSays(kGameLine + "normal\n", ct); }, 2400000);
         if (!(operate("test") && operate("payout") && openRow(1))) return;
         operate("down");
         operate("test");
         for (int i = 0; i < 3; ++i) operate("cancel");
         boardCommand("balls 0 0 1 1");
-        const size_t from = logOf("center").size();
-        if (until([&] { return centerSays("cQelGameControlCenter: game boss", from); }, 1200000)) {
-            center("boss_battle");
-            station("boss_battle", 20000);
-        }
+        const size_t at = centerGame("boss\n", logOf("center").size(), 1200000);
+        if (at == std::string::npos) return;
+        center("boss_opening", 5000);
+        if (until([&] { return stationSays("station ST1: boss battle\n"); }, 600000)) station("boss_battle", 20000);
+        center("boss_battle");
+        if (centerGameEnds(at, 1800000)) center("boss_end", 5000);
     }
 
+    // The emergency sea battle: the center permits it after 45 minutes of
+    // play and calls it at a round's end by its own draw, so the seat bets
+    // in every bet time until it comes (each round ended within a few queued
+    // balls); a won battle is followed by the lucky challenge.
     void sea() {
-        const size_t ct = logOf("center").size();
-        until([&] { return centerSays("cQelGameControlCenter: game normal\n", ct); }, 2400000);
-        if (!(operate("test") && operate("payout") && openRow(2))) return;
-        operate("down");
-        operate("test");
-        for (int i = 0; i < 3; ++i) operate("cancel");
-        boardCommand("balls 0 0 1 1");
         const size_t from = logOf("center").size();
-        if (until([&] { return centerSays("cQelGameControlCenter: game emergency", from); }, 1200000)) {
-            center("sea_battle");
-            station("sea_battle", 20000);
-        }
-        if (until([&] { return centerSays("cQelGameControlCenter: game lucky", from); }, 2400000)) {
-            center("lucky_challenge");
-            station("lucky_challenge", 20000);
-        }
+        programtest::insertMedals(run, 1, 0, 300);
+        size_t bets = count(logOf("st1"), "station ST1: bet ");
+        bool betNow = false;
+        const bool called = until(
+            [&] {
+                if (centerSays(kGameLine + "emergency\n", from)) return true;
+                const bool inBetTime = leftInBetTime();
+                if (!inBetTime) betNow = false;
+                const size_t now = count(logOf("st1"), "station ST1: bet ");
+                if (now != bets) {
+                    bets = now;
+                    betNow = true;
+                    boardCommand("balls 0 0 1 1");
+                }
+                if (inBetTime && !betNow) x.click(windowOf(kLeft), 504, 625);
+                return false;
+            },
+            3600000, std::chrono::milliseconds(500));
+        if (!called) return;
+        const size_t at = centerGame("emergency\n", from, 1000);
+        center("sea_opening", 5000);
+        station("sea_battle", 20000);
+        center("sea_battle");
+        if (!centerGameEnds(at, 1800000)) return;
+        center("sea_end", 5000);
+        const size_t lucky = centerGame("lucky\n", at, 1000);
+        if (lucky == std::string::npos) return;
+        center("lucky_title", 5000);
+        station("lucky_challenge", 20000);
+        center("lucky_challenge");
+        if (centerGameEnds(lucky, 1800000)) center("lucky_end", 5000);
     }
 
+    const std::string kGameLine = "cQelGameControlCenter: game ";
     const std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
     std::string mOut, mCheck;
     std::map<std::string, bool> mTaken;
