@@ -91,7 +91,7 @@ const State kStates[] = {
      "The round's bet time: the bet buttons along the bottom, the three slots' games and the time left.",
      "Touch a slot's bet area to bet on it; Up and Down change the bet."},
     {"satellite", "bet_placed", &kLeft,
-     "A bet on the middle slot: the stake stands on the slot, the credit is less by it.",
+     "A bet on the slot under the main frame: the stake stands on the slot, the credit is less by it.",
      "Bet more while the bet time lasts."},
     {"satellite", "minigame_play", &kLeft, "The slot's minigame plays as the center's balls fall.",
      "Watch: the anglers catch by the pockets the balls land in."},
@@ -102,9 +102,11 @@ const State kStates[] = {
      "Watch the piece walk; the square's event follows."},
     {"satellite", "dice_event", &kLeft, "The piece has landed: the square's event is announced.",
      "Wait: the event is played out, then the bet time comes."},
-    {"satellite", "payout", &kLeft, "PAYOUT pressed: the hopper pays the credit out, the credit counts down.",
+    {"satellite", "payout", &kRight,
+     "ST2: PAYOUT pressed: the hopper pays the credit out, up to the maximum payout, the credit counts down.",
      "Wait until it is paid; the game takes up again after."},
-    {"satellite", "attendant_call", &kRight, "ST2: a payout above the hopper's maximum: the call for the attendant.",
+    {"satellite", "attendant_call", &kRight,
+     "ST2: the hopper has paid the maximum payout: the call for the attendant for the rest.",
      "Wait for the attendant, who confirms with TEST and pays the rest by hand."},
     {"satellite", "jackpot_challenge", &kLeft, "The jackpot challenge: the pockets to light, the balls left, the win.",
      "Watch the center's balls light the pockets."},
@@ -647,25 +649,30 @@ protected:
         }
     }
 
-    // Thirty medals in and paid out (the round's bet may have taken all
-    // the credit).
-    void payout() {
-        if (!programtest::insertMedals(run, 1, 0, 30)) return;
-        until([&] { return programtest::seatCredit(logOf("st1"), 0) >= 30; }, 300000);
-        const size_t mark = logOf("st1").size();
-        if (!press("payout")) return;
-        if (until([&] { return stationSays("mechanics board: seat 0: paying out", mark); }, 300000)) {
-            station("payout", 5000);
-            until([&] { return stationSays("medals paid out", mark); }, 600000);
-        }
+    // The payout button at a seat, pressed again every ten seconds until its
+    // hopper starts to pay (payouts open once the seat's round has opened
+    // its bets); whether it did within the bound.
+    bool payOut(int seat, size_t from) {
+        const std::string paying = "mechanics board: seat " + std::to_string(seat) + ": paying out";
+        return until(
+            [&] {
+                if (stationSays(paying, from)) return true;
+                press("payout", seat);
+                return false;
+            },
+            1200000, std::chrono::seconds(10));
     }
 
-    void attendant() {
+    // A payout at ST2 above the hopper's maximum (1000 medals unless the
+    // operator set another): the hopper pays the maximum, then the station
+    // calls the attendant, who confirms with TEST.
+    void payoutAndAttendant() {
         if (!programtest::insertMedals(run, 1, 1, 1000) || !programtest::insertMedals(run, 1, 1, 200)) return;
         until([&] { return programtest::seatCredit(logOf("st1"), 1) >= 1200; }, 300000);
         const size_t mark = logOf("st1").size();
-        if (!press("payout", 1)) return;
-        until([&] { return stationSays("mechanics board: seat 1: paying out", mark); }, 300000);
+        if (!payOut(1, mark)) return;
+        station("payout", 5000);
+        if (!until([&] { return stationSays("mechanics board: seat 1: 1000 medals paid out", mark); }, 1800000)) return;
         station("attendant_call", 20000);
         press("test", 1);
     }
@@ -804,14 +811,22 @@ protected:
 };
 
 TEST_F(GallerySession, EveryScreenOfAStationAndOfTheCenter) {
+    // QEL_GALLERY_INDEX=1 writes the index of the pictures the gallery
+    // holds, without a session.
+    if (getenv("QEL_GALLERY_INDEX") && !mOut.empty()) {
+        for (const State& s : kStates) {
+            const std::string file = std::string(s.folder) + "/" + s.name + ".png";
+            if (access((mOut + "/" + file).c_str(), R_OK) == 0) mTaken[file] = true;
+        }
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(startCabinet());
     ASSERT_NO_FATAL_FAILURE(linkedAndAttract());
     ASSERT_NO_FATAL_FAILURE(medalsAndCoin());
     testMode();
     errors();
     round();
-    payout();
-    attendant();
+    payoutAndAttendant();
     EXPECT_TRUE(programtest::insertMedals(run, 1, 0, 100)) << run.text();
     dice();
     jackpot();
