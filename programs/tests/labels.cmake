@@ -39,3 +39,9 @@ qel_label(pty "CabinetBoardFault\\..*" "CabinetBootFault\\..*")
 qel_memory(512 "Seeds/Soak\\..*")
 qel_label(process "CabinetCoins\\..*")
 qel_label(pty "CabinetCoins\\..*")
+# The gallery plays the windowed cabinet through its screens (skipped unless
+# QEL_GALLERY_DIR or QEL_GALLERY_CHECK names the gallery).
+qel_label(process "GallerySession\\..*")
+qel_label(pty "GallerySession\\..*")
+qel_label(display "GallerySession\\..*")
+qel_memory(8192 "GallerySession\\..*")

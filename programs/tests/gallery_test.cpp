@@ -1,0 +1,840 @@
+// The gallery of the cabinet's screens: a session at the windowed cabinet of
+// scripts/run (the center and satellite 1 in windows, the other two
+// satellites headless) on a virtual X display of its own, played through the
+// screens a player or an operator of a station meets, as the play and
+// cabinet sessions do, with one picture of each screen state.
+//
+//   QEL_GALLERY_DIR=<folder>    writes <folder>/satellite/<state>.png,
+//                               <folder>/center/<state>.png and the index
+//                               <folder>/README.md (scripts/gallery gives it
+//                               docs/screens)
+//   QEL_GALLERY_CHECK=<folder>  compares each picture of a screen at rest
+//                               with <folder>'s instead, so that a layout
+//                               that breaks shows
+//
+// Without either the test is skipped. The states come in the order a
+// session meets them: what takes no round first (the attract screens, medals
+// and a coin in, the test mode's pages, the error screens, a payout and the
+// attendant's call), then the round (bet time, a bet, the slot's minigame
+// and its result, a dice turn) and the special games (the jackpot challenge
+// and the premium game, the boss battle, the sea battle and the lucky
+// challenge). A state the session does not reach within its bound is left
+// out of the index and named at its end; the session goes on with the next.
+// Each picture is taken at rest: once the window has shown the same picture
+// three times in a row, a second apart (the center's stage never rests: its
+// pictures are the last of a bounded number of looks when it does not).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/PngImage.h"
+#include "testing/TempTree.h"
+#include "testing/VirtualDisplay.h"
+#include "testing/XRemote.h"
+
+namespace gallery_test {
+
+using programtest::count;
+using programtest::processWritingTo;
+using programtest::ProgramRun;
+
+// A window of the cabinet: the program's launch folder and the window's
+// title. Satellite 1's left seat (ST1, the player of the session) is its
+// sub display, its right seat (ST2) its main window.
+struct Window {
+    const char* folder;
+    const char* title;
+};
+constexpr Window kLeft = {"st1", "SubDisplay"};
+constexpr Window kRight = {"st1", "VX RUNTIME"};
+constexpr Window kCenter = {"center", "VX RUNTIME"};
+
+// A state of the gallery: its folder under the gallery (satellite or
+// center), its picture's name, the window it is taken of, what the player
+// (or the operator) sees and what can be done there.
+struct State {
+    const char* folder;
+    const char* name;
+    const Window* window;
+    const char* seen;
+    const char* can;
+};
+
+// Every state the gallery shows, in the index's order.
+const State kStates[] = {
+    // ---- the station ----
+    {"satellite", "attract", &kLeft,
+     "The station before anyone plays: the cockpit's counters at zero and the call to insert medals.",
+     "Insert medals (the medal slot, `M` in the window) or a coin (`C`)."},
+    {"satellite", "waiting_right", &kRight,
+     "ST2: a seat without credit once the center's round runs: the announcement that the station waits for a player.",
+     "Touch the screen to take the seat, or insert medals."},
+    {"satellite", "credit", &kLeft, "Ten medals in: the credit shows 10.",
+     "Wait for the bet time; take the credit out with PAYOUT."},
+    {"satellite", "coin", &kLeft, "A coin in: the cash entry panel says what the coin became.",
+     "Turn the coin into medals as the panel says, or insert more."},
+    {"satellite", "bet_time", &kLeft,
+     "The round's bet time: the bet buttons along the bottom, the three slots' games and the time left.",
+     "Touch a slot's bet area to bet on it; Up and Down change the bet."},
+    {"satellite", "bet_placed", &kLeft,
+     "A bet on the slot under the main frame: the stake stands on the slot, the credit is less by it.",
+     "Bet more while the bet time lasts."},
+    {"satellite", "minigame_play", &kLeft, "The slot's minigame plays as the center's balls fall.",
+     "Watch: the anglers catch by the pockets the balls land in."},
+    {"satellite", "minigame_result", &kLeft, "The round is over: the minigame's result and what it paid.",
+     "Wait for the next round, or take the credit out."},
+    {"satellite", "dice_turn", &kLeft,
+     "A dice turn before the bet time: the board of squares, the station's piece, the die thrown.",
+     "Watch the piece walk; the square's event follows."},
+    {"satellite", "dice_event", &kLeft, "The piece has landed: the square's event is announced.",
+     "Wait: the event is played out, then the bet time comes."},
+    {"satellite", "payout", &kRight,
+     "ST2: PAYOUT pressed: the hopper pays the credit out, up to the maximum payout, the credit counts down.",
+     "Wait until it is paid; the game takes up again after."},
+    {"satellite", "attendant_call", &kRight,
+     "ST2: the hopper has paid the maximum payout: the call for the attendant for the rest.",
+     "Wait for the attendant, who confirms with TEST and pays the rest by hand."},
+    {"satellite", "jackpot_challenge", &kLeft, "The jackpot challenge: the pockets to light, the balls left, the win.",
+     "Watch the center's balls light the pockets."},
+    {"satellite", "premium", &kLeft, "The premium game after a cleared challenge: its rule and the jump button.",
+     "Touch the jump button while the game asks for it."},
+    {"satellite", "boss_battle", &kLeft, "The boss battle: the four characters' boxes and their attack points.",
+     "Watch the balls strike the boss."},
+    {"satellite", "sea_battle", &kLeft, "The emergency sea battle: the station's call to the battle.",
+     "Bet in the battle; press the attack button when the station battle comes."},
+    {"satellite", "lucky_challenge", &kLeft,
+     "The lucky challenge after a won battle: its rule, its chests and its bet.", "Bet on the lucky pockets."},
+    // ---- errors ----
+    {"satellite", "error_lamp_board", &kLeft, "The lamp board has fallen silent: the error screen with its code.",
+     "Call the attendant; the screen goes once the board answers again."},
+    {"satellite", "error_center_mechanics", &kLeft,
+     "The center's mechanics report an error: the station shows its code and name.",
+     "Call the attendant, who releases it with CANCEL."},
+    {"satellite", "error_maintenance", &kLeft,
+     "Just after the attendant's release: the game reset for the maintenance (9001, shown in the log, not on the "
+     "screen), the station back at its game.",
+     "Play on: the center's round starts again."},
+    // ---- the test mode ----
+    {"satellite", "test_top", &kLeft, "The operator's test mode, its top menu.",
+     "Up and Down move the cursor, TEST opens, CANCEL goes back."},
+    {"satellite", "test_credit_clear", &kLeft, "CREDIT CLEAR: the page that clears the seat's credit.",
+     "TEST on CREDIT CLEAR clears it; CANCEL goes back."},
+    {"satellite", "test_income", &kLeft, "INCOME DATA MENU.", "Open a page of the station's or the cabinet's income."},
+    {"satellite", "test_income_satellite", &kLeft, "SATELLITE INCOME DATA MENU.", "Open the credit or the coin data."},
+    {"satellite", "test_income_total", &kLeft, "TOTAL INCOME DATA MENU.", "Open the cabinet's totals."},
+    {"satellite", "test_income_days", &kLeft, "10DAYS INCOME DATA MENU.", "Open the last ten days' data."},
+    {"satellite", "test_income_credit", &kLeft, "NOW CREDIT: each seat's credit now.", "CANCEL goes back."},
+    {"satellite", "test_error_log", &kLeft, "ERROR LOG MENU.", "Open the station's or the center's error log."},
+    {"satellite", "test_error_log_satellite", &kLeft, "SATELLITE ERROR LOG: the errors this station met.",
+     "PAGE turns the page; CANCEL goes back."},
+    {"satellite", "test_error_log_center", &kLeft, "CENTER ERROR LOG: the errors the center met.",
+     "PAGE turns the page; CANCEL goes back."},
+    {"satellite", "test_data_log", &kLeft, "DATA LOG MENU.", "Open a log of credits, coins, games or jackpot chances."},
+    {"satellite", "test_data_log_credit", &kLeft, "SATELLITE CREDIT LOG.", "CANCEL goes back."},
+    {"satellite", "test_data_log_coins", &kLeft, "SATELLITE 100YEN LOG: the coins taken in.", "CANCEL goes back."},
+    {"satellite", "test_data_log_last_game", &kLeft, "SATELLITE LAST GAME LOG.", "CANCEL goes back."},
+    {"satellite", "test_data_log_jackpot", &kLeft, "CENTER JP CHANCE LOG.", "CANCEL goes back."},
+    {"satellite", "test_data_log_normal", &kLeft, "CENTER NORMAL GAME DATA.", "CANCEL goes back."},
+    {"satellite", "test_maintenance", &kLeft, "MAINTENANCE MENU.",
+     "Open the station's or the center's tests, the service menu or the version."},
+    {"satellite", "test_satellite", &kLeft, "SATELLITE TEST MENU: the station's devices.", "Open a device's test."},
+    {"satellite", "test_hopper", &kLeft, "HOPPER TEST.", "TEST pays a medal out; CANCEL goes back."},
+    {"satellite", "test_medal_entry", &kLeft, "MEDAL ENTRY TEST: the medals counted in.",
+     "Insert medals to see them counted."},
+    {"satellite", "test_coin_selector", &kLeft, "COIN SELECTOR TEST: the coins counted in, the blocker.",
+     "Insert coins; TEST on BLOCKER opens or shuts it."},
+    {"satellite", "test_speaker", &kLeft, "SPEAKER TEST: a noise and a tone for each speaker.",
+     "TEST on a row plays it."},
+    {"satellite", "test_lamps", &kLeft, "SATELLITE LAMP TEST: the payout button's lamp and the LEDs.",
+     "TEST on a row lights it."},
+    {"satellite", "test_lcd_colour_bars", &kLeft, "LCD COLOR BAR TEST: the whole screen in one colour after another.",
+     "CANCEL or a touch goes back."},
+    {"satellite", "test_center_status", &kLeft, "CENTER MECHA STATUS: the center's devices and their counts.",
+     "CANCEL goes back."},
+    {"satellite", "test_center", &kLeft, "CENTER TEST MENU: the center's ball, roulette and screen tests.",
+     "Open a test of the center."},
+    {"satellite", "test_service", &kLeft, "SERVICE MENU: what an operator may give a seat.", "Open a service page."},
+    {"satellite", "test_service_credit", &kLeft, "SERVICE CREDIT.", "TEST on CREDIT+ gives the seat credit."},
+    {"satellite", "test_service_dice", &kLeft, "SERVICE SAIKORO STOCK SETTING: the seat's dice.",
+     "TEST on SAIKORO STOCK +1 gives a die, up to ten."},
+    {"satellite", "test_service_jackpot", &kLeft, "SERVICE JPC STOCK SETTING: the seat's jackpot chance.",
+     "TEST on JPC STOCK +1 gives one."},
+    {"satellite", "test_service_jackpot_medals", &kLeft, "SERVICE JP MEDAL COUNT SETTING.",
+     "Set the jackpot's medal count."},
+    {"satellite", "test_service_jackpot_clear", &kLeft, "JP MEDAL COUNT CLEAR.", "TEST clears the count."},
+    {"satellite", "test_version", &kLeft, "SOFT VERSION: the programs' and the boards' versions.", "CANCEL goes back."},
+    {"satellite", "test_setting", &kLeft, "SETTING MENU.", "Open a page of the operator's settings."},
+    {"satellite", "test_setting_payout", &kLeft, "PAYOUT SETTING: the payout rates and the maximum payout.",
+     "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_coins", &kLeft, "100YEN SETTING: the medals a coin gives.",
+     "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_sound", &kLeft, "SOUND SETTING: the volumes.", "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_system", &kLeft, "SYSTEM SETTING.", "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_game", &kLeft, "GAME SETTING.", "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_clock", &kLeft, "CLOCK SETTING: the cabinet's clock and closing time.",
+     "Up and Down choose, TEST changes."},
+    {"satellite", "test_setting_reset", &kLeft, "ALL SETTING RESET: every setting back to its default.",
+     "TEST resets; CANCEL goes back."},
+    {"satellite", "test_expo", &kLeft, "The trade-show menu (TEST, then PAYOUT).",
+     "Open the boss battle's goal move or the emergency."},
+    {"satellite", "test_expo_goal", &kLeft, "The goal move: the station's piece to the dice board's goal.",
+     "TEST on TOBIN -> GOAL moves it."},
+    {"satellite", "test_expo_emergency", &kLeft, "The trade-show menu's emergency page.",
+     "TEST on ENABLE; CANCEL goes back."},
+    // ---- the center ----
+    {"center", "title", &kCenter, "The center's title, until every station has answered.", "Wait: the round opens."},
+    {"center", "bet_time", &kCenter, "The round's bet time: the turntable, the round's panel and the stations' bets.",
+     "Bet at a station while the timers count down."},
+    {"center", "ball", &kCenter, "The round's balls: a ball runs on the turntable.", "Watch where it falls."},
+    {"center", "round_end", &kCenter, "The round has ended: the last ball's pocket and the result.",
+     "Wait for the next round."},
+    {"center", "error", &kCenter,
+     "A mechanics error has stopped the center's game: the stage stands where the error caught it.",
+     "The attendant releases it at a station; the game starts again."},
+    {"center", "jackpot_call", &kCenter, "The jackpot challenge begins: the call of the stations that take part.",
+     "Watch which stations are in it."},
+    {"center", "jackpot_challenge", &kCenter, "The jackpot challenge: the stations in it, their levels and amounts.",
+     "Watch the balls light the pockets."},
+    {"center", "jackpot_end", &kCenter, "The jackpot challenge cleared: every pocket lit, the jackpot paid.",
+     "Wait for the premium game."},
+    {"center", "premium_rule", &kCenter, "The premium game's opening: its title and rule.", "Read the rule."},
+    {"center", "premium", &kCenter, "The premium game: each station's rule button and the count-down.",
+     "Jump at the station."},
+    {"center", "premium_end", &kCenter, "The premium game is over: the center goes back to its round.",
+     "Wait for the bet time."},
+    {"center", "boss_opening", &kCenter, "The boss battle's opening: the courtyard and the boss.", "Watch."},
+    {"center", "boss_battle", &kCenter, "The boss battle: the characters and the boss, the ball's notice.",
+     "Watch the balls strike."},
+    {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round."},
+    {"center", "sea_opening", &kCenter, "The emergency sea battle's opening: the ships sail in and the Murk rises.",
+     "Bet at the stations."},
+    {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
+     "Attack at the stations in the station battle."},
+    {"center", "sea_end", &kCenter, "The sea battle is over: won or lost.",
+     "Wait for the lucky challenge or the round."},
+    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle.", "Wait for its bet."},
+    {"center", "lucky_challenge", &kCenter, "The lucky challenge: its pockets and its results.",
+     "Bet on the lucky pockets at the stations."},
+    {"center", "lucky_end", &kCenter, "The lucky challenge is over.", "Wait for the next round."},
+};
+
+const State* stateNamed(const char* folder, const std::string& name) {
+    for (const State& s : kStates)
+        if (name == s.name && std::strcmp(folder, s.folder) == 0) return &s;
+    return nullptr;
+}
+
+// Whether two pictures agree as a reference comparison asks: no channel more
+// than 6 off in more than one pixel of 200.
+bool samePicture(const testing_image::Image& a, const testing_image::Image& b) {
+    return a.width == b.width && a.height == b.height &&
+        testing_image::differingPixels(a, b, 6) <= a.width * a.height / 200;
+}
+
+// Whether a press has changed the picture: a test mode page's cursor that
+// moves changes a few hundred pixels, less than a comparison allows for.
+bool differs(const testing_image::Image& a, const testing_image::Image& b) {
+    return a.width != b.width || a.height != b.height || testing_image::differingPixels(a, b, 6) > 20;
+}
+
+// A step of the operator's walk through a test mode menu: the page a row
+// opens (its picture's name, none to pass the row by) and the rows of the
+// page when it is a menu itself (the first, RETURN, is never opened).
+struct Row {
+    const char* shot;
+    std::vector<Row> rows;
+};
+
+class GallerySession : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* d = getenv("QEL_GALLERY_DIR")) mOut = d;
+        if (const char* c = getenv("QEL_GALLERY_CHECK")) mCheck = c;
+        if (mOut.empty() && mCheck.empty()) GTEST_SKIP() << "QEL_GALLERY_DIR or QEL_GALLERY_CHECK names the gallery";
+        const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+        std::string error;
+        ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
+        ASSERT_TRUE(x.open(server.display()));
+        if (!mOut.empty()) {
+            mkdir(mOut.c_str(), 0755);
+            mkdir((mOut + "/satellite").c_str(), 0755);
+            mkdir((mOut + "/center").c_str(), 0755);
+        }
+    }
+
+    void TearDown() override {
+        if (!mOut.empty() && !mTaken.empty()) writeIndex();
+        if (dir.exists("cabinet"))
+            std::printf(
+                "%s",
+                programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "gallery_logs", 10)
+                    .c_str());
+    }
+
+    std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
+
+    template <class F>
+    bool until(F condition, int boundMs, std::chrono::microseconds step = std::chrono::milliseconds(250)) {
+        return mWaits.until(condition, boundMs, step);
+    }
+
+    unsigned long windowOf(const Window& w) {
+        const long pid = processWritingTo(dir.path(std::string("cabinet/") + w.folder + "/output.log"));
+        if (pid <= 0) return 0;
+        const std::vector<unsigned long> found = x.windowsOf(pid, w.title);
+        return found.size() == 1 ? found[0] : 0;
+    }
+
+    bool pictureOf(const Window& w, testing_image::Image* p) {
+        const unsigned long window = windowOf(w);
+        return window && x.picture(window, &p->width, &p->height, &p->rgba);
+    }
+
+    // The window's picture once it has shown the same three times in a row,
+    // a second apart; within `boundMs`, or the last one looked at (*rested
+    // false then).
+    bool atRest(const Window& w, testing_image::Image* p, int boundMs, bool* rested = nullptr) {
+        std::vector<testing_image::Image> before;
+        bool still = false, any = false;
+        until(
+            [&] {
+                testing_image::Image now;
+                if (!pictureOf(w, &now)) return false;
+                any = true;
+                still = before.size() == 2 &&
+                    std::all_of(before.begin(), before.end(), [&](const auto& b) { return samePicture(b, now); });
+                before.push_back(now);
+                if (before.size() > 2) before.erase(before.begin());
+                *p = now;
+                return still;
+            },
+            boundMs, std::chrono::seconds(1));
+        if (rested) *rested = still;
+        return any;
+    }
+
+    // The state's picture: written to the gallery, or compared with its
+    // picture there (only a screen at rest is). False when its window
+    // showed nothing.
+    bool shot(const char* folder, const char* name, int restMs = 60000) {
+        const State* s = stateNamed(folder, name);
+        if (!s) {
+            ADD_FAILURE() << "the gallery has no state " << folder << "/" << name;
+            return false;
+        }
+        testing_image::Image p;
+        bool rested = false;
+        if (!atRest(*s->window, &p, restMs, &rested)) {
+            std::printf("gallery: %s/%s: no picture of its window\n", folder, name);
+            return false;
+        }
+        const std::string file = std::string(folder) + "/" + name + ".png";
+        if (!mOut.empty()) {
+            EXPECT_TRUE(testing_image::writePng(mOut + "/" + file, p)) << file;
+        } else if (rested) {
+            testing_image::Image reference;
+            if (!testing_image::readPng(mCheck + "/" + file, &reference)) {
+                ADD_FAILURE() << file << " is not in the gallery";
+            } else {
+                EXPECT_TRUE(samePicture(p, reference)) << file << " differs from the gallery's";
+                if (!samePicture(p, reference)) testing_image::writePng(std::string(name) + ".drawn.png", p);
+            }
+        }
+        std::printf("gallery: %s%s (%.0f s)\n", file.c_str(), rested ? "" : ", not at rest", secondsSinceStart());
+        std::fflush(stdout);
+        mTaken[file] = true;
+        // The index follows each picture: a session cut short leaves one.
+        if (!mOut.empty()) writeIndex();
+        return true;
+    }
+    bool station(const char* name, int restMs = 60000) { return shot("satellite", name, restMs); }
+    bool center(const char* name, int restMs = 20000) { return shot("center", name, restMs); }
+
+    double secondsSinceStart() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+    }
+
+    // One line to the board simulator, and its answer (empty when none came).
+    std::string boardCommand(const std::string& line) {
+        run.takeOutput();
+        const size_t from = run.text().size();
+        if (!run.sendLine(line)) return "";
+        size_t at = std::string::npos;
+        until(
+            [&] {
+                run.takeOutput();
+                at = run.text().find("ok: ", from);
+                if (at == std::string::npos) at = run.text().find("error: ", from);
+                return at != std::string::npos && run.text().find('\n', at) != std::string::npos;
+            },
+            testing_wait::kPatienceMs);
+        return at == std::string::npos ? "" : run.text().substr(at, run.text().find('\n', at) - at);
+    }
+
+    bool press(const char* button, int seat = 0) {
+        return boardCommand("button 1 " + std::to_string(seat) + " " + button).rfind("ok: ", 0) == 0;
+    }
+
+    // An operator's press at the left seat, taken once its window has come
+    // to rest on another picture: on the test mode's pages every press moves
+    // the cursor, opens or closes a page.
+    bool operate(const char* button) {
+        testing_image::Image before, after;
+        atRest(kLeft, &before, 30000);
+        if (!press(button)) return false;
+        bool rested = false;
+        const bool moved = until([&] { return atRest(kLeft, &after, 30000, &rested) && differs(before, after); },
+                                 120000, std::chrono::milliseconds(0));
+        if (!moved) std::printf("gallery: the press of %s changed nothing on the screen\n", button);
+        return moved;
+    }
+
+    // The rows of a menu whose cursor stands on its first row: each page
+    // that is pictured is opened, pictured (its own rows walked when it is a
+    // menu) and closed again. False once a press is not taken: the walk is
+    // lost then.
+    bool walk(const std::vector<Row>& rows, bool firstIsReturn) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i > 0 && !operate("down")) return false;
+            if (!rows[i].shot || (i == 0 && firstIsReturn)) continue;
+            if (!operate("test")) return false;
+            station(rows[i].shot, 20000);
+            if (!rows[i].rows.empty() && !walk(rows[i].rows, true)) return false;
+            if (!operate("cancel")) return false;
+        }
+        return true;
+    }
+
+    // Moves the cursor `downs` rows down and opens the row with TEST.
+    bool openRow(int downs) {
+        for (int i = 0; i < downs; ++i)
+            if (!operate("down")) return false;
+        return operate("test");
+    }
+
+    // The left seat's cockpit shows its bet buttons: its bet time is on.
+    bool leftInBetTime() {
+        testing_image::Image p;
+        return pictureOf(kLeft, &p) && testing_image::isColour(p, 6, 522, 110, 174, 132, 255, 3);
+    }
+
+    bool centerSays(const std::string& line, size_t from = 0) {
+        return logOf("center").find(line, from) != std::string::npos;
+    }
+    bool stationSays(const std::string& line, size_t from = 0) {
+        return logOf("st1").find(line, from) != std::string::npos;
+    }
+
+    void startCabinet() {
+        std::vector<std::string> env = {"QEL_RUN_NO_BUILD=1",
+                                        std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                                        "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                                        "QEL_RUN_CLOSE_BOUND=60",
+                                        "QEL_RUN_WINDOWS=center st1",
+                                        "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
+                                        "DISPLAY=" + server.display(),
+                                        "SDL_VIDEODRIVER=x11",
+                                        "WAYLAND_DISPLAY="};
+        for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
+        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
+        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
+        mWaits.watch(&run, dir.path("cabinet"));
+    }
+
+    // The index: a table per folder, a row per state pictured, in the
+    // gallery's order, and the states this run did not reach.
+    void writeIndex() {
+        std::string text =
+            "# The cabinet's screens\n\n"
+            "Every screen a player or an operator meets, as `scripts/gallery` took them from a session at the\n"
+            "windowed cabinet (the center and satellite 1 in windows under an Xvfb of its own; the station\n"
+            "pictured is satellite 1's left seat, ST1, or its right seat, ST2, where the row says so). The\n"
+            "pictures are 1280x720 for a station and 1024x768 for the center, as the windows draw them.\n"
+            "`scripts/gallery --check` plays the same session and compares each screen at rest with its picture\n"
+            "here, so that a layout that breaks shows.\n";
+        std::vector<std::string> missing;
+        for (const char* folder : {"satellite", "center"}) {
+            text += std::string("\n## ") + (std::strcmp(folder, "center") == 0 ? "The center" : "A station") +
+                "\n\n| picture | what the player sees | what the player can do |\n|---|---|---|\n";
+            for (const State& s : kStates) {
+                if (std::strcmp(s.folder, folder) != 0) continue;
+                const std::string file = std::string(folder) + "/" + s.name + ".png";
+                if (!mTaken.count(file)) {
+                    missing.push_back(file);
+                    continue;
+                }
+                text += "| ![" + std::string(s.name) + "](" + file + ") | " + s.seen + " | " + s.can + " |\n";
+            }
+        }
+        if (!missing.empty()) {
+            text += "\nNot pictured yet (the session did not reach them within its bounds):";
+            for (const std::string& m : missing) text += " `" + m + "`";
+            text += "\n";
+        }
+        if (FILE* f = std::fopen((mOut + "/README.md").c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    // ---- the phases ----
+
+    void linkedAndAttract() {
+        ASSERT_TRUE(until(
+            [&] {
+                return count(logOf("center"), " linked\n") == 3 &&
+                    logOf("st1").find("stations 0 and 1 running") != std::string::npos && windowOf(kLeft) &&
+                    windowOf(kCenter);
+            },
+            testing_wait::stretched(600000)))
+            << logOf("center") << logOf("st1");
+        if (!centerSays("cQelGameControlCenter: game normal\n")) center("title", 5000);
+        station("attract");
+        until([&] { return centerSays("cQelGameControlCenter: game normal\n"); }, 600000);
+        station("waiting_right");
+        center("bet_time");
+    }
+
+    void medalsAndCoin() {
+        ASSERT_TRUE(programtest::insertMedals(run, 1, 0, 10)) << run.text();
+        until([&] { return programtest::seatCredit(logOf("st1"), 0) == 10; }, 300000);
+        station("credit");
+        EXPECT_EQ(boardCommand("coin 1 0 1").rfind("ok: ", 0), 0u);
+        station("coin");
+    }
+
+    void testMode() {
+        const std::vector<Row> top = {
+            {"test_credit_clear", {}},
+            {"test_income",
+             {{nullptr, {}},
+              {"test_income_satellite", {}},
+              {"test_income_total", {}},
+              {"test_income_days", {}},
+              {"test_income_credit", {}}}},
+            {"test_error_log", {{nullptr, {}}, {"test_error_log_satellite", {}}, {"test_error_log_center", {}}}},
+            {"test_data_log",
+             {{nullptr, {}},
+              {"test_data_log_credit", {}},
+              {"test_data_log_coins", {}},
+              {"test_data_log_last_game", {}},
+              {"test_data_log_jackpot", {}},
+              {"test_data_log_normal", {}}}},
+            {"test_maintenance",
+             {{nullptr, {}},
+              {"test_satellite",
+               {{nullptr, {}},
+                {"test_hopper", {}},
+                {"test_medal_entry", {}},
+                {"test_coin_selector", {}},
+                {"test_speaker", {}},
+                {nullptr, {}},  // the input test reads the buttons
+                {"test_lamps", {}},
+                {"test_lcd_colour_bars", {}}}},
+              {"test_center_status", {}},
+              {"test_center", {}},
+              {"test_service",
+               {{nullptr, {}},
+                {"test_service_credit", {}},
+                {"test_service_dice", {}},
+                {"test_service_jackpot", {}},
+                {"test_service_jackpot_medals", {}},
+                {"test_service_jackpot_clear", {}}}},
+              {"test_version", {}}}},
+            {"test_setting",
+             {{nullptr, {}},
+              {"test_setting_payout", {}},
+              {"test_setting_coins", {}},
+              {"test_setting_sound", {}},
+              {"test_setting_system", {}},
+              {"test_setting_game", {}},
+              {"test_setting_clock", {}},
+              {"test_setting_reset", {}}}},
+        };
+        if (!operate("test")) return;
+        station("test_top", 20000);
+        const bool walked = walk(top, false);
+        if (!walked) std::printf("gallery: the test mode's walk was lost\n");
+        // Back out of the test mode (from the top menu CANCEL leaves it).
+        operate("cancel");
+        // The trade-show menu: TEST, then PAYOUT.
+        if (walked && operate("test") && operate("payout")) {
+            station("test_expo", 20000);
+            if (openRow(1)) {
+                station("test_expo_goal", 20000);
+                operate("cancel");
+            }
+            if (openRow(1)) {
+                station("test_expo_emergency", 20000);
+                operate("cancel");
+            }
+            operate("cancel");
+            operate("cancel");
+        }
+    }
+
+    void errors() {
+        const size_t st = logOf("st1").size();
+        if (boardCommand("lamps 1 silent").rfind("ok: ", 0) == 0 &&
+            until([&] { return stationSays("lamp board: COM2 does not answer", st); }, 300000))
+            station("error_lamp_board");
+        boardCommand("lamps 1 answer");
+        until([&] { return stationSays("lamp board: COM2 answers again", st); }, 300000);
+
+        const size_t st2 = logOf("st1").size();
+        if (boardCommand("error 1 2000").rfind("ok: ", 0) != 0) return;
+        if (until([&] { return stationSays("station ST1: error 2000 shown", st2); }, 300000)) {
+            station("error_center_mechanics");
+            center("error");
+        }
+        // The attendant releases the error at the station (its CANCEL,
+        // taken once the error has been counted): the center resets its game
+        // for the maintenance, which the stations show, and starts it again.
+        boardCommand("error 1 0");
+        const size_t released = logOf("center").size();
+        if (until(
+                [&] {
+                    if (stationSays("station ST1: error 9001 shown", st2)) return true;
+                    press("cancel");
+                    return false;
+                },
+                600000, std::chrono::seconds(5)))
+            station("error_maintenance", 3000);
+        until([&] { return centerSays("cQelGameControlCenter: game normal\n", released); }, 600000);
+    }
+
+    void round() {
+        const size_t mark = logOf("st1").size();
+        const bool bet = until(
+            [&] {
+                if (stationSays("station ST1: bet ", mark)) return true;
+                if (leftInBetTime()) {
+                    if (!mBetTimeShot) {
+                        mBetTimeShot = true;
+                        station("bet_time", 5000);
+                        center("bet_time", 5000);
+                    }
+                    x.click(windowOf(kLeft), 504, 625);
+                }
+                return false;
+            },
+            1800000, std::chrono::milliseconds(500));
+        if (!bet) return;
+        station("bet_placed", 10000);
+        // The round ends within a few balls: a ball into a pocket an earlier
+        // ball lit ends the normal game.
+        boardCommand("balls 0 1 2 2");
+        if (until([&] { return stationSays("plays on slot", mark); }, 1800000)) {
+            station("minigame_play", 10000);
+            center("ball", 10000);
+        }
+        if (until([&] { return stationSays(" paid on slot", mark); }, 1800000)) {
+            center("round_end", 10000);
+            station("minigame_result", 30000);
+        }
+    }
+
+    // The payout button at a seat, pressed again every ten seconds until its
+    // hopper starts to pay (payouts open once the seat's round has opened
+    // its bets); whether it did within the bound.
+    bool payOut(int seat, size_t from) {
+        const std::string paying = "mechanics board: seat " + std::to_string(seat) + ": paying out";
+        return until(
+            [&] {
+                if (stationSays(paying, from)) return true;
+                press("payout", seat);
+                return false;
+            },
+            1200000, std::chrono::seconds(10));
+    }
+
+    // A payout at ST2 above the hopper's maximum (1000 medals unless the
+    // operator set another): the hopper pays the maximum, then the station
+    // calls the attendant, who confirms with TEST.
+    void payoutAndAttendant() {
+        if (!programtest::insertMedals(run, 1, 1, 1000) || !programtest::insertMedals(run, 1, 1, 200)) return;
+        until([&] { return programtest::seatCredit(logOf("st1"), 1) >= 1200; }, 300000);
+        const size_t mark = logOf("st1").size();
+        if (!payOut(1, mark)) return;
+        station("payout", 5000);
+        if (!until([&] { return stationSays("mechanics board: seat 1: 1000 medals paid out", mark); }, 1800000)) return;
+        station("attendant_call", 20000);
+        press("test", 1);
+    }
+
+    // The operator's walk to the service menu: TEST, MAINTENANCE MENU (the
+    // top menu's fifth row), SERVICE MENU (the fifth row of its page).
+    bool toServiceMenu() { return operate("test") && openRow(4) && openRow(4); }
+    // Back from a service page (its row `row` of the service menu) out of
+    // the test mode.
+    void leaveService() {
+        for (int i = 0; i < 4; ++i) operate("cancel");
+    }
+
+    void dice() {
+        if (!toServiceMenu() || !openRow(2)) return;
+        operate("down");
+        for (int i = 0; i < 10; ++i) {
+            const size_t at = logOf("st1").size();
+            press("test");
+            if (!until([&] { return stationSays("station ST1: dice stock", at); }, 60000)) break;
+        }
+        leaveService();
+        boardCommand("balls 0 0 1 1 2 2 3 3");
+        const size_t mark = logOf("st1").size();
+        if (until([&] { return stationSays("station ST1: dice turn\n", mark); }, 1800000)) {
+            station("dice_turn", 10000);
+            if (until([&] { return stationSays("station ST1: dice square", mark); }, 600000))
+                station("dice_event", 20000);
+        }
+    }
+
+    // Where the center's log next names its game `game` ("jackpot\n", ...)
+    // from `from` on, waited for within the bound; npos when it did not.
+    size_t centerGame(const std::string& game, size_t from, int boundMs) {
+        size_t at = std::string::npos;
+        until([&] { return (at = logOf("center").find(kGameLine + game, from)) != std::string::npos; }, boundMs);
+        return at;
+    }
+    // The center's game that began at `at` has ended: its log names the
+    // next one.
+    bool centerGameEnds(size_t at, int boundMs) { return centerGame("", at + 1, boundMs) != std::string::npos; }
+
+    void jackpot() {
+        until([&] { return leftInBetTime(); }, 1800000, std::chrono::milliseconds(500));
+        if (!toServiceMenu() || !openRow(3)) return;
+        operate("down");
+        operate("test");
+        leaveService();
+        boardCommand("balls 6 6 7 7");
+        const size_t at = centerGame("jackpot\n", logOf("center").size(), 2400000);
+        if (at == std::string::npos) return;
+        center("jackpot_call", 5000);
+        std::string pockets = "balls";
+        for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
+        boardCommand(pockets);
+        if (until([&] { return stationSays("station ST1: game jackpot\n"); }, 600000)) {
+            station("jackpot_challenge", 20000);
+            center("jackpot_challenge");
+        }
+        const size_t premium = centerGame("premium\n", at, 2400000);
+        if (premium == std::string::npos) return;
+        center("jackpot_end", 5000);
+        center("premium_rule", 5000);
+        if (until([&] { return stationSays("station ST1: game premium\n"); }, 600000)) {
+            station("premium", 20000);
+            center("premium");
+        }
+        if (centerGameEnds(premium, 1800000)) center("premium_end", 5000);
+    }
+
+    void boss() {
+        const size_t ct = logOf("center").size();
+        until([&] { return centerSays(kGameLine + "normal\n", ct); }, 2400000);
+        if (!(operate("test") && operate("payout") && openRow(1))) return;
+        operate("down");
+        operate("test");
+        for (int i = 0; i < 3; ++i) operate("cancel");
+        boardCommand("balls 0 0 1 1");
+        const size_t at = centerGame("boss\n", logOf("center").size(), 1200000);
+        if (at == std::string::npos) return;
+        center("boss_opening", 5000);
+        if (until([&] { return stationSays("station ST1: boss battle\n"); }, 600000)) station("boss_battle", 20000);
+        center("boss_battle");
+        if (centerGameEnds(at, 1800000)) center("boss_end", 5000);
+    }
+
+    // The emergency sea battle: the center permits it after 45 minutes of
+    // play and calls it at a round's end by its own draw, so the seat bets
+    // in every bet time until it comes (each round ended within a few queued
+    // balls); a won battle is followed by the lucky challenge.
+    void sea() {
+        const size_t from = logOf("center").size();
+        programtest::insertMedals(run, 1, 0, 300);
+        size_t bets = count(logOf("st1"), "station ST1: bet ");
+        bool betNow = false;
+        const bool called = until(
+            [&] {
+                if (centerSays(kGameLine + "emergency\n", from)) return true;
+                const bool inBetTime = leftInBetTime();
+                if (!inBetTime) betNow = false;
+                const size_t now = count(logOf("st1"), "station ST1: bet ");
+                if (now != bets) {
+                    bets = now;
+                    betNow = true;
+                    boardCommand("balls 0 0 1 1");
+                }
+                if (inBetTime && !betNow) x.click(windowOf(kLeft), 504, 625);
+                return false;
+            },
+            3600000, std::chrono::milliseconds(500));
+        if (!called) return;
+        const size_t at = centerGame("emergency\n", from, 1000);
+        center("sea_opening", 5000);
+        station("sea_battle", 20000);
+        center("sea_battle");
+        if (!centerGameEnds(at, 1800000)) return;
+        center("sea_end", 5000);
+        const size_t lucky = centerGame("lucky\n", at, 1000);
+        if (lucky == std::string::npos) return;
+        center("lucky_title", 5000);
+        station("lucky_challenge", 20000);
+        center("lucky_challenge");
+        if (centerGameEnds(lucky, 1800000)) center("lucky_end", 5000);
+    }
+
+    const std::string kGameLine = "cQelGameControlCenter: game ";
+    const std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    std::string mOut, mCheck;
+    std::map<std::string, bool> mTaken;
+    bool mBetTimeShot = false;
+    programtest::CabinetWaits mWaits;
+    platform::window::testing_window::VirtualDisplay server;
+    XRemote x;
+    testing_fs::TempTree dir;
+    ProgramRun run;
+};
+
+TEST_F(GallerySession, EveryScreenOfAStationAndOfTheCenter) {
+    // QEL_GALLERY_INDEX=1 writes the index of the pictures the gallery
+    // holds, without a session.
+    if (getenv("QEL_GALLERY_INDEX") && !mOut.empty()) {
+        for (const State& s : kStates) {
+            const std::string file = std::string(s.folder) + "/" + s.name + ".png";
+            if (access((mOut + "/" + file).c_str(), R_OK) == 0) mTaken[file] = true;
+        }
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linkedAndAttract());
+    ASSERT_NO_FATAL_FAILURE(medalsAndCoin());
+    testMode();
+    errors();
+    round();
+    payoutAndAttendant();
+    EXPECT_TRUE(programtest::insertMedals(run, 1, 0, 100)) << run.text();
+    dice();
+    jackpot();
+    boss();
+    sea();
+    mWaits.watch(nullptr);
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
+}
+
+}  // namespace gallery_test
