@@ -173,8 +173,11 @@ public:
     }
 
     // ---- Listener ----
-    void openRoute(s32* handle, const VxNetUniqueId&, VxNetRouteBlock* block, s32*) override {
+    // The route's index is known at once, as the session's connection
+    // manager tells it.
+    void openRoute(s32* handle, const VxNetUniqueId&, VxNetRouteBlock* block, s32* route) override {
         *handle = mNextHandle++;
+        if (route) *route = mNextRoute;
         mRoutes.push_back(Route{mNextRoute++, *handle, platform::net::Endpoint{block->mIp, block->mP2pPort}, false});
     }
     void sendToRoute(s32 route, const void* data, u32 size) override {

@@ -465,8 +465,16 @@ void VxNetLanSession::removeMember(Member* m) {
         m->mAnnounced = 0;
         if (mpListener) mpListener->onMemberLeft(m->mDesc.mIndex, m->mInfo);
     }
-    if (m->mRoute.mRouteState == VxNetRouteState::Open && m->mRoute.mRoute != -1 && mpListener)
-        mpListener->closeRoute(m->mRoute.mRoute);
+    // Its route is closed whether it is open or still requested: a requested
+    // route left behind keeps the peer's unique id taken, so that the route
+    // of the machine's next join is refused (and the host told that it is
+    // gone) until that route's silence limit closes it, a minute later. The
+    // record is let go first: the close of a route that never opened is
+    // answered as a failed route, and it names no member by then.
+    const s32 route = m->mRoute.mRoute;
+    const bool held = m->mRoute.mRouteState != VxNetRouteState::None && route != -1;
+    loseRoute(m);
+    if (held && mpListener) mpListener->closeRoute(route);
     if (mpSelfMember == m) mpSelfMember = nullptr;
     if (mpHostMember == m) mpHostMember = nullptr;
     const bool wasCandidate = mpHostCandidate == m;

@@ -1281,6 +1281,19 @@ TEST_P(Soak, Seed) {
     }
     std::cout << run.summary() << std::endl;
     RecordProperty("soak", run.summary());
+    // QEL_SOAK_LOGS=<folder> keeps every program's whole output (every
+    // start of it) there, one file a program and seed, failed or not.
+    if (const char* logs = getenv("QEL_SOAK_LOGS"); logs && logs[0]) {
+        for (uint32_t p = 0; p <= kSatellites; ++p) {
+            const std::string path = std::string(logs) + "/seed" + std::to_string(seed) + "_" +
+                (p == 0 ? std::string("center") : "satellite" + std::to_string(p)) + ".log";
+            if (FILE* f = fopen(path.c_str(), "w")) {
+                const std::string text = run.transcript(p);
+                fwrite(text.data(), 1, text.size(), f);
+                fclose(f);
+            }
+        }
+    }
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     for (uint32_t p = 0; p <= kSatellites && !faults.empty(); ++p) {

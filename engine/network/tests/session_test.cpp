@@ -544,6 +544,38 @@ TEST(VxNetLanSessionTest, JoinAndMemberMessages) {
     EXPECT_EQ(j.service->getMalformedCount(), malformed + 3);
 }
 
+// A member named gone before its route opened (its machine went again
+// while joining) leaves no route behind: one left would keep the machine's
+// unique id taken, and the route of its next join would be refused.
+TEST(VxNetLanSessionTest, AMemberGoneBeforeItsRouteOpenedLeavesNoRouteBehind) {
+    Joiner j;
+    ASSERT_TRUE(j.answer(0));
+    const s32 route = j.hostRoute();
+    j.member(route, P::MSG_LIST_COMPLETE, VxNetLanFields());
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, kWait));
+    auto& transport = j.world.transport();
+    transport.mAutoOpen = false;
+    j.member(route, P::MSG_MEMBER_ADDED, memberAdded(2, 88, 2));
+    ASSERT_EQ(transport.mRoutes.size(), 2u);
+    const s32 requested = transport.mRoutes[1].id;
+    EXPECT_FALSE(transport.mRoutes[1].open);
+
+    VxNetLanFields gone;
+    gone.mMemberToken = 88;
+    j.member(route, P::MSG_MEMBER_GONE, gone);
+    EXPECT_FALSE(j.service->mMembers[2].mUsed);
+    EXPECT_EQ(transport.find(requested), nullptr) << "the requested route is still held";
+    EXPECT_NE(transport.find(route), nullptr);  // the host's stays
+
+    // The machine joins again: a route of its own, and it is a member once
+    // that route opens.
+    j.member(route, P::MSG_MEMBER_ADDED, memberAdded(2, 89, 2));
+    ASSERT_EQ(transport.mRoutes.size(), 2u);
+    transport.mAutoOpen = true;
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().memberJoined == 2; }, kWait));
+    EXPECT_TRUE(j.service->mMembers[2].mUsed);
+}
+
 TEST(VxNetLanSessionTest, LeaveWaitsForHostMigrationAndIgnoresNewMembers) {
     Joiner j;
     ASSERT_TRUE(j.answer(0));
