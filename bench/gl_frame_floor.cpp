@@ -2,7 +2,9 @@
 // targets, sizes, clears, image copies and draws (by count and by the
 // samples each writes) as one frame of the program's busiest screen, each
 // draw with the cheapest program of its kind: a screen pass (composite,
-// display copy, reduction) reads its one source texel, a blended pass
+// reduction, a display copy that is shaded) reads its one source texel; a
+// display copy of an image of the back buffer's size and format is an
+// image copy, as the renderer makes it; a blended pass
 // (GUI, screen fade, primitive) writes one constant colour through its
 // blend, a model draw one constant colour through its depth test. The
 // tables are the per-draw GL profile's rows of the screen (bench/profile),
@@ -46,7 +48,6 @@ const Step kSatelliteLinked[] = {
     {Kind::Screen, 1280, 720, 1, 0, false},  // composite
     {Kind::Screen, 1280, 552, 1, 0, false},  // composite
     {Kind::Screen, 768, 512, 3, 0, false},  // composites
-    {Kind::Screen, 1280, 720, 1, 0, false},  // display copy
     {Kind::Flat, 1280, 720, 4, 176384, true},  // screen primitives
     {Kind::Flat, 768, 512, 65, 41000, true},  // GUI (three panels: 22, 24 and 19 draws)
     {Kind::Flat, 768, 512, 53, 2500, true},  // GUI, textured
@@ -61,7 +62,7 @@ const Step kSatelliteLinked[] = {
     {Kind::Clear, 1280, 552, 2, 0, false},
     {Kind::Copy, 768, 512, 9, 0, false},
     {Kind::CopyDepth, 768, 512, 6, 0, false},
-    {Kind::Copy, 1280, 720, 3, 0, false},
+    {Kind::Copy, 1280, 720, 4, 0, false},  // three image copies and the display copy
     {Kind::CopyDepth, 1280, 720, 3, 0, false},
     {Kind::Copy, 1280, 552, 2, 0, false},
     {Kind::CopyDepth, 1280, 552, 2, 0, false},
@@ -70,12 +71,12 @@ const Step kSatelliteLinked[] = {
 // The center's jackpot chance (its 1024 x 768 display and scene).
 const Step kCenterJackpot[] = {
     {Kind::Screen, 1024, 768, 1, 0, false},  // composite
-    {Kind::Screen, 1024, 768, 1, 0, false},  // display copy
     {Kind::Flat, 1024, 768, 19, 27300, true},  // GUI
     {Kind::Flat, 1024, 768, 19, 1540, true},  // GUI, textured
     {Kind::FlatDepth, 1024, 768, 18, 4400, false},  // models and their depth pass
     {Kind::ClearDepth, 1024, 768, 1, 0, false},    {Kind::Clear, 1024, 768, 2, 0, false},
-    {Kind::Copy, 1024, 768, 3, 0, false},          {Kind::CopyDepth, 1024, 768, 2, 0, false},
+    {Kind::Copy, 1024, 768, 4, 0, false},  // three image copies and the display copy
+    {Kind::CopyDepth, 1024, 768, 2, 0, false},
 };
 
 // The rows' groups: every step, or the steps of one kind of work.

@@ -188,11 +188,15 @@ struct ClearRecord {
     const DrawRecord* quad;  // draws the same clear
 };
 
+constexpr u32 kCopyIntoTarget = 8;
+
 struct CopyRecord {
     u32 header;
+    // The copy's destination; with sourceSlot kCopyIntoTarget its source,
+    // copied into colour target 0 (rect and destX, destY as for the others).
     Texture* dest;
     u32 destSubresource;
-    u32 sourceSlot;  // 0-3 colour slot, 4 and above the depth target
+    u32 sourceSlot;  // 0-3 colour slot, 4-7 the depth target, kCopyIntoTarget
     s32 rect[4];  // x0, y0, x1, y1
     u32 destX;
     u32 destY;

@@ -423,6 +423,9 @@ public:
     void captureFrameCache(cDraw* draw);
     // Records display `display`'s output pass.
     void drawDisplayOutput(cDraw* draw, u32 display);
+    // Whether `image` goes onto `target` (a back buffer) texel for texel at
+    // the present rectangle: its one level, the same size and plain format.
+    bool copiesWhole(const nDraw::Texture* image, const nDraw::RenderTargetView* target, const s32 present[4]) const;
     // Binds the colour and depth targets of the primary scene's set 24, the
     // targets the scene's last passes and the overlay draw into.
     void bindOutputSet(cDraw* draw);

@@ -397,6 +397,23 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
     if (*next < end && (*next)->record && commandKind(*static_cast<const u32*>((*next)->record)) == CMD_COPY &&
         sameCopy(c, static_cast<const CopyRecord*>((*next)->record)))
         ++*next;
+    if (c->sourceSlot == nDraw::kCopyIntoTarget) {
+        const RenderTargetView* view = s.colour[0];
+        gpu::TargetView* target = view ? view->getHandle() : nullptr;
+        gpu::Texture* into = target ? target->texture() : nullptr;
+        gpu::Texture* source = c->dest->getHandle();
+        if (!into || !source) return;
+        gpu::Box box;
+        box.left = nonNegative(c->rect[0]);
+        box.top = nonNegative(c->rect[1]);
+        box.front = 0;
+        box.right = nonNegative(c->rect[2]);
+        box.bottom = nonNegative(c->rect[3]);
+        box.back = 1;
+        Locked l;
+        s.context->copySubresourceRegion(into, view->getIndex(), c->destX, c->destY, 0, source, 0, &box);
+        return;
+    }
     gpu::Texture* dest = c->dest->getHandle();
     if (!dest) return;
     if (c->sourceSlot < 4) {

@@ -9,6 +9,7 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/Format.h"
 
 namespace {
@@ -96,13 +97,16 @@ void sRender::drawDisplayOutput(cDraw* d, u32 display) {
     if (!image && mpPrimaryScene) image = mpPrimaryScene->getSetTexture(24, 0);
     d->bindTexture(kSourceTexture, image);
     d->setFunction(kColourFunction, 0);
+    bool plain = true;
     if (!mFullScreen) {
         const f32 exponent = mGamma != 0.0f ? 1.0f / mGamma : 1.0f;
         if (f32* block = d->writeConstantBlock(kGammaBlock)) block[0] = exponent;
         // The colour raised to 1 is the colour: the plain copy draws the
         // same without a power a channel.
-        if (mSRGBEnable && exponent != 1.0f)
+        if (mSRGBEnable && exponent != 1.0f) {
             d->setFunction(kColourFunction, cDraw::shaderObjectId(kGammaCopy) | kGammaCopy);
+            plain = false;
+        }
     }
     screenPass(d, 0);
     d->useBlendObject(cDraw::OBJ_BLEND_ALL);
@@ -113,7 +117,48 @@ void sRender::drawDisplayOutput(cDraw* d, u32 display) {
     // an image it reads what no texture holds. In either case the clear
     // stays.
     const bool overwrites = image && !(d->getState().shaderKey & cDraw::KEY_ROP_TEST);
+    // The plain copy of an image of the back buffer's own size and format
+    // onto the whole of it reads each texel at its centre and writes it as
+    // it is: the device copies it instead, without a shaded pass.
+    if (plain && overwrites && copiesWhole(image, mDisplay[display].pBackBuffer, present) &&
+        d->copyTextureToTarget(image))
+        return;
     drawFullScreen(d, present, screen, mScreenSize.w, mScreenSize.h, 0, true, overwrites);
+}
+
+bool sRender::copiesWhole(const nDraw::Texture* image, const nDraw::RenderTargetView* target,
+                          const s32 present[4]) const {
+    if (!image || !target || target->getTexture() || !target->getHandle()) return false;
+    // The pass writes a back buffer without an encode of its own (its view
+    // has no texture of the renderer's), so a view and buffer of the plain
+    // format take the bytes as the shader gives them; an sRGB one would
+    // encode them.
+    platform::gpu::Texture* buffer = target->getHandle()->texture();
+    if (!buffer || static_cast<platform::gpu::Format>(target->getGPUFormat()) != platform::gpu::Format::Rgba8Unorm)
+        return false;
+    platform::gpu::TextureDesc desc;
+    buffer->getDesc(&desc);
+    if (desc.format != platform::gpu::Format::Rgba8Unorm || desc.sampleCount > 1) return false;
+    // The image is read as it is stored, in the plain format too (a render
+    // target of an sRGB format is stored and read plain): the copy takes its
+    // bytes as the pass would read them.
+    platform::gpu::ShaderView* read = image->getShaderView();
+    platform::gpu::Texture* stored = image->getHandle();
+    if (!read || !stored) return false;
+    platform::gpu::ViewDesc view;
+    read->getDesc(&view);
+    platform::gpu::TextureDesc source;
+    stored->getDesc(&source);
+    if (view.format != platform::gpu::Format::Rgba8Unorm || source.format != platform::gpu::Format::Rgba8Unorm ||
+        source.sampleCount > 1)
+        return false;
+    const u32 w = target->getWidth(), h = target->getHeight();
+    // One level (the pass reads the level its block names), one sample,
+    // the target's format and size, placed at its origin over the whole.
+    return desc.width == w && desc.height == h && image->getLevelCount() == 1 && source.width == w &&
+        source.height == h && image->getWidth() == w && image->getHeight() == h && mBackBufferSize.w == w &&
+        mBackBufferSize.h == h && present[0] == 0 && present[1] == 0 && present[2] == static_cast<s32>(w) &&
+        present[3] == static_cast<s32>(h);
 }
 
 void sRender::bindOutputSet(cDraw* d) {

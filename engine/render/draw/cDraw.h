@@ -438,6 +438,10 @@ public:
     void clearOutsideViewport(u32 flags, const f32 colour[4], f32 depth, u32 stencil);
     void copyTargetRect(const s32 box[4], const s32 point[2], nDraw::Texture* texture, u32 slot, u32 subresource);
     void copyTargetToTexture(nDraw::Texture* texture, u32 slot, u32 subresource);
+    // Copies `texture`'s level 0 whole into colour target 0 at (0, 0), as a
+    // device copy: the caller sees that the two hold the same format and
+    // that the target takes the texture whole. False when not recorded.
+    bool copyTextureToTarget(nDraw::Texture* texture);
 
     // Shader objects.
     void setShaderObject(nDraw::ShaderObject* object);

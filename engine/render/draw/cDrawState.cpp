@@ -807,6 +807,16 @@ void cDraw::copyTargetToTexture(nDraw::Texture* texture, u32 slot, u32 subresour
     copyTargetRect(box, point, texture, slot, subresource);
 }
 
+bool cDraw::copyTextureToTarget(nDraw::Texture* texture) {
+    const nDraw::RenderTargetView* target = mState.renderState.colour[0];
+    if (!texture || !target || target->getTexture() == texture) return false;
+    const s32 box[4] = {0, 0, static_cast<s32>(texture->getWidth()), static_cast<s32>(texture->getHeight())};
+    const s32 point[2] = {0, 0};
+    texture->markUsed();
+    texture->noteBound();
+    return quadOperation(0, nullptr, 0.0f, 0, texture, nDraw::kCopyIntoTarget, 0, box, point);
+}
+
 // ---- Shader objects ----
 
 void cDraw::setShaderObject(nDraw::ShaderObject* object) {

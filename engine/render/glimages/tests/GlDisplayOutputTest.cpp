@@ -83,6 +83,35 @@ TEST_F(GlDisplayOutput, LetterBoxes1440x1080Into1920x1080) {
     EXPECT_TRUE(noDriverError());
 }
 
+TEST_F(GlDisplayOutput, AScreenOfTheBackBuffersSizeShowsTheImageTexelForTexel) {
+    make();
+    // No bars: the image goes onto the whole back buffer as it is, every
+    // channel and alpha too, row 0 on top, in a window and full screen (at
+    // a size of the display's modes).
+    render->setAspect(0);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        render->setScreenSize(sRender::Size{640, 480}, full, true);
+        render->resetDevice();
+        ASSERT_EQ(render->mPresentRect.left, 0);
+        ASSERT_EQ(render->mPresentRect.right, 640);
+        nDraw::Scene* scene = render->getPrimaryScene();
+        ASSERT_NE(scene, nullptr);
+        nDraw::Texture* image = scene->getSetTexture(24, 0);
+        ASSERT_NE(image, nullptr);
+        std::vector<u8> picture = gamePicture(640, 480);
+        for (size_t i = 3; i < picture.size(); i += 4) picture[i] = static_cast<u8>((i / 4) % 251);
+        render->getDeviceContext()->updateSubresource(image->getHandle(), 0, nullptr, picture.data(), 640 * 4, 0);
+        frame();
+        EXPECT_TRUE(noDriverError());
+        const Image shown = backBuffer();
+        ASSERT_EQ(shown.width, 640u);
+        ASSERT_EQ(shown.height, 480u);
+        EXPECT_TRUE(shown.rgba == picture) << "the back buffer does not hold the image as it is";
+        EXPECT_TRUE(isColour(shown, 10, 10, 0, 255, 0, (10 * 640 + 10) % 251));  // block 0 on top
+    }
+}
+
 TEST_F(GlDisplayOutput, AWindowWithSRGBShowsThroughTheGammaCopy) {
     make();
     render->setAspect(0);
