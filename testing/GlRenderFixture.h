@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -144,6 +145,19 @@ protected:
         render->beginFrame();
         render->update();
         render->endFrame();
+    }
+
+    // A picture kept as <name>.png in the test's tree, and in
+    // $QEL_SCREEN_SHOT when that names a folder.
+    void keep(const Image& picture, const char* name) {
+        const std::string file = std::string(name) + ".png";
+        writePng(tree.root() + "/" + file, picture);
+        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + file, picture);
+    }
+    // Kept, and compared with its reference (QEL_GPU_REGENERATE=1 writes it).
+    void expectReference(const char* name, const Image& picture) {
+        keep(picture, name);
+        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200));
     }
 
     static inline GlDevice* sDevice = nullptr;

@@ -79,16 +79,6 @@ protected:
                                   [&](cDraw* draw) { units->draw(draw); });
         return readBack(colour->getHandle());
     }
-    void keep(const Image& picture, const char* name) {
-        const std::string file = std::string(name) + ".png";
-        writePng(tree.root() + "/" + file, picture);
-        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + file, picture);
-    }
-    // Kept, and compared with its reference (QEL_GPU_REGENERATE=1 writes it).
-    void expectReference(const char* name, const Image& picture) {
-        keep(picture, name);
-        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200));
-    }
 
     const u32 mWidth, mHeight;
     const u8 mView;

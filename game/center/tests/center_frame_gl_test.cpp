@@ -104,7 +104,7 @@ protected:
         return n;
     }
 
-    void keep(const Image& picture, const char* name) {
+    void keepFile(const Image& picture, const char* name) {
         writePng(tree.root() + "/" + name, picture);
         if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + name, picture);
     }
@@ -141,7 +141,7 @@ TEST_F(CenterFrameGl, TheWheelAndTheStageCharacterReachTheScreen) {
     const Image picture = settle();
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
-    keep(picture, "center_frame.png");
+    keepFile(picture, "center_frame.png");
     const f32 z = roulette.getPocket(0)->mPos.z;
     for (u32 i = 0; i < cQelRoulette::kPockets; i += 3) {
         const f32 a = static_cast<f32>(i) * 20.0f * kVxDegToRad;
@@ -176,8 +176,8 @@ TEST_F(CenterFrameGl, TheStagesBackdropWindmillAndCrowdMove) {
     const Image first = run(6);
     const Image later = run(40);
     ASSERT_EQ(first.width, kW);
-    keep(first, "center_stage_first.png");
-    keep(later, "center_stage_later.png");
+    keepFile(first, "center_stage_first.png");
+    keepFile(later, "center_stage_later.png");
     // The backdrop: no corner of the screen is left black.
     for (const auto& corner : {std::pair{10u, 10u}, {kW - 10, 10u}, {10u, kH - 10}, {kW - 10, kH - 10}}) {
         const u8* p = later.at(corner.first, corner.second);

@@ -122,7 +122,7 @@ protected:
         EXPECT_TRUE(noDriverError());
         return picture;
     }
-    void keep(const Image& picture, const char* name) {
+    void keepFile(const Image& picture, const char* name) {
         writePng(tree.root() + "/" + name, picture);
         if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + name, picture);
     }
@@ -168,7 +168,7 @@ TEST_F(CenterStageGl, ThePocketsAndTheStageCharacterStandRoundTheWheel) {
     chara->setDrawView(1);
     ASSERT_TRUE(units->addUnit(cQelCenterMain::kMoveLineModel, chara, cQelCenterMain::kGroup));
     const Image picture = settle();
-    keep(picture, "center_wheel.png");
+    keepFile(picture, "center_wheel.png");
     const f32 z = roulette.getPocket(0)->mPos.z;
     for (u32 i = 0; i < cQelRoulette::kPockets; i += 3) {
         const f32 a = static_cast<f32>(i) * 20.0f * kVxDegToRad;
@@ -204,7 +204,7 @@ TEST_F(CenterStageGl, TheBallRisesRollsRoundAndLiesInItsPocket) {
     ASSERT_EQ(ball.mWay, uQelRouletteField::Way::Lift);
     EXPECT_EQ(field->mShownStack, 4u + uQelRouletteField::kStackReserve);
     Image picture = settle();
-    keep(picture, "center_ball_lift.png");
+    keepFile(picture, "center_ball_lift.png");
     EXPECT_NEAR(ball.mX, uQelRouletteField::kStackX, 0.01f);
     EXPECT_GT(ball.mY, uQelRouletteField::kStackFoot);
     EXPECT_GT(changedNear(empty, picture, ball.mX, ball.mY, z, 6), 40u) << "the ball in the lifter";
@@ -212,7 +212,7 @@ TEST_F(CenterStageGl, TheBallRisesRollsRoundAndLiesInItsPocket) {
     step(uQelRouletteField::kLiftFrames + uQelRouletteField::kRailFrames);
     ASSERT_EQ(ball.mWay, uQelRouletteField::Way::Track);
     picture = settle();
-    keep(picture, "center_ball_track.png");
+    keepFile(picture, "center_ball_track.png");
     EXPECT_NEAR(std::hypot(ball.mX, ball.mY), uQelRouletteField::kTrackRadius, 0.01f);
     EXPECT_GT(changedNear(empty, picture, ball.mX, ball.mY, z, 6), 40u) << "the ball on the track";
 
@@ -221,7 +221,7 @@ TEST_F(CenterStageGl, TheBallRisesRollsRoundAndLiesInItsPocket) {
     step(uQelRouletteField::kSettleFrames + 1);
     ASSERT_EQ(ball.mWay, uQelRouletteField::Way::InPocket);
     picture = settle();
-    keep(picture, "center_ball_pocket.png");
+    keepFile(picture, "center_ball_pocket.png");
     f32 px = 0.0f, py = 0.0f;
     uQelRouletteField::pocketPlace(4, 0.0f, &px, &py);
     EXPECT_NEAR(ball.mX, px, 0.01f);
@@ -270,7 +270,7 @@ TEST_F(CenterStageGl, TheCoverHidesTheLuckyPocketsUntilRaised) {
     const Image covered = settle();
     field->mDevices.mCoverRaised = true;
     const Image open = settle();
-    keep(open, "center_lucky_open.png");
+    keepFile(open, "center_lucky_open.png");
     const f32 z = uQelRouletteField::kBallZ;
     for (s32 k = 18; k < 21; ++k) {
         f32 x = 0.0f, y = 0.0f;

@@ -154,15 +154,6 @@ protected:
         }
         return false;
     }
-    void keep(const Image& picture, const char* name) {
-        const std::string file = std::string(name) + ".png";
-        writePng(tree.root() + "/" + file, picture);
-        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + file, picture);
-    }
-    void expectReference(const char* name, const Image& picture) {
-        keep(picture, name);
-        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200));
-    }
     // Where a point of the board lands in the picture (row 0 at the top);
     // false behind the camera.
     bool pixelOf(const VxVector4& p, s32* px, s32* py) const {

@@ -178,15 +178,6 @@ protected:
         }
         return false;
     }
-    void keep(const Image& picture, const char* name) {
-        const std::string file = std::string(name) + ".png";
-        writePng(tree.root() + "/" + file, picture);
-        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + file, picture);
-    }
-    void expectReference(const char* name, const Image& picture) {
-        keep(picture, name);
-        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200));
-    }
     // The share of the picture that is not black, in percent.
     static u32 coveredPercent(const Image& picture) {
         u64 n = 0;
