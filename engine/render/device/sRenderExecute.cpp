@@ -120,6 +120,19 @@ bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
 
 u32 nonNegative(s32 v) { return v > 0 ? static_cast<u32>(v) : 0u; }
 
+// The source rectangle of a copy record, one slice deep.
+template <class Copy>
+gpu::Box copyBox(const Copy* c) {
+    gpu::Box box;
+    box.left = nonNegative(c->rect[0]);
+    box.top = nonNegative(c->rect[1]);
+    box.front = 0;
+    box.right = nonNegative(c->rect[2]);
+    box.bottom = nonNegative(c->rect[3]);
+    box.back = 1;
+    return box;
+}
+
 }  // namespace
 
 void sRender::beginExecution(ExecState& state) {
@@ -403,13 +416,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
         gpu::Texture* into = target ? target->texture() : nullptr;
         gpu::Texture* source = c->dest->getHandle();
         if (!into || !source) return;
-        gpu::Box box;
-        box.left = nonNegative(c->rect[0]);
-        box.top = nonNegative(c->rect[1]);
-        box.front = 0;
-        box.right = nonNegative(c->rect[2]);
-        box.bottom = nonNegative(c->rect[3]);
-        box.back = 1;
+        const gpu::Box box = copyBox(c);
         Locked l;
         s.context->copySubresourceRegion(into, view->getIndex(), c->destX, c->destY, 0, source, 0, &box);
         return;
@@ -425,13 +432,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
             s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
                                           static_cast<gpu::Format>(c->dest->getGPUFormat()));
         } else {
-            gpu::Box box;
-            box.left = nonNegative(c->rect[0]);
-            box.top = nonNegative(c->rect[1]);
-            box.front = 0;
-            box.right = nonNegative(c->rect[2]);
-            box.bottom = nonNegative(c->rect[3]);
-            box.back = 1;
+            const gpu::Box box = copyBox(c);
             Locked l;
             s.context->copySubresourceRegion(dest, c->destSubresource, c->destX, c->destY, 0, source->getHandle(),
                                              view->getIndex(), &box);
