@@ -68,8 +68,11 @@ constexpr uint64_t kStake = 10;
 // quiet point (a press between two rounds' bet times is not taken).
 constexpr uint32_t kFirstPayoutPresses = 20;
 // How long (board frames) the run tries to place a stake before a center
-// kill and at the seed's end, and how long the last round may take to
-// settle.
+// kill and at the seed's end, and how long the last round may go without a
+// ball reaching the pockets before its stakes settle (the board's clock
+// runs on where a loaded machine slows the center's frames: a round that
+// goes on is waited for, one that stands still is not), at most four times
+// that in all.
 constexpr uint64_t kStakeFrames = 3 * 3600;
 constexpr uint64_t kPlayOutFrames = 8 * 3600;
 // How often (board frames) the last round's ball choice follows the
@@ -601,8 +604,9 @@ private:
         const auto began = std::chrono::steady_clock::now();
         placeStake();
         mPlayOutFirstBall = mCabinet.boards().chosenBalls();
-        uint64_t waited = 0;
-        for (; waited < kPlayOutFrames && mFaults.empty(); waited += kChoiceFrames) {
+        uint64_t waited = 0, still = 0, balls = mPlayOutFirstBall;
+        for (; still < kPlayOutFrames && waited < 4 * kPlayOutFrames && mFaults.empty();
+             waited += kChoiceFrames, still += kChoiceFrames) {
             if (waited % 60 == 0) {
                 read();
                 attend();
@@ -610,6 +614,10 @@ private:
             }
             choosePockets();
             mCabinet.boards().waitFrames(kChoiceFrames);
+            if (const uint64_t now = mCabinet.boards().chosenBalls(); now != balls) {
+                balls = now;
+                still = 0;
+            }
         }
         mCabinet.boards().preferPockets({});
         mPlayOutFrames = waited;
@@ -617,7 +625,8 @@ private:
         spent("play-out", std::chrono::steady_clock::now() - began);
         if (mFaults.empty() && anyStakeInPlay())
             fault("the stakes in play were neither settled nor given back within " +
-                  std::to_string(kPlayOutFrames / 3600) + " board minutes");
+                  std::to_string(kPlayOutFrames / 3600) + " board minutes of the last ball (" +
+                  std::to_string(waited / 3600) + " board minutes in all)");
         if (mFaults.empty()) quiet();
     }
 
