@@ -69,12 +69,15 @@ constexpr uint64_t kStake = 10;
 constexpr uint32_t kFirstPayoutPresses = 20;
 // How long (board frames) the run tries to place a stake before a center
 // kill and at the seed's end, and how long the last round may go without a
-// ball reaching the pockets before its stakes settle (the board's clock
-// runs on where a loaded machine slows the center's frames: a round that
-// goes on is waited for, one that stands still is not), at most four times
-// that in all.
+// ball reaching the pockets before its stakes settle, at most twice that
+// in all. The board's clock runs on where a loaded machine slows the
+// center's frames, so the round's time is counted in the center's own
+// processor time as well: it is over only once the center has had, since
+// the last ball, the share of it that a center playing at its pace uses
+// (8 to 11 per cent of a processor).
 constexpr uint64_t kStakeFrames = 3 * 3600;
 constexpr uint64_t kPlayOutFrames = 8 * 3600;
+constexpr double kPlayOutCenterShare = 0.08 * testing_wait::kSlowdown;
 // How often (board frames) the last round's ball choice follows the
 // pockets' kinds, and the kind that lets every spot of the middle slot's
 // game play.
@@ -605,8 +608,14 @@ private:
         placeStake();
         mPlayOutFirstBall = mCabinet.boards().chosenBalls();
         uint64_t waited = 0, still = 0, balls = mPlayOutFirstBall;
-        for (; still < kPlayOutFrames && waited < 4 * kPlayOutFrames && mFaults.empty();
-             waited += kChoiceFrames, still += kChoiceFrames) {
+        double centerFrom = mCabinet.cpuSeconds(soak::SoakCabinet::kCenter);
+        const auto roundOver = [&] {
+            const double cpu = mCabinet.cpuSeconds(soak::SoakCabinet::kCenter);
+            const bool centerHadItsTime =
+                centerFrom < 0 || cpu < 0 || cpu - centerFrom >= double(kPlayOutFrames) / 60.0 * kPlayOutCenterShare;
+            return (still >= kPlayOutFrames && centerHadItsTime) || waited >= 2 * kPlayOutFrames;
+        };
+        for (; !roundOver() && mFaults.empty(); waited += kChoiceFrames, still += kChoiceFrames) {
             if (waited % 60 == 0) {
                 read();
                 attend();
@@ -617,6 +626,7 @@ private:
             if (const uint64_t now = mCabinet.boards().chosenBalls(); now != balls) {
                 balls = now;
                 still = 0;
+                centerFrom = mCabinet.cpuSeconds(soak::SoakCabinet::kCenter);
             }
         }
         mCabinet.boards().preferPockets({});
