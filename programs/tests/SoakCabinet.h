@@ -116,11 +116,16 @@ public:
 
     // The same, only while the hopper of the seat stands between two
     // medals of a payout (it holds none: told to forget the last, not yet
-    // asked for the next) once it has paid `paid` in all; false otherwise.
-    // Checked and cut in one, so that no medal is asked for in between.
+    // asked for the next) once it has paid `paid` in all, and the other
+    // seat's hopper holds none either (a medal dropped and not yet let go
+    // when the power goes is one no count can tell from one never dropped);
+    // false otherwise. Checked and cut in one, so that no medal is asked for
+    // in between.
     bool powerOffBetweenMedals(uint32_t n, uint32_t seat, uint64_t paid) {
         std::lock_guard<std::mutex> lock(mLock);
-        if (!mSatellites[n - 1]->hopperClear(seat) || countsLocked(n, seat).paidOut < paid) return false;
+        if (countsLocked(n, seat).paidOut < paid) return false;
+        for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
+            if (!mSatellites[n - 1]->hopperClear(unit)) return false;
         mUnpowered[n - 1] = 1;
         return true;
     }
