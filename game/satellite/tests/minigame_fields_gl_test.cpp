@@ -19,6 +19,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
@@ -41,6 +42,7 @@
 #include "game/satellite/records/cQelPayoutMinigame6.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/screens/cQelViewControl.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 #include "testing/GlRenderFixture.h"
@@ -54,14 +56,14 @@ constexpr u32 kW = 768, kH = 512;
 constexpr s32 kStation = 0, kSlot = 1;
 
 // A game as the slot's factory makes it, settling into the test's seat.
-template <class Base, class Payout, class Table>
+template <class Base, class Payout, class Table, s32 Station = kStation, s32 Slot = kSlot>
 class OnSeat : public Base {
 public:
-    explicit OnSeat(cQelDataSatellite* seat) : Base(kStation, kSlot), mpTestSeat(seat) {}
+    explicit OnSeat(cQelDataSatellite* seat) : Base(Station, Slot), mpTestSeat(seat) {}
     Payout* createPayout() override {
         auto* p = new Payout();
         Table table;
-        p->setupWith(kStation, kSlot, table, false, 1000, 0);
+        p->setupWith(Station, Slot, table, false, 1000, 0);
         p->setSeatData(mpTestSeat);
         return p;
     }
@@ -80,7 +82,7 @@ protected:
     void SetUp() override {
         GlRenderFixture::SetUp();
         if (IsSkipped()) return;
-        make();
+        make(hdrMode());
         ASSERT_FALSE(HasFatalFailure());
         gui = new sGUI(sGUI::Values{4096, 0xC0000, 0x10000, 1});
         cameras = new sCamera;
@@ -102,6 +104,9 @@ protected:
         gRandom.seed(1);
         cQelPayoutBase::sRandom.seed(1);
     }
+    // The render system's HDR mode (the program's is 1).
+    virtual u32 hdrMode() const { return 0; }
+
     void TearDown() override {
         if (release) release();
         if (units) units->deleteAllUnits();
@@ -124,6 +129,7 @@ protected:
     // One frame of the game, then its scene through its viewport's camera
     // and its screens over it.
     Image drawFrame(bool sceneOnly = false) {
+        if (stationFrame) return stationFrame(sceneOnly);
         render->beginFrame();
         gui->beginFrame();
         if (step) step();
@@ -247,6 +253,8 @@ protected:
     MinigameSeat mData;
     std::function<void()> step;
     std::function<void()> release;
+    // Set, a frame is drawn by it instead.
+    std::function<Image(bool)> stationFrame;
 };
 
 // Minigame 1: its backdrop by day with the dark board the field of balls
@@ -347,6 +355,105 @@ TEST_F(MinigameFieldsGl, Minigame6ShowsTheLanesAndTheirBalloons) {
         for (s32 row = 0; row < 3; ++row)
             EXPECT_NE(game->getStackBalloon(lane, row), nullptr) << "lane " << lane << ", row " << row;
     expectReference("minigame6_scene", scene);
+}
+
+// The field as the running program shows it: whole frames of the render
+// system (HDR mode 1, as the program's), the seat's views made by the view
+// control, the game's camera on its slot's viewport, which renders into the
+// slot's scene texture, and the large view showing that texture on the
+// seat's screen. The right seat's: its screen is the first display.
+constexpr s32 kRightSeat = 1, kLargeSlot = 0;
+constexpr u32 kScreenW = 1280, kScreenH = 720;
+// The large view's place on the seat's screen.
+constexpr u32 kViewX = 256, kViewY = 208;
+
+class MinigameStationGl : public MinigameFieldsGl {
+protected:
+    u32 hdrMode() const override { return 1; }
+    void SetUp() override {
+        MinigameFieldsGl::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        render->setScreenSize(sRender::Size{kScreenW, kScreenH}, false, true);
+        render->resetDevice();
+        primitives = new sPrimitive(0x40000, 1024 * nPrim::kTagSize);
+        loadArchive("arch\\st\\view_ctrl");
+        views = std::make_unique<nQelSatellite::cQelViewControl>();
+        views->prepare();
+        views->requestMode1(kRightSeat & 1);
+        stationFrame = [this](bool sceneOnly) { return frameOfStation(sceneOnly); };
+        frameOfStation(false);
+        ASSERT_TRUE(views->isMode1(kRightSeat & 1));
+    }
+    void TearDown() override {
+        if (release) release();
+        release = nullptr;
+        stationFrame = nullptr;
+        if (views) views->reset();
+        views.reset();
+        if (units) units->deleteAllUnits();
+        delete primitives;
+        primitives = nullptr;
+        MinigameFieldsGl::TearDown();
+    }
+    Image frameOfStation(bool sceneOnly) {
+        render->beginFrame();
+        gui->beginFrame();
+        if (step) step();
+        views->update();
+        units->update();
+        units->updatePassC();
+        units->updatePassB();
+        scene->update();
+        cameras->update();
+        std::vector<cUnit*> hidden;
+        if (sceneOnly)
+            for (u32 l = 0; l < units->getLineCount(); ++l)
+                for (cUnit* u = units->getLine(l)->getTop(); u; u = u->getNext())
+                    if (u->isKindOf(&uGUI::DTI) && (u->getFlags() & cUnit::FLAG_DISPLAY)) {
+                        u->setDisplaySwitch(false);
+                        hidden.push_back(u);
+                    }
+        primitives->beginFrame();
+        render->update();
+        for (cUnit* u : hidden) u->setDisplaySwitch(true);
+        gui->endFrame();
+        render->endFrame();
+        return backBuffer();
+    }
+    // The large view's part of the seat's screen.
+    static Image largeView(const Image& screen) {
+        Image view;
+        view.width = 768;
+        view.height = 512;
+        view.rgba.resize(static_cast<size_t>(view.width) * view.height * 4);
+        for (u32 y = 0; y < view.height && y + kViewY < screen.height; ++y)
+            for (u32 x = 0; x < view.width && x + kViewX < screen.width; ++x)
+                std::copy_n(screen.at(x + kViewX, y + kViewY), 4,
+                            &view.rgba[(static_cast<size_t>(y) * view.width + x) * 4]);
+        return view;
+    }
+
+    sPrimitive* primitives = nullptr;
+    std::unique_ptr<nQelSatellite::cQelViewControl> views;
+};
+
+using StationMinigame1 = OnSeat<cQelMinigame1, cQelPayoutMinigame1, rQelPayoutMinigame1, kRightSeat, kLargeSlot>;
+using StationMinigame3 = OnSeat<cQelMiniGame3, cQelPayoutMinigame3, rQelPayoutMinigame3, kRightSeat, kLargeSlot>;
+
+TEST_F(MinigameStationGl, TheLargeViewShowsTheFieldTheGamePlaysOn) {
+    const Image screen = playOf<StationMinigame1>("arch\\st\\minigame1");
+    keep(screen, "station_minigame1_play");
+    const Image scene = largeView(drawScene());
+    EXPECT_GT(coveredPercent(scene), 90u) << "the field is not seen in the large view";
+    expectReference("station_minigame1_scene", scene);
+}
+
+TEST_F(MinigameStationGl, TheLargeViewShowsThePondOfTheAnglers) {
+    const Image screen = playOf<StationMinigame3>("arch\\st\\minigame3");
+    keep(screen, "station_minigame3_play");
+    const Image scene = largeView(drawScene());
+    EXPECT_GT(coveredPercent(scene), 90u) << "the pond is not seen in the large view";
+    expectReference("station_minigame3_scene", scene);
 }
 
 }  // namespace minigame_fields

@@ -19,6 +19,7 @@
 #include "game/satellite/seat/cQelCockpitSatellite.h"
 #include "game/satellite/state/cQelDataCommonSatellite.h"
 #include "game/satellite/state/cQelDataSatellite.h"
+#include "game/satellite/station/cQelCashEntryControl.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/GuiGlFixture.h"
 
@@ -148,6 +149,91 @@ TEST_F(StationMainScreenGl, TheMainGameShowsEveryPanelClearOfTheOthers) {
     EXPECT_TRUE(sameColour(colourAt(picture, kChipX - 10 * kChipStep + 11, kChipY + 24), Rgb{}, 6))
         << "an eleventh chip";
     expectReference("station_main_game", picture);
+    cockpit.release();
+    for (UnitLink& link : shown)
+        if (cUnit* unit = link.get()) unit->kill();
+    for (u32 f = 0; f < 2; ++f) drawUnits();
+}
+
+// The cash entry with coins in, over the main game: the panel stands in the
+// left column between its exchange and lend buttons, a row for each count
+// of coins with its label at the left and its medals at the right, the
+// cursor round the row of the coins in; nothing of it in the large game
+// view, where the minigame plays.
+class CoinPanel : public cQelCashEntryControl {
+public:
+    CoinPanel() : cQelCashEntryControl(1) {}
+    bool isAreaTouched(u32) const override { return false; }
+    void setTouchAreas(bool) override {}
+    void playSe(s32) override {}
+    void reportEntryLimit(bool) override {}
+    void logRental(u32, u32) override {}
+};
+
+// The bright (text) pixels of a region.
+u32 brightIn(const Image& picture, u32 x0, u32 y0, u32 x1, u32 y1) {
+    u32 n = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const Rgb c = colourAt(picture, x, y);
+            n += c.r > 200 && c.g > 200 && c.b > 200;
+        }
+    return n;
+}
+
+TEST_F(StationMainScreenGl, ACoinInShowsTheCashEntryBesideTheGameView) {
+    u8* settings = seat.mCommon.getSettingsBlock();
+    settings[qelLink::set::kMedalsPerCoin] = 20;
+    settings[qelLink::set::kBulkOn] = 0;
+    settings[qelLink::set::kCashEntry] = 5;
+    seat.mBlock[qelLink::blk::kCoinsPending] = 2;
+    MainGameCockpit cockpit;
+    cockpit.mpData = seat.mpData;
+    cockpit.mpCommon = &seat.mCommon;
+    cockpit.setSeat(1);
+    cockpit.build();
+    cockpit.setupForMainGame();
+    cockpit.showBetButtons();
+    std::vector<UnitLink> shown;
+    for (const ViewScreen& s : kViewScreens)
+        if (uExtGUIInstantDisp* unit = show(s)) shown.emplace_back(unit);
+    CoinPanel panel;
+    panel.setDataSources(seat.mpData, &seat.mCommon);
+    panel.setEnabled(true);
+    Image picture;
+    for (u32 f = 0; f < kSettleFrames * 3 && !(panel.getState() == 2 && f > kSettleFrames); ++f) {
+        panel.update();
+        cockpit.update();
+        picture = drawUnits();
+    }
+    for (u32 f = 0; f < kSettleFrames; ++f) {
+        panel.update();
+        cockpit.update();
+        picture = drawUnits();
+    }
+    ASSERT_EQ(panel.getState(), 2) << "the panel never came up";
+    EXPECT_TRUE(noDriverError());
+
+    // The large view's middle, where the game's field shows, is left to it.
+    for (u32 y = 340; y < 540; y += 10)
+        for (u32 x = 300; x < 1000; x += 10)
+            ASSERT_TRUE(sameColour(colourAt(picture, x, y), Rgb{}, 8))
+                << "the cash entry covers the game view at " << x << "," << y;
+    // Each row reads: its label at the left, its medals at the right.
+    for (u32 row = 0; row < 5; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row + 1));
+        const u32 y = 320 + row * 24;
+        EXPECT_GT(brightIn(picture, 8, y, 90, y + 22), 20u) << "no label";
+        EXPECT_GT(brightIn(picture, 190, y, 248, y + 22), 20u) << "no medals";
+    }
+    EXPECT_GT(brightIn(picture, 8, 298, 248, 318), 40u) << "no heading over the rows";
+    // The cursor frames the second row (two coins in).
+    const Rgb cursor = colourAt(picture, 128, 344 + 1);
+    EXPECT_GT(cursor.r, 200) << "no cursor round the row of the coins in";
+    EXPECT_TRUE(sameColour(colourAt(picture, 250, 320 + 1), colourAt(picture, 250, 300), 8))
+        << "the cursor stands on another row";
+    expectReference("station_cash_entry", picture);
+    panel.end();
     cockpit.release();
     for (UnitLink& link : shown)
         if (cUnit* unit = link.get()) unit->kill();
