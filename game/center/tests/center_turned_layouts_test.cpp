@@ -114,6 +114,8 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
     {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
     {"ct\\cmn\\gui\\timegame", nullptr, "insanm"},
+    {"ct\\cmn\\gui\\gameno", nullptr, "insanm"},
+    {"ct\\cmn\\gui\\stbet", nullptr},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "insmlt"},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm", "insanm"},
@@ -239,6 +241,12 @@ const Hook kHooks[] = {
     {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "setmlt"},
     // the counters of the stations' wins and medals
     {"ct\\cmn\\ntc\\gui\\result_win", "insnum_6", "setnum"},
+    // the round's game number and stations' bets
+    {"ct\\cmn\\gui\\gameno", "insanm"},
+    {"ct\\cmn\\gui\\gameno", "insnum_3", "setnum"},
+    {"ct\\cmn\\gui\\stbet", "insanm"},
+    {"ct\\cmn\\gui\\stbet", "setmlt"},
+    {"ct\\cmn\\gui\\stbet", "insnum_5", "setnum"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insnum_2", "setnum"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
@@ -467,6 +475,7 @@ std::string boxOutside(uGUI& unit, rGUI* layout) {
 
 // The layouts the center turns to one station or another.
 const char* const kStationPanels[] = {"ct\\cmn\\ntc\\gui\\navi",
+                                      "ct\\cmn\\gui\\stbet",
                                       "ct\\jp\\ntc\\gui\\get_jplv",
                                       "ct\\jp\\ntc\\gui\\jp_win_base",
                                       "ct\\jp\\ntc\\gui\\jp_win_num",
