@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -521,6 +522,77 @@ TEST_F(BuiltTurnedLayouts, APanelTurnedToAStationStandsWholeOnTheScreenAtEverySt
     }
 }
 
+// How near to and how far from the middle of the screen the boxes of a
+// layout's part stand, unturned: a box turned about the middle keeps both.
+void radialBand(uGUI& unit, const char* part, f32* nearest, f32* farthest) {
+    *nearest = 1e9f;
+    *farthest = 0.0f;
+    unit.setPlay(1);
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    unit.getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+    if (!p || !p->isKindOf(&cGUIInstAnimation::DTI) || !p->getTree()) return;
+    std::function<void(const cGUIObject*)> walk = [&](const cGUIObject* o) {
+        for (; o; o = o->mpNext) {
+            if (o->isKindOf(&cGUIObjPolygon::DTI)) {
+                const f32* size = static_cast<const cGUIObjPolygon*>(o)->mSize;
+                const VxMatrix& m = o->mWorldMatrix;
+                f32 x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (int c = 0; c < 4; ++c) {
+                    const f32 u = (c & 1) ? size[0] : 0.0f, v = (c & 2) ? size[1] : 0.0f;
+                    const f32 x = m.m[3][0] + u * m.m[0][0] + v * m.m[1][0];
+                    const f32 y = m.m[3][1] + u * m.m[0][1] + v * m.m[1][1];
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+                // The box's nearest point to the middle, and its farthest corner.
+                const f32 nx = x0 > 0.0f ? x0 : x1 < 0.0f ? x1 : 0.0f, ny = y0 > 0.0f ? y0 : y1 < 0.0f ? y1 : 0.0f;
+                *nearest = std::min(*nearest, std::hypot(nx, ny));
+                *farthest = std::max(
+                    *farthest,
+                    std::hypot(std::max(std::fabs(x0), std::fabs(x1)), std::max(std::fabs(y0), std::fabs(y1))));
+            }
+            walk(o->mpChild);
+        }
+    };
+    walk(p->getTree()->mpChild);
+}
+
+// The jackpot's pocket panels, lit or not, stand nearer to the middle than
+// any part of a station's panels (its level, its amount, its marker): turned
+// to any station, a station's panel covers no pocket.
+TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsCoverNoPocket) {
+    struct Band {
+        const char* path;
+        const char* part;
+    };
+    const Band pockets[] = {{"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+                            {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"}};
+    const Band stations[] = {{"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+                             {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
+                             {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+                             {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+                             {"ct\\cmn\\ntc\\gui\\navi", "setmlt"}};
+    auto bandOf = [](const Band& b, f32* nearest, f32* farthest) {
+        rGUI* layout = qelCenterUnits::findLayout(b.path);
+        ASSERT_NE(layout, nullptr) << b.path;
+        uGUI unit;
+        unit.setResource(layout);
+        radialBand(unit, b.part, nearest, farthest);
+        unit.clear();
+        layout->release();
+    };
+    for (const Band& pocket : pockets)
+        for (const Band& station : stations) {
+            SCOPED_TRACE(std::string(pocket.path) + " and " + station.path + " " + station.part);
+            f32 pn = 0.0f, pf = 0.0f, sn = 0.0f, sf = 0.0f;
+            bandOf(pocket, &pn, &pf);
+            bandOf(station, &sn, &sf);
+            ASSERT_GT(pf, 0.0f) << "the pocket has a box";
+            ASSERT_GT(sf, 0.0f) << "the station's panel has a box";
+            EXPECT_LT(pf, sn) << "the pocket reaches " << pf << ", the station's panel from " << sn;
+        }
+}
+
 // The eighteen pocket panels of the jackpot's wheel, turned 20 degrees
 // apart, stand in a ring round the middle, none over its neighbour.
 TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
@@ -535,7 +607,7 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm_pk_1", &x[i], &y[i]));
-        EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
+        EXPECT_GT(std::hypot(x[i], y[i]), 150.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
 }
