@@ -31,11 +31,14 @@
 #include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/modes/uQelEmergencyCenterLayout.h"
+#include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/QelCenterUnits.h"
+#include "game/center/stage/cQelCenterRoundPanel.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/state/cQelDataCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelGUIMultiDisp.h"
@@ -1047,6 +1050,73 @@ TEST_F(BuiltTurnedLayouts, TheBossGaugesEdgeFlashesOnEveryHitAndOnAndOnAtCritica
     }
     ui.clear();
     flashes(30);
+}
+
+}  // namespace center_turned_layouts_test
+
+namespace center_turned_layouts_test {
+
+// A station's unit bets and boss bet in its block.
+void setBets(center_game_test::Blocks& blocks, u32 station, u16 unit0, u16 unit1, u16 unit2, u16 boss) {
+    u8* b = blocks.blocks + 152 * station;
+    const u16 unit[3] = {unit0, unit1, unit2};
+    for (u32 i = 0; i < 3; ++i) {
+        b[0x48 + 2 * i] = static_cast<u8>(unit[i]);
+        b[0x49 + 2 * i] = static_cast<u8>(unit[i] >> 8);
+    }
+    b[0x60] = static_cast<u8>(boss);
+    b[0x61] = static_cast<u8>(boss >> 8);
+}
+
+u32 shownBet(const cQelCenterRoundPanel& panel, u32 station) {
+    cUnit* u = panel.mBet[station].get();
+    auto* d = u ? u->as<uExtGUISimpleCounter>() : nullptr;
+    return d ? d->getShownValue() : ~0u;
+}
+
+// The round's panel tags only the stations present, each with its unit bets
+// and its boss bet together (five digits at most), follows the bets and the
+// game number, turns each tag to its station and goes when closed.
+TEST_F(BuiltTurnedLayouts, TheRoundsPanelTagsEachStationPresentWithItsBet) {
+    center_game_test::Blocks blocks;
+    blocks.common[1] = 0x25;  // stations 1, 3 and 6
+    blocks.common[cQelCenterRoundPanel::kGameCounterByte] = 7;
+    setBets(blocks, 0, 10, 20, 0, 5);
+    setBets(blocks, 1, 50, 0, 0, 0);
+    setBets(blocks, 5, 30000, 30000, 30000, 30000);
+    cQelCenterRoundPanel panel;
+    panel.openGame(&blocks.data, 1, 1);
+    panel.openBets(&blocks.data, 1, 1);
+    frames(units, 3);
+    const struct {
+        u32 station;
+        u32 bet;  // ~0: no tag
+    } kCases[] = {{0, 35}, {1, ~0u}, {2, 0}, {3, ~0u}, {4, ~0u}, {5, 99999}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.station);
+        EXPECT_EQ(shownBet(panel, c.station), c.bet);
+        if (c.bet == ~0u) continue;
+        auto* rot = qelJpPanel::nullRot(panel.mBet[c.station].get());
+        EXPECT_NEAR(qelJpPanel::angleOf(rot), uQelCenterMainBetTime::angleOf(static_cast<s32>(c.station)), 0.01f);
+    }
+    for (const UnitLink& game : panel.mGame) {
+        auto* d = game.get() ? game.get()->as<uExtGUISimpleCounter>() : nullptr;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->getShownValue(), 7u);
+    }
+    setBets(blocks, 2, 0, 4, 0, 0);
+    blocks.common[cQelCenterRoundPanel::kGameCounterByte] = 8;
+    panel.update(&blocks.data);
+    EXPECT_EQ(shownBet(panel, 2), 4u);
+    EXPECT_EQ(panel.mGame[1].get()->as<uExtGUISimpleCounter>()->getShownValue(), 8u);
+    panel.closeBets();
+    for (int f = 0; f < 120 && panel.mBet[0].get(); ++f) {
+        frames(units, 1);
+        panel.update(&blocks.data);
+    }
+    EXPECT_EQ(panel.mBet[0].get(), nullptr) << "a closed tag goes";
+    EXPECT_NE(panel.mGame[0].get(), nullptr) << "the game number stays until closed";
+    panel.kill();
 }
 
 }  // namespace center_turned_layouts_test
