@@ -177,6 +177,7 @@ void cQelCommonGameControlCenter::init() {
 
 void cQelCommonGameControlCenter::end() {
     mTimers.kill();
+    mRound.kill();
     killNotice(mNotice);
     killNotice(mBossNotice);
     delete mpResults;
@@ -215,6 +216,7 @@ void cQelCommonGameControlCenter::update() {
     }
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();
+    mRound.update(d);
     mLottery.mVoice.run(mLottery.mpSound);
 }
 
@@ -244,6 +246,7 @@ void cQelCommonGameControlCenter::phaseBetTime() {
         case Step::WaitTimersShown:
             if (!mTimers.isActive()) break;
             mTimers.open(true);
+            if (mKind == kNormal) mRound.openGame(d, kRoundViews, kRoundGroups);
             mStep = Step::BetVoice;
             break;
         case Step::BetVoice:
@@ -274,6 +277,7 @@ void cQelCommonGameControlCenter::phaseBetTime() {
         case Step::WaitTimeOut:
             if (!mTimers.isTimeOut()) break;
             mTimers.close();
+            mRound.closeGame();
             if (mKind == kNormal && mpMode) static_cast<cQelCenterMain*>(mpMode)->closeBetTime();
             if (d) d->setCommandAll(0x08);
             mStep = Step::WaitBetClosed;
@@ -282,6 +286,9 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             if (!bothDone() || !allIn(0x08) || !mTimers.isClosed()) break;
             mTimers.kill();
             if (mKind == kNormal && d) {
+                // The markers are gone: each station's bet stands in its
+                // place for the round.
+                mRound.openBets(d, kRoundViews, kRoundGroups);
                 d->savePocketValues();
                 d->setCommonFlag2(true);
             }
@@ -763,6 +770,7 @@ void cQelCommonGameControlCenter::phaseResults() {
     }
     delete mpResults;
     mpResults = nullptr;
+    mRound.closeBets();
     setEndRequest(false);
     setEnded(true);
     mWaitFrames = 0;

@@ -13,6 +13,7 @@
 // only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/center/stage/cQelCenterRoundPanel.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/stage/cQelCenterVoiceLottery.h"
 #include "game/center/state/QelCenterNames.h"
@@ -118,6 +119,11 @@ public:
     cQelAdditionalResultGroupCenter* mpResults = nullptr;
     // Timer B counts the bet time, timer A shows it.
     cQelCenterTimerPair mTimers;
+    // The normal game's game number and stations' bets, on its view and
+    // in its group.
+    cQelCenterRoundPanel mRound;
+    static constexpr u32 kRoundViews = 1;
+    static constexpr u64 kRoundGroups = 0x80000;
     UnitLink mNotice;
     UnitLink mBossNotice;
     Phase mPhase = Phase::Starting;

@@ -111,8 +111,11 @@ void uQelJpCenterUI::showStations() {
     for (s32 i = 0; i < 6; ++i) {
         if (!(mpData && mpData->isPresent(static_cast<u32>(i)))) continue;
         auto* panel = new uExtGUIInstantDisp();
-        if (open(mStation[i], panel, mLayout[3], 1400, 10, "insmlt", stationAngle(i), this))
+        if (open(mStation[i], panel, mLayout[3], 1400, 10, "insmlt", stationAngle(i), this)) {
             panel->setPartSequenceByName("setmlt", rankLook(mRank[i]));
+            // Who the panel is: the station's name (10020 the first).
+            panel->setPartSequenceByName("setst", 10020 + i);
+        }
         auto* counter = new uExtGUICounterPlus();
         if (open(mCounter[i], counter, mLayout[4], 1401, 10, "insnum_1", stationAngle(i), this)) {
             counter->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6");

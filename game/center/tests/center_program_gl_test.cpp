@@ -25,6 +25,7 @@
 #include "engine/core/sResource.h"
 #include "engine/render/device/sRender.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/control/cQelCommonGameControlCenter.h"
 #include "game/center/control/cQelGameControlCenter.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelJpCenter.h"
@@ -217,6 +218,79 @@ TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) 
     u32 black = 0, green = 0, all = 0;
     countBelowStrip(picture, &black, &green, &all);
     EXPECT_LT(black, all / 20);
+}
+
+// A station's bets of the round in its block: its three unit bets and its
+// boss bet.
+void placeBets(center_game_test::Blocks& blocks, u32 station, const u16 (&unit)[3], u16 boss) {
+    u8* b = blocks.blocks + 152 * station;
+    for (u32 i = 0; i < 3; ++i)
+        b[0x48 + 2 * i] = static_cast<u8>(unit[i]), b[0x49 + 2 * i] = static_cast<u8>(unit[i] >> 8);
+    b[0x60] = static_cast<u8>(boss);
+    b[0x61] = static_cast<u8>(boss >> 8);
+}
+
+// The normal game's common control, null in any other game.
+cQelCommonGameControlCenter* commonOf(cQelGameControlCenter& control) {
+    cQelGameControlBase* c = control.getControl();
+    return c && c->isKindOf(&cQelCommonGameControlCenter::DTI) ? static_cast<cQelCommonGameControlCenter*>(c) : nullptr;
+}
+
+// The round's panel: through the bet time the game number beside each of
+// the two timers; once the bets are closed each station's bet (its unit
+// bets and its boss bet together) in a tag turned to it beyond the
+// pockets once the START notice has gone, a station that is not there
+// without one.
+TEST_F(CenterProgramGl, TheRoundsPanelShowsTheGameNumberThenEachStationsBet) {
+    center_game_test::Blocks blocks;
+    placeBets(blocks, 0, {10, 20, 0}, 5);
+    placeBets(blocks, 2, {300, 0, 0}, 0);
+    placeBets(blocks, 5, {1, 1, 1}, 1200);
+    blocks.record().mSettingsCopy.mTodayBetTime = 15;
+    center_game_test::Stations stations(blocks);
+    center_game_test::QuietSound sound;
+    std::unique_ptr<center_game_test::ScriptedDevices> devices;
+    std::unique_ptr<cQelGameControlCenter> control;
+    int gameFrames = 0, betFrames = 0;
+    auto shown = [](const UnitLink& link) {
+        cUnit* u = link.get();
+        auto* d = u ? u->as<uExtGUIInstantDisp>() : nullptr;
+        return d && d->isOpen();
+    };
+    Game game;
+    game.begin = [&](sQelSystem& flow) {
+        devices = std::make_unique<center_game_test::ScriptedDevices>();
+        control = std::make_unique<cQelGameControlCenter>(flow.getViewControl(), &blocks.data);
+        control->init();
+        control->allowStart();
+    };
+    game.step = [&] {
+        stations.step();
+        control->update();
+    };
+    game.look = [&] {
+        cQelCommonGameControlCenter* round = commonOf(*control);
+        if (!round) return Look::GoOn;
+        // The bet time's voices end at once.
+        round->mLottery.mpSound = &sound;
+        if (shown(round->mRound.mGame[0]) && shown(round->mRound.mGame[1]) && ++gameFrames == 30) return Look::Take;
+        if (shown(round->mRound.mBet[0]) && ++betFrames == 200) return Look::TakeAndStop;
+        return Look::GoOn;
+    };
+    game.end = [&] {
+        control->end();
+        control.reset();
+        devices.reset();
+    };
+    const std::vector<Image> pictures = programUntil(true, game, 4000);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        for (size_t i = 0; i < pictures.size(); ++i)
+            testing_image::writePng(std::string(folder) +
+                                        (i ? "/center_program_round_bets.png" : "/center_program_round_game.png"),
+                                    pictures[i]);
+    ASSERT_EQ(pictures.size(), 2u) << "the round's panel was never shown";
+    EXPECT_TRUE(testing_image::matchesReference("center_program_round_game", pictures[0], 6, kW * kH / 200));
+    EXPECT_TRUE(testing_image::matchesReference("center_program_round_bets", pictures[1], 6, kW * kH / 200));
 }
 
 // A station that holds a jackpot entry: its rank and amount in its block's

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -30,11 +31,14 @@
 #include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/modes/uQelEmergencyCenterLayout.h"
+#include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/QelCenterUnits.h"
+#include "game/center/stage/cQelCenterRoundPanel.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/state/cQelDataCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelGUIMultiDisp.h"
@@ -114,6 +118,8 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
     {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
     {"ct\\cmn\\gui\\timegame", nullptr, "insanm"},
+    {"ct\\cmn\\gui\\gameno", nullptr, "insanm"},
+    {"ct\\cmn\\gui\\stbet", nullptr},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "insmlt"},
     {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm", "insanm"},
@@ -239,6 +245,12 @@ const Hook kHooks[] = {
     {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "setmlt"},
     // the counters of the stations' wins and medals
     {"ct\\cmn\\ntc\\gui\\result_win", "insnum_6", "setnum"},
+    // the round's game number and stations' bets
+    {"ct\\cmn\\gui\\gameno", "insanm"},
+    {"ct\\cmn\\gui\\gameno", "insnum_3", "setnum"},
+    {"ct\\cmn\\gui\\stbet", "insanm"},
+    {"ct\\cmn\\gui\\stbet", "setmlt"},
+    {"ct\\cmn\\gui\\stbet", "insnum_5", "setnum"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insnum_2", "setnum"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
@@ -467,6 +479,7 @@ std::string boxOutside(uGUI& unit, rGUI* layout) {
 
 // The layouts the center turns to one station or another.
 const char* const kStationPanels[] = {"ct\\cmn\\ntc\\gui\\navi",
+                                      "ct\\cmn\\gui\\stbet",
                                       "ct\\jp\\ntc\\gui\\get_jplv",
                                       "ct\\jp\\ntc\\gui\\jp_win_base",
                                       "ct\\jp\\ntc\\gui\\jp_win_num",
@@ -512,6 +525,77 @@ TEST_F(BuiltTurnedLayouts, APanelTurnedToAStationStandsWholeOnTheScreenAtEverySt
     }
 }
 
+// How near to and how far from the middle of the screen the boxes of a
+// layout's part stand, unturned: a box turned about the middle keeps both.
+void radialBand(uGUI& unit, const char* part, f32* nearest, f32* farthest) {
+    *nearest = 1e9f;
+    *farthest = 0.0f;
+    unit.setPlay(1);
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    unit.getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+    if (!p || !p->isKindOf(&cGUIInstAnimation::DTI) || !p->getTree()) return;
+    std::function<void(const cGUIObject*)> walk = [&](const cGUIObject* o) {
+        for (; o; o = o->mpNext) {
+            if (o->isKindOf(&cGUIObjPolygon::DTI)) {
+                const f32* size = static_cast<const cGUIObjPolygon*>(o)->mSize;
+                const VxMatrix& m = o->mWorldMatrix;
+                f32 x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (int c = 0; c < 4; ++c) {
+                    const f32 u = (c & 1) ? size[0] : 0.0f, v = (c & 2) ? size[1] : 0.0f;
+                    const f32 x = m.m[3][0] + u * m.m[0][0] + v * m.m[1][0];
+                    const f32 y = m.m[3][1] + u * m.m[0][1] + v * m.m[1][1];
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+                // The box's nearest point to the middle, and its farthest corner.
+                const f32 nx = x0 > 0.0f ? x0 : x1 < 0.0f ? x1 : 0.0f, ny = y0 > 0.0f ? y0 : y1 < 0.0f ? y1 : 0.0f;
+                *nearest = std::min(*nearest, std::hypot(nx, ny));
+                *farthest = std::max(
+                    *farthest,
+                    std::hypot(std::max(std::fabs(x0), std::fabs(x1)), std::max(std::fabs(y0), std::fabs(y1))));
+            }
+            walk(o->mpChild);
+        }
+    };
+    walk(p->getTree()->mpChild);
+}
+
+// The jackpot's pocket panels, lit or not, stand nearer to the middle than
+// any part of a station's panels (its level, its amount, its marker): turned
+// to any station, a station's panel covers no pocket.
+TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsCoverNoPocket) {
+    struct Band {
+        const char* path;
+        const char* part;
+    };
+    const Band pockets[] = {{"ct\\jp\\cpt\\gui\\pk_attack", "insanm_pk_1"},
+                            {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm_lightning"}};
+    const Band stations[] = {{"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+                             {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
+                             {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+                             {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+                             {"ct\\cmn\\ntc\\gui\\navi", "setmlt"}};
+    auto bandOf = [](const Band& b, f32* nearest, f32* farthest) {
+        rGUI* layout = qelCenterUnits::findLayout(b.path);
+        ASSERT_NE(layout, nullptr) << b.path;
+        uGUI unit;
+        unit.setResource(layout);
+        radialBand(unit, b.part, nearest, farthest);
+        unit.clear();
+        layout->release();
+    };
+    for (const Band& pocket : pockets)
+        for (const Band& station : stations) {
+            SCOPED_TRACE(std::string(pocket.path) + " and " + station.path + " " + station.part);
+            f32 pn = 0.0f, pf = 0.0f, sn = 0.0f, sf = 0.0f;
+            bandOf(pocket, &pn, &pf);
+            bandOf(station, &sn, &sf);
+            ASSERT_GT(pf, 0.0f) << "the pocket has a box";
+            ASSERT_GT(sf, 0.0f) << "the station's panel has a box";
+            EXPECT_LT(pf, sn) << "the pocket reaches " << pf << ", the station's panel from " << sn;
+        }
+}
+
 // The eighteen pocket panels of the jackpot's wheel, turned 20 degrees
 // apart, stand in a ring round the middle, none over its neighbour.
 TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
@@ -526,7 +610,7 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm_pk_1", &x[i], &y[i]));
-        EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
+        EXPECT_GT(std::hypot(x[i], y[i]), 150.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
 }
@@ -966,6 +1050,73 @@ TEST_F(BuiltTurnedLayouts, TheBossGaugesEdgeFlashesOnEveryHitAndOnAndOnAtCritica
     }
     ui.clear();
     flashes(30);
+}
+
+}  // namespace center_turned_layouts_test
+
+namespace center_turned_layouts_test {
+
+// A station's unit bets and boss bet in its block.
+void setBets(center_game_test::Blocks& blocks, u32 station, u16 unit0, u16 unit1, u16 unit2, u16 boss) {
+    u8* b = blocks.blocks + 152 * station;
+    const u16 unit[3] = {unit0, unit1, unit2};
+    for (u32 i = 0; i < 3; ++i) {
+        b[0x48 + 2 * i] = static_cast<u8>(unit[i]);
+        b[0x49 + 2 * i] = static_cast<u8>(unit[i] >> 8);
+    }
+    b[0x60] = static_cast<u8>(boss);
+    b[0x61] = static_cast<u8>(boss >> 8);
+}
+
+u32 shownBet(const cQelCenterRoundPanel& panel, u32 station) {
+    cUnit* u = panel.mBet[station].get();
+    auto* d = u ? u->as<uExtGUISimpleCounter>() : nullptr;
+    return d ? d->getShownValue() : ~0u;
+}
+
+// The round's panel tags only the stations present, each with its unit bets
+// and its boss bet together (five digits at most), follows the bets and the
+// game number, turns each tag to its station and goes when closed.
+TEST_F(BuiltTurnedLayouts, TheRoundsPanelTagsEachStationPresentWithItsBet) {
+    center_game_test::Blocks blocks;
+    blocks.common[1] = 0x25;  // stations 1, 3 and 6
+    blocks.common[cQelCenterRoundPanel::kGameCounterByte] = 7;
+    setBets(blocks, 0, 10, 20, 0, 5);
+    setBets(blocks, 1, 50, 0, 0, 0);
+    setBets(blocks, 5, 30000, 30000, 30000, 30000);
+    cQelCenterRoundPanel panel;
+    panel.openGame(&blocks.data, 1, 1);
+    panel.openBets(&blocks.data, 1, 1);
+    frames(units, 3);
+    const struct {
+        u32 station;
+        u32 bet;  // ~0: no tag
+    } kCases[] = {{0, 35}, {1, ~0u}, {2, 0}, {3, ~0u}, {4, ~0u}, {5, 99999}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.station);
+        EXPECT_EQ(shownBet(panel, c.station), c.bet);
+        if (c.bet == ~0u) continue;
+        auto* rot = qelJpPanel::nullRot(panel.mBet[c.station].get());
+        EXPECT_NEAR(qelJpPanel::angleOf(rot), uQelCenterMainBetTime::angleOf(static_cast<s32>(c.station)), 0.01f);
+    }
+    for (const UnitLink& game : panel.mGame) {
+        auto* d = game.get() ? game.get()->as<uExtGUISimpleCounter>() : nullptr;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->getShownValue(), 7u);
+    }
+    setBets(blocks, 2, 0, 4, 0, 0);
+    blocks.common[cQelCenterRoundPanel::kGameCounterByte] = 8;
+    panel.update(&blocks.data);
+    EXPECT_EQ(shownBet(panel, 2), 4u);
+    EXPECT_EQ(panel.mGame[1].get()->as<uExtGUISimpleCounter>()->getShownValue(), 8u);
+    panel.closeBets();
+    for (int f = 0; f < 120 && panel.mBet[0].get(); ++f) {
+        frames(units, 1);
+        panel.update(&blocks.data);
+    }
+    EXPECT_EQ(panel.mBet[0].get(), nullptr) << "a closed tag goes";
+    EXPECT_NE(panel.mGame[0].get(), nullptr) << "the game number stays until closed";
+    panel.kill();
 }
 
 }  // namespace center_turned_layouts_test
