@@ -12,14 +12,19 @@
 //                               with <folder>'s instead, so that a layout
 //                               that breaks shows
 //
-// Without either the test is skipped. The states come in the order a
-// session meets them: what takes no round first (the attract screens, medals
-// and a coin in, the test mode's pages, the error screens, a payout and the
-// attendant's call), then the round (bet time, a bet, the slot's minigame
-// and its result, a dice turn) and the special games (the jackpot challenge
-// and the premium game, the boss battle, the sea battle and the lucky
-// challenge). A state the session does not reach within its bound is left
-// out of the index and named at its end; the session goes on with the next.
+// Without either the tests are skipped. The gallery comes in parts, a test
+// each (GallerySession.NormalRound, .TestMode, .Errors, .JackpotAndPremium,
+// .BossBattle, .SeaBattle, .ClosingTime), that each start a cabinet of their
+// own on a display of their own, so that they run one at a time or side by
+// side; each reaches its states the way an operator would, not by waiting
+// for chance (the test mode's service and trade-show pages, the board
+// simulator's pockets and faults, the closing time setting), except the sea
+// battle, which the center permits only after 45 minutes of its play. A part
+// removes its own pictures as it starts; the index (written after each
+// picture, and by GallerySession.Index alone) lists every picture the
+// gallery holds, so a part run alone adds its pictures to the others'. A
+// state a part does not reach within its bound is named at the index's end
+// with its part; with QEL_GALLERY_STRICT=1 that fails the part.
 // Each picture is taken at rest: once the window has shown the same picture
 // three times in a row, a second apart (the center's stage never rests: its
 // pictures are the last of a bounded number of looks when it does not).
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -62,6 +68,9 @@ struct Window {
 constexpr Window kLeft = {"st1", "SubDisplay"};
 constexpr Window kRight = {"st1", "VX RUNTIME"};
 constexpr Window kCenter = {"center", "VX RUNTIME"};
+// Satellite 2's left seat, ST3: in a window only in the sea battle's part,
+// whose emergency needs three stations that bet.
+constexpr Window kThird = {"st2", "SubDisplay"};
 
 // A state of the gallery: its folder under the gallery (satellite or
 // center), its picture's name, the window it is taken of, what the player
@@ -72,6 +81,8 @@ struct State {
     const Window* window;
     const char* seen;
     const char* can;
+    // The part of the gallery that pictures it (GallerySession.<part>).
+    const char* part;
 };
 
 // Every state the gallery shows, in the index's order.
@@ -79,157 +90,206 @@ const State kStates[] = {
     // ---- the station ----
     {"satellite", "attract", &kLeft,
      "The station before anyone plays: the cockpit's counters at zero and the call to insert medals.",
-     "Insert medals (the medal slot, `M` in the window) or a coin (`C`)."},
+     "Insert medals (the medal slot, `M` in the window) or a coin (`C`).", "NormalRound"},
     {"satellite", "waiting_right", &kRight,
      "ST2: a seat without credit once the center's round runs: the announcement that the station waits for a player.",
-     "Touch the screen to take the seat, or insert medals."},
+     "Touch the screen to take the seat, or insert medals.", "NormalRound"},
     {"satellite", "credit", &kLeft, "Ten medals in: the credit shows 10.",
-     "Wait for the bet time; take the credit out with PAYOUT."},
+     "Wait for the bet time; take the credit out with PAYOUT.", "NormalRound"},
     {"satellite", "coin", &kLeft, "A coin in: the cash entry panel says what the coin became.",
-     "Turn the coin into medals as the panel says, or insert more."},
+     "Turn the coin into medals as the panel says, or insert more.", "NormalRound"},
     {"satellite", "bet_time", &kLeft,
      "The round's bet time: the bet buttons along the bottom, the three slots' games and the time left.",
-     "Touch a slot's bet area to bet on it; Up and Down change the bet."},
+     "Touch a slot's bet area to bet on it; Up and Down change the bet.", "NormalRound"},
     {"satellite", "bet_placed", &kLeft,
      "A bet on the slot under the main frame: the stake stands on the slot, the credit is less by it.",
-     "Bet more while the bet time lasts."},
+     "Bet more while the bet time lasts.", "NormalRound"},
     {"satellite", "minigame_play", &kLeft, "The slot's minigame plays as the center's balls fall.",
-     "Watch: the anglers catch by the pockets the balls land in."},
+     "Watch: the anglers catch by the pockets the balls land in.", "NormalRound"},
     {"satellite", "minigame_result", &kLeft, "The round is over: the minigame's result and what it paid.",
-     "Wait for the next round, or take the credit out."},
+     "Wait for the next round, or take the credit out.", "NormalRound"},
     {"satellite", "dice_turn", &kLeft,
      "A dice turn before the bet time: the board of squares, the station's piece, the die thrown.",
-     "Watch the piece walk; the square's event follows."},
+     "Watch the piece walk; the square's event follows.", "NormalRound"},
     {"satellite", "dice_event", &kLeft, "The piece has landed: the square's event is announced.",
-     "Wait: the event is played out, then the bet time comes."},
+     "Wait: the event is played out, then the bet time comes.", "NormalRound"},
     {"satellite", "payout", &kRight,
      "ST2: PAYOUT pressed: the hopper pays the credit out, up to the maximum payout, the credit counts down.",
-     "Wait until it is paid; the game takes up again after."},
+     "Wait until it is paid; the game takes up again after.", "NormalRound"},
     {"satellite", "attendant_call", &kRight,
      "ST2: the hopper has paid the maximum payout: the call for the attendant for the rest.",
-     "Wait for the attendant, who confirms with TEST and pays the rest by hand."},
+     "Wait for the attendant, who confirms with TEST and pays the rest by hand.", "NormalRound"},
     {"satellite", "jackpot_challenge", &kLeft, "The jackpot challenge: the pockets to light, the balls left, the win.",
-     "Watch the center's balls light the pockets."},
+     "Watch the center's balls light the pockets.", "JackpotAndPremium"},
     {"satellite", "premium", &kLeft, "The premium game after a cleared challenge: its rule and the jump button.",
-     "Touch the jump button while the game asks for it."},
+     "Touch the jump button while the game asks for it.", "JackpotAndPremium"},
     {"satellite", "boss_battle", &kLeft, "The boss battle: the four characters' boxes and their attack points.",
-     "Watch the balls strike the boss."},
+     "Watch the balls strike the boss.", "BossBattle"},
     {"satellite", "sea_battle", &kLeft, "The emergency sea battle: the station's call to the battle.",
-     "Bet in the battle; press the attack button when the station battle comes."},
+     "Bet in the battle; press the attack button when the station battle comes.", "SeaBattle"},
     {"satellite", "lucky_challenge", &kLeft,
-     "The lucky challenge after a won battle: its rule, its chests and its bet.", "Bet on the lucky pockets."},
+     "The lucky challenge after a won battle: its rule, its chests and its bet.", "Bet on the lucky pockets.",
+     "SeaBattle"},
     // ---- errors ----
     {"satellite", "error_lamp_board", &kLeft, "The lamp board has fallen silent: the error screen with its code.",
-     "Call the attendant; the screen goes once the board answers again."},
+     "Call the attendant; the screen goes once the board answers again.", "Errors"},
     {"satellite", "error_center_mechanics", &kLeft,
-     "The center's mechanics report an error: the station shows its code and name.",
-     "Call the attendant, who releases it with CANCEL."},
+     "The center's turntable reports an error: the station shows TURN TABLE MOVE ERROR and its code, 2000.",
+     "Call the attendant, who releases it with CANCEL.", "Errors"},
+    {"satellite", "error_ball_lifter", &kLeft,
+     "The center's ball lifter reports an error (2011, BALL LIFTER MOVE ERROR): beside the code the seconds "
+     "left before it may be released.",
+     "Call the attendant, who releases it with CANCEL once the count has run down.", "Errors"},
+    {"satellite", "error_stirring_device", &kLeft,
+     "The center's stirring device reports an error (2020), with the longest count (8 seconds) before a "
+     "release.",
+     "Call the attendant, who releases it with CANCEL once the count has run down.", "Errors"},
+    {"satellite", "error_main_pocket", &kLeft,
+     "A main pocket's sensor of the center reports an error (2101, pocket 1).",
+     "Call the attendant, who releases it with CANCEL.", "Errors"},
+    {"satellite", "error_lucky_pocket", &kLeft, "A lucky pocket's sensor of the center reports an error (2210).",
+     "Call the attendant, who releases it with CANCEL.", "Errors"},
+    {"satellite", "error_lucky_cover", &kLeft, "The lucky pockets' cover reports an error (2300).",
+     "Call the attendant, who releases it with CANCEL once the count has run down.", "Errors"},
+    {"satellite", "error_ball_stack", &kLeft,
+     "The center's ball stack reports an error (2400, ROULETTE BALL STACK ERROR).",
+     "Call the attendant, who releases it with CANCEL.", "Errors"},
+    {"satellite", "error_network", &kLeft,
+     "The center has stopped answering: the station's network error (the link timed out or was lost).",
+     "Call the attendant: the station stays in its error until the cabinet is started again.", "Errors"},
     {"satellite", "error_maintenance", &kLeft,
      "Just after the attendant's release: the game reset for the maintenance (9001, shown in the log, not on the "
      "screen), the station back at its game.",
-     "Play on: the center's round starts again."},
+     "Play on: the center's round starts again.", "Errors"},
+    // ---- closing time ----
+    {"satellite", "closing_countdown", &kLeft,
+     "The cabinet closes within ten minutes (the operator's closing time): the count-down of the minutes left.",
+     "Finish the game; take the credit out with PAYOUT.", "ClosingTime"},
+    {"satellite", "closing_closed", &kLeft, "Closing time has come: the station is closed and takes no bets.",
+     "Take the credit out with PAYOUT; the cabinet opens again the next day.", "ClosingTime"},
     // ---- the test mode ----
     {"satellite", "test_top", &kLeft, "The operator's test mode, its top menu.",
-     "Up and Down move the cursor, TEST opens, CANCEL goes back."},
+     "Up and Down move the cursor, TEST opens, CANCEL goes back.", "TestMode"},
     {"satellite", "test_credit_clear", &kLeft, "CREDIT CLEAR: the page that clears the seat's credit.",
-     "TEST on CREDIT CLEAR clears it; CANCEL goes back."},
-    {"satellite", "test_income", &kLeft, "INCOME DATA MENU.", "Open a page of the station's or the cabinet's income."},
-    {"satellite", "test_income_satellite", &kLeft, "SATELLITE INCOME DATA MENU.", "Open the credit or the coin data."},
-    {"satellite", "test_income_total", &kLeft, "TOTAL INCOME DATA MENU.", "Open the cabinet's totals."},
-    {"satellite", "test_income_days", &kLeft, "10DAYS INCOME DATA MENU.", "Open the last ten days' data."},
-    {"satellite", "test_income_credit", &kLeft, "NOW CREDIT: each seat's credit now.", "CANCEL goes back."},
-    {"satellite", "test_error_log", &kLeft, "ERROR LOG MENU.", "Open the station's or the center's error log."},
+     "TEST on CREDIT CLEAR clears it; CANCEL goes back.", "TestMode"},
+    {"satellite", "test_income", &kLeft, "INCOME DATA MENU.", "Open a page of the station's or the cabinet's income.",
+     "TestMode"},
+    {"satellite", "test_income_satellite", &kLeft, "SATELLITE INCOME DATA MENU.", "Open the credit or the coin data.",
+     "TestMode"},
+    {"satellite", "test_income_total", &kLeft, "TOTAL INCOME DATA MENU.", "Open the cabinet's totals.", "TestMode"},
+    {"satellite", "test_income_days", &kLeft, "10DAYS INCOME DATA MENU.", "Open the last ten days' data.", "TestMode"},
+    {"satellite", "test_income_credit", &kLeft, "NOW CREDIT: each seat's credit now.", "CANCEL goes back.", "TestMode"},
+    {"satellite", "test_error_log", &kLeft, "ERROR LOG MENU.", "Open the station's or the center's error log.",
+     "TestMode"},
     {"satellite", "test_error_log_satellite", &kLeft, "SATELLITE ERROR LOG: the errors this station met.",
-     "PAGE turns the page; CANCEL goes back."},
+     "PAGE turns the page; CANCEL goes back.", "TestMode"},
     {"satellite", "test_error_log_center", &kLeft, "CENTER ERROR LOG: the errors the center met.",
-     "PAGE turns the page; CANCEL goes back."},
-    {"satellite", "test_data_log", &kLeft, "DATA LOG MENU.", "Open a log of credits, coins, games or jackpot chances."},
-    {"satellite", "test_data_log_credit", &kLeft, "SATELLITE CREDIT LOG.", "CANCEL goes back."},
-    {"satellite", "test_data_log_coins", &kLeft, "SATELLITE 100YEN LOG: the coins taken in.", "CANCEL goes back."},
-    {"satellite", "test_data_log_last_game", &kLeft, "SATELLITE LAST GAME LOG.", "CANCEL goes back."},
-    {"satellite", "test_data_log_jackpot", &kLeft, "CENTER JP CHANCE LOG.", "CANCEL goes back."},
-    {"satellite", "test_data_log_normal", &kLeft, "CENTER NORMAL GAME DATA.", "CANCEL goes back."},
+     "PAGE turns the page; CANCEL goes back.", "TestMode"},
+    {"satellite", "test_data_log", &kLeft, "DATA LOG MENU.", "Open a log of credits, coins, games or jackpot chances.",
+     "TestMode"},
+    {"satellite", "test_data_log_credit", &kLeft, "SATELLITE CREDIT LOG.", "CANCEL goes back.", "TestMode"},
+    {"satellite", "test_data_log_coins", &kLeft, "SATELLITE 100YEN LOG: the coins taken in.", "CANCEL goes back.",
+     "TestMode"},
+    {"satellite", "test_data_log_last_game", &kLeft, "SATELLITE LAST GAME LOG.", "CANCEL goes back.", "TestMode"},
+    {"satellite", "test_data_log_jackpot", &kLeft, "CENTER JP CHANCE LOG.", "CANCEL goes back.", "TestMode"},
+    {"satellite", "test_data_log_normal", &kLeft, "CENTER NORMAL GAME DATA.", "CANCEL goes back.", "TestMode"},
     {"satellite", "test_maintenance", &kLeft, "MAINTENANCE MENU.",
-     "Open the station's or the center's tests, the service menu or the version."},
-    {"satellite", "test_satellite", &kLeft, "SATELLITE TEST MENU: the station's devices.", "Open a device's test."},
-    {"satellite", "test_hopper", &kLeft, "HOPPER TEST.", "TEST pays a medal out; CANCEL goes back."},
+     "Open the station's or the center's tests, the service menu or the version.", "TestMode"},
+    {"satellite", "test_satellite", &kLeft, "SATELLITE TEST MENU: the station's devices.", "Open a device's test.",
+     "TestMode"},
+    {"satellite", "test_hopper", &kLeft, "HOPPER TEST.", "TEST pays a medal out; CANCEL goes back.", "TestMode"},
     {"satellite", "test_medal_entry", &kLeft, "MEDAL ENTRY TEST: the medals counted in.",
-     "Insert medals to see them counted."},
+     "Insert medals to see them counted.", "TestMode"},
     {"satellite", "test_coin_selector", &kLeft, "COIN SELECTOR TEST: the coins counted in, the blocker.",
-     "Insert coins; TEST on BLOCKER opens or shuts it."},
+     "Insert coins; TEST on BLOCKER opens or shuts it.", "TestMode"},
     {"satellite", "test_speaker", &kLeft, "SPEAKER TEST: a noise and a tone for each speaker.",
-     "TEST on a row plays it."},
+     "TEST on a row plays it.", "TestMode"},
     {"satellite", "test_lamps", &kLeft, "SATELLITE LAMP TEST: the payout button's lamp and the LEDs.",
-     "TEST on a row lights it."},
+     "TEST on a row lights it.", "TestMode"},
     {"satellite", "test_lcd_colour_bars", &kLeft, "LCD COLOR BAR TEST: the whole screen in one colour after another.",
-     "CANCEL or a touch goes back."},
+     "CANCEL or a touch goes back.", "TestMode"},
     {"satellite", "test_center_status", &kLeft, "CENTER MECHA STATUS: the center's devices and their counts.",
-     "CANCEL goes back."},
+     "CANCEL goes back.", "TestMode"},
     {"satellite", "test_center", &kLeft, "CENTER TEST MENU: the center's ball, roulette and screen tests.",
-     "Open a test of the center."},
-    {"satellite", "test_service", &kLeft, "SERVICE MENU: what an operator may give a seat.", "Open a service page."},
-    {"satellite", "test_service_credit", &kLeft, "SERVICE CREDIT.", "TEST on CREDIT+ gives the seat credit."},
+     "Open a test of the center.", "TestMode"},
+    {"satellite", "test_service", &kLeft, "SERVICE MENU: what an operator may give a seat.", "Open a service page.",
+     "TestMode"},
+    {"satellite", "test_service_credit", &kLeft, "SERVICE CREDIT.", "TEST on CREDIT+ gives the seat credit.",
+     "TestMode"},
     {"satellite", "test_service_dice", &kLeft, "SERVICE SAIKORO STOCK SETTING: the seat's dice.",
-     "TEST on SAIKORO STOCK +1 gives a die, up to ten."},
+     "TEST on SAIKORO STOCK +1 gives a die, up to ten.", "TestMode"},
     {"satellite", "test_service_jackpot", &kLeft, "SERVICE JPC STOCK SETTING: the seat's jackpot chance.",
-     "TEST on JPC STOCK +1 gives one."},
+     "TEST on JPC STOCK +1 gives one.", "TestMode"},
     {"satellite", "test_service_jackpot_medals", &kLeft, "SERVICE JP MEDAL COUNT SETTING.",
-     "Set the jackpot's medal count."},
-    {"satellite", "test_service_jackpot_clear", &kLeft, "JP MEDAL COUNT CLEAR.", "TEST clears the count."},
-    {"satellite", "test_version", &kLeft, "SOFT VERSION: the programs' and the boards' versions.", "CANCEL goes back."},
-    {"satellite", "test_setting", &kLeft, "SETTING MENU.", "Open a page of the operator's settings."},
+     "Set the jackpot's medal count.", "TestMode"},
+    {"satellite", "test_service_jackpot_clear", &kLeft, "JP MEDAL COUNT CLEAR.", "TEST clears the count.", "TestMode"},
+    {"satellite", "test_version", &kLeft, "SOFT VERSION: the programs' and the boards' versions.", "CANCEL goes back.",
+     "TestMode"},
+    {"satellite", "test_setting", &kLeft, "SETTING MENU.", "Open a page of the operator's settings.", "TestMode"},
     {"satellite", "test_setting_payout", &kLeft, "PAYOUT SETTING: the payout rates and the maximum payout.",
-     "Up and Down choose, TEST changes."},
+     "Up and Down choose, TEST changes.", "TestMode"},
     {"satellite", "test_setting_coins", &kLeft, "100YEN SETTING: the medals a coin gives.",
-     "Up and Down choose, TEST changes."},
-    {"satellite", "test_setting_sound", &kLeft, "SOUND SETTING: the volumes.", "Up and Down choose, TEST changes."},
-    {"satellite", "test_setting_system", &kLeft, "SYSTEM SETTING.", "Up and Down choose, TEST changes."},
-    {"satellite", "test_setting_game", &kLeft, "GAME SETTING.", "Up and Down choose, TEST changes."},
+     "Up and Down choose, TEST changes.", "TestMode"},
+    {"satellite", "test_setting_sound", &kLeft, "SOUND SETTING: the volumes.", "Up and Down choose, TEST changes.",
+     "TestMode"},
+    {"satellite", "test_setting_system", &kLeft, "SYSTEM SETTING.", "Up and Down choose, TEST changes.", "TestMode"},
+    {"satellite", "test_setting_game", &kLeft, "GAME SETTING.", "Up and Down choose, TEST changes.", "TestMode"},
     {"satellite", "test_setting_clock", &kLeft, "CLOCK SETTING: the cabinet's clock and closing time.",
-     "Up and Down choose, TEST changes."},
+     "Up and Down choose, TEST changes.", "TestMode"},
     {"satellite", "test_setting_reset", &kLeft, "ALL SETTING RESET: every setting back to its default.",
-     "TEST resets; CANCEL goes back."},
+     "TEST resets; CANCEL goes back.", "TestMode"},
     {"satellite", "test_expo", &kLeft, "The trade-show menu (TEST, then PAYOUT).",
-     "Open the boss battle's goal move or the emergency."},
+     "Open the boss battle's goal move or the emergency.", "TestMode"},
     {"satellite", "test_expo_goal", &kLeft, "The goal move: the station's piece to the dice board's goal.",
-     "TEST on TOBIN -> GOAL moves it."},
+     "TEST on TOBIN -> GOAL moves it.", "TestMode"},
     {"satellite", "test_expo_emergency", &kLeft, "The trade-show menu's emergency page.",
-     "TEST on ENABLE; CANCEL goes back."},
+     "TEST on ENABLE; CANCEL goes back.", "TestMode"},
     // ---- the center ----
-    {"center", "title", &kCenter, "The center's title, until every station has answered.", "Wait: the round opens."},
+    {"center", "title", &kCenter, "The center's title, until every station has answered.", "Wait: the round opens.",
+     "NormalRound"},
     {"center", "bet_time", &kCenter, "The round's bet time: the turntable, the round's panel and the stations' bets.",
-     "Bet at a station while the timers count down."},
-    {"center", "ball", &kCenter, "The round's balls: a ball runs on the turntable.", "Watch where it falls."},
+     "Bet at a station while the timers count down.", "NormalRound"},
+    {"center", "ball_lifted", &kCenter,
+     "The bet time is over: the round's ball is lifted from the stack onto the turntable.", "Watch the ball.",
+     "NormalRound"},
+    {"center", "ball_track", &kCenter, "The ball runs on the turning table toward the pockets.",
+     "Watch where it falls.", "NormalRound"},
+    {"center", "ball_pocket", &kCenter,
+     "The ball has fallen into a pocket: the pocket's number and kind are announced, the stations' minigames play.",
+     "Watch the stations' games.", "NormalRound"},
     {"center", "round_end", &kCenter, "The round has ended: the last ball's pocket and the result.",
-     "Wait for the next round."},
+     "Wait for the next round.", "NormalRound"},
     {"center", "error", &kCenter,
      "A mechanics error has stopped the center's game: the stage stands where the error caught it.",
-     "The attendant releases it at a station; the game starts again."},
+     "The attendant releases it at a station; the game starts again.", "Errors"},
     {"center", "jackpot_call", &kCenter, "The jackpot challenge begins: the call of the stations that take part.",
-     "Watch which stations are in it."},
+     "Watch which stations are in it.", "JackpotAndPremium"},
     {"center", "jackpot_challenge", &kCenter, "The jackpot challenge: the stations in it, their levels and amounts.",
-     "Watch the balls light the pockets."},
+     "Watch the balls light the pockets.", "JackpotAndPremium"},
     {"center", "jackpot_end", &kCenter, "The jackpot challenge cleared: every pocket lit, the jackpot paid.",
-     "Wait for the premium game."},
-    {"center", "premium_rule", &kCenter, "The premium game's opening: its title and rule.", "Read the rule."},
+     "Wait for the premium game.", "JackpotAndPremium"},
+    {"center", "premium_rule", &kCenter, "The premium game's opening: its title and rule.", "Read the rule.",
+     "JackpotAndPremium"},
     {"center", "premium", &kCenter, "The premium game: each station's rule button and the count-down.",
-     "Jump at the station."},
+     "Jump at the station.", "JackpotAndPremium"},
     {"center", "premium_end", &kCenter, "The premium game is over: the center goes back to its round.",
-     "Wait for the bet time."},
-    {"center", "boss_opening", &kCenter, "The boss battle's opening: the courtyard and the boss.", "Watch."},
+     "Wait for the bet time.", "JackpotAndPremium"},
+    {"center", "boss_opening", &kCenter, "The boss battle's opening: the courtyard and the boss.", "Watch.",
+     "BossBattle"},
     {"center", "boss_battle", &kCenter, "The boss battle: the characters and the boss, the ball's notice.",
-     "Watch the balls strike."},
-    {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round."},
+     "Watch the balls strike.", "BossBattle"},
+    {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round.", "BossBattle"},
     {"center", "sea_opening", &kCenter, "The emergency sea battle's opening: the ships sail in and the Murk rises.",
-     "Bet at the stations."},
+     "Bet at the stations.", "SeaBattle"},
     {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
-     "Attack at the stations in the station battle."},
+     "Attack at the stations in the station battle.", "SeaBattle"},
     {"center", "sea_end", &kCenter, "The sea battle is over: won or lost.",
-     "Wait for the lucky challenge or the round."},
-    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle.", "Wait for its bet."},
+     "Wait for the lucky challenge or the round.", "SeaBattle"},
+    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle.", "Wait for its bet.",
+     "SeaBattle"},
     {"center", "lucky_challenge", &kCenter, "The lucky challenge: its pockets and its results.",
-     "Bet on the lucky pockets at the stations."},
-    {"center", "lucky_end", &kCenter, "The lucky challenge is over.", "Wait for the next round."},
+     "Bet on the lucky pockets at the stations.", "SeaBattle"},
+    {"center", "lucky_end", &kCenter, "The lucky challenge is over.", "Wait for the next round.", "SeaBattle"},
 };
 
 const State* stateNamed(const char* folder, const std::string& name) {
@@ -265,25 +325,41 @@ protected:
         if (const char* d = getenv("QEL_GALLERY_DIR")) mOut = d;
         if (const char* c = getenv("QEL_GALLERY_CHECK")) mCheck = c;
         if (mOut.empty() && mCheck.empty()) GTEST_SKIP() << "QEL_GALLERY_DIR or QEL_GALLERY_CHECK names the gallery";
-        const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
-        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
-        std::string error;
-        ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
-        ASSERT_TRUE(x.open(server.display()));
+        mPart = testing::UnitTest::GetInstance()->current_test_info()->name();
         if (!mOut.empty()) {
             mkdir(mOut.c_str(), 0755);
             mkdir((mOut + "/satellite").c_str(), 0755);
             mkdir((mOut + "/center").c_str(), 0755);
         }
+        if (mPart == "Index") return;
+        const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+        std::string error;
+        ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
+        ASSERT_TRUE(x.open(server.display()));
+        // A state this part does not reach leaves no picture of an earlier
+        // run; the other parts' pictures stay.
+        if (!mOut.empty())
+            for (const State& s : kStates)
+                if (mPart == s.part) unlink((mOut + "/" + s.folder + "/" + s.name + ".png").c_str());
     }
 
     void TearDown() override {
-        if (!mOut.empty() && !mTaken.empty()) writeIndex();
+        if (!mOut.empty()) writeIndex();
+        // A state of this part that it did not reach: named in the index,
+        // and a failure only when asked for.
+        const char* strict = getenv("QEL_GALLERY_STRICT");
+        for (const State& s : kStates) {
+            if (mPart != s.part || mTaken.count(std::string(s.folder) + "/" + s.name + ".png")) continue;
+            std::printf("gallery: %s/%s not reached\n", s.folder, s.name);
+            if (strict && std::strcmp(strict, "1") == 0)
+                ADD_FAILURE() << s.folder << "/" << s.name << " was not reached (QEL_GALLERY_STRICT=1)";
+        }
         if (dir.exists("cabinet"))
-            std::printf(
-                "%s",
-                programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "gallery_logs", 10)
-                    .c_str());
+            std::printf("%s",
+                        programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"},
+                                                     "gallery_logs_" + mPart, 10)
+                            .c_str());
     }
 
     std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
@@ -371,19 +447,19 @@ protected:
 
     // One line to the board simulator, and its answer (empty when none came).
     std::string boardCommand(const std::string& line) {
-        run.takeOutput();
-        const size_t from = run.text().size();
-        if (!run.sendLine(line)) return "";
+        mpRun->takeOutput();
+        const size_t from = mpRun->text().size();
+        if (!mpRun->sendLine(line)) return "";
         size_t at = std::string::npos;
         until(
             [&] {
-                run.takeOutput();
-                at = run.text().find("ok: ", from);
-                if (at == std::string::npos) at = run.text().find("error: ", from);
-                return at != std::string::npos && run.text().find('\n', at) != std::string::npos;
+                mpRun->takeOutput();
+                at = mpRun->text().find("ok: ", from);
+                if (at == std::string::npos) at = mpRun->text().find("error: ", from);
+                return at != std::string::npos && mpRun->text().find('\n', at) != std::string::npos;
             },
             testing_wait::kPatienceMs);
-        return at == std::string::npos ? "" : run.text().substr(at, run.text().find('\n', at) - at);
+        return at == std::string::npos ? "" : mpRun->text().substr(at, mpRun->text().find('\n', at) - at);
     }
 
     bool press(const char* button, int seat = 0) {
@@ -440,33 +516,37 @@ protected:
         return logOf("st1").find(line, from) != std::string::npos;
     }
 
-    void startCabinet() {
+    // The windowed cabinet of scripts/run in the test's launch folders (those
+    // of an earlier start kept, with the programs' stores).
+    void startCabinet(const char* windows = "center st1") {
         std::vector<std::string> env = {"QEL_RUN_NO_BUILD=1",
                                         std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                                         "QEL_CABINET_DIR=" + dir.path("cabinet"),
                                         "QEL_RUN_CLOSE_BOUND=60",
-                                        "QEL_RUN_WINDOWS=center st1",
+                                        std::string("QEL_RUN_WINDOWS=") + windows,
                                         "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
                                         "DISPLAY=" + server.display(),
                                         "SDL_VIDEODRIVER=x11",
                                         "WAYLAND_DISPLAY="};
         for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
-        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
-        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
-        mWaits.watch(&run, dir.path("cabinet"));
+        ASSERT_TRUE(mpRun->start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
+        ASSERT_TRUE(mpRun->waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << mpRun->text();
+        mWaits.watch(mpRun, dir.path("cabinet"));
     }
 
-    // The index: a table per folder, a row per state pictured, in the
-    // gallery's order, and the states this run did not reach.
+    // The index: a table per folder, a row per state whose picture the
+    // gallery holds (this part's or an earlier run's), in the gallery's
+    // order, and the states not pictured with the part that pictures them.
     void writeIndex() {
         std::string text =
             "# The cabinet's screens\n\n"
-            "Every screen a player or an operator meets, as `scripts/gallery` took them from a session at the\n"
-            "windowed cabinet (the center and satellite 1 in windows under an Xvfb of its own; the station\n"
-            "pictured is satellite 1's left seat, ST1, or its right seat, ST2, where the row says so). The\n"
-            "pictures are 1280x720 for a station and 1024x768 for the center, as the windows draw them.\n"
-            "`scripts/gallery --check` plays the same session and compares each screen at rest with its picture\n"
-            "here, so that a layout that breaks shows.\n";
+            "Every screen a player or an operator meets, as `scripts/gallery` took them from its parts, each a\n"
+            "session at a windowed cabinet of its own (the center and satellite 1 in windows under an Xvfb of\n"
+            "its own; the station pictured is satellite 1's left seat, ST1, or its right seat, ST2, where the\n"
+            "row says so). The pictures are 1280x720 for a station and 1024x768 for the center, as the windows\n"
+            "draw them. `scripts/gallery PART...` takes the named parts' pictures again and keeps the others';\n"
+            "`scripts/gallery --check` plays the parts and compares each screen at rest with its picture here,\n"
+            "so that a layout that breaks shows.\n";
         std::vector<std::string> missing;
         for (const char* folder : {"satellite", "center"}) {
             text += std::string("\n## ") + (std::strcmp(folder, "center") == 0 ? "The center" : "A station") +
@@ -474,27 +554,36 @@ protected:
             for (const State& s : kStates) {
                 if (std::strcmp(s.folder, folder) != 0) continue;
                 const std::string file = std::string(folder) + "/" + s.name + ".png";
-                if (!mTaken.count(file)) {
-                    missing.push_back(file);
+                if (!mTaken.count(file) && access((mOut + "/" + file).c_str(), R_OK) != 0) {
+                    missing.push_back("`" + file + "` (" + s.part + ")");
                     continue;
                 }
                 text += "| ![" + std::string(s.name) + "](" + file + ") | " + s.seen + " | " + s.can + " |\n";
             }
         }
         if (!missing.empty()) {
-            text += "\nNot pictured yet (the session did not reach them within its bounds):";
-            for (const std::string& m : missing) text += " `" + m + "`";
+            text += "\nNot pictured yet (the part named did not reach them within its bounds; `scripts/gallery PART` "
+                    "runs it again):";
+            for (const std::string& m : missing) text += " " + m;
             text += "\n";
         }
-        if (FILE* f = std::fopen((mOut + "/README.md").c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
+        // Parts that run side by side each write the index: each whole, by
+        // its own file moved over the last one.
+        const std::string temporary = mOut + "/.README.md." + std::to_string(getpid());
+        if (FILE* f = std::fopen(temporary.c_str(), "wb")) {
+            const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (std::fclose(f) == 0 && written)
+                std::rename(temporary.c_str(), (mOut + "/README.md").c_str());
+            else
+                std::remove(temporary.c_str());
         }
     }
 
     // ---- the phases ----
 
-    void linkedAndAttract() {
+    // The cabinet linked: the center has every satellite, satellite 1 runs
+    // its stations, and the windows are up.
+    void linked() {
         ASSERT_TRUE(until(
             [&] {
                 return count(logOf("center"), " linked\n") == 3 &&
@@ -503,6 +592,9 @@ protected:
             },
             testing_wait::stretched(600000)))
             << logOf("center") << logOf("st1");
+    }
+
+    void attract() {
         if (!centerSays("cQelGameControlCenter: game normal\n")) center("title", 5000);
         station("attract");
         until([&] { return centerSays("cQelGameControlCenter: game normal\n"); }, 600000);
@@ -511,7 +603,7 @@ protected:
     }
 
     void medalsAndCoin() {
-        ASSERT_TRUE(programtest::insertMedals(run, 1, 0, 10)) << run.text();
+        ASSERT_TRUE(programtest::insertMedals(*mpRun, 1, 0, 10)) << mpRun->text();
         until([&] { return programtest::seatCredit(logOf("st1"), 0) == 10; }, 300000);
         station("credit");
         EXPECT_EQ(boardCommand("coin 1 0 1").rfind("ok: ", 0), 0u);
@@ -595,27 +687,56 @@ protected:
             station("error_lamp_board");
         boardCommand("lamps 1 answer");
         until([&] { return stationSays("lamp board: COM2 answers again", st); }, 300000);
+        until([&] { return centerSays(kGameLine + "normal\n"); }, 600000);
 
-        const size_t st2 = logOf("st1").size();
-        if (boardCommand("error 1 2000").rfind("ok: ", 0) != 0) return;
-        if (until([&] { return stationSays("station ST1: error 2000 shown", st2); }, 300000)) {
-            station("error_center_mechanics");
-            center("error");
+        // One error of each of the center's devices, each with its own
+        // picture beside the code: the board's code changed from one to the
+        // next, which the stations follow (an error released starts the
+        // center's mechanics again, which take a board's new code only after
+        // they have settled).
+        const struct {
+            int code;
+            const char* name;
+        } kCenterErrors[] = {{2000, "error_center_mechanics"}, {2011, "error_ball_lifter"},
+                             {2020, "error_stirring_device"},  {2101, "error_main_pocket"},
+                             {2210, "error_lucky_pocket"},     {2300, "error_lucky_cover"},
+                             {2400, "error_ball_stack"}};
+        for (const auto& e : kCenterErrors) {
+            const std::string c = std::to_string(e.code);
+            const size_t at = logOf("st1").size();
+            if (boardCommand("error 1 " + c).rfind("ok: ", 0) != 0) break;
+            if (!until([&] { return stationSays("station ST1: error " + c + " shown", at); }, 300000)) continue;
+            station(e.name, 20000);
+            if (e.code == 2000) center("error");
         }
         // The attendant releases the error at the station (its CANCEL,
-        // taken once the error has been counted): the center resets its game
-        // for the maintenance, which the stations show, and starts it again.
+        // taken once the error's count has run down): the center resets its
+        // game for the maintenance, which the stations show, and starts it
+        // again.
         boardCommand("error 1 0");
         const size_t released = logOf("center").size();
+        const size_t mark = logOf("st1").size();
         if (until(
                 [&] {
-                    if (stationSays("station ST1: error 9001 shown", st2)) return true;
+                    if (stationSays("station ST1: error 9001 shown", mark) ||
+                        centerSays(kGameLine + "normal\n", released))
+                        return true;
                     press("cancel");
                     return false;
                 },
                 600000, std::chrono::seconds(5)))
             station("error_maintenance", 3000);
-        until([&] { return centerSays("cQelGameControlCenter: game normal\n", released); }, 600000);
+        until([&] { return centerSays(kGameLine + "normal\n", released); }, 600000);
+
+        // Last, as a network error stays until the cabinet starts again: the
+        // center stopped (SIGSTOP to its program, which this test started)
+        // until the station gives the link up.
+        const long centerPid = processWritingTo(dir.path("cabinet/center/output.log"));
+        if (centerPid <= 0) return;
+        const size_t net = logOf("st1").size();
+        if (kill(pid_t(centerPid), SIGSTOP) != 0) return;
+        if (until([&] { return stationSays("station ST1: error 40", net); }, 600000)) station("error_network", 20000);
+        kill(pid_t(centerPid), SIGCONT);
     }
 
     void round() {
@@ -639,9 +760,17 @@ protected:
         // The round ends within a few balls: a ball into a pocket an earlier
         // ball lit ends the normal game.
         boardCommand("balls 0 1 2 2");
-        if (until([&] { return stationSays("plays on slot", mark); }, 1800000)) {
+        // The bet time ends: the first ball is lifted onto the table and
+        // runs; its pocket starts the stations' minigames. The center's
+        // stage never rests: these are the looks of those moments.
+        if (until([&] { return !leftInBetTime(); }, 1800000, std::chrono::milliseconds(200))) {
+            center("ball_lifted", 1000);
+            until([] { return false; }, 2500);
+            center("ball_track", 1000);
+        }
+        if (until([&] { return stationSays("plays on slot", mark); }, 1800000, std::chrono::milliseconds(100))) {
+            center("ball_pocket", 1000);
             station("minigame_play", 10000);
-            center("ball", 10000);
         }
         if (until([&] { return stationSays(" paid on slot", mark); }, 1800000)) {
             center("round_end", 10000);
@@ -667,7 +796,7 @@ protected:
     // operator set another): the hopper pays the maximum, then the station
     // calls the attendant, who confirms with TEST.
     void payoutAndAttendant() {
-        if (!programtest::insertMedals(run, 1, 1, 1000) || !programtest::insertMedals(run, 1, 1, 200)) return;
+        if (!programtest::insertMedals(*mpRun, 1, 1, 1000) || !programtest::insertMedals(*mpRun, 1, 1, 200)) return;
         until([&] { return programtest::seatCredit(logOf("st1"), 1) >= 1200; }, 300000);
         const size_t mark = logOf("st1").size();
         if (!payOut(1, mark)) return;
@@ -743,16 +872,62 @@ protected:
         if (centerGameEnds(premium, 1800000)) center("premium_end", 5000);
     }
 
+    // Whether the station of window `w` shows its bet buttons: its bet time
+    // is on.
+    bool inBetTime(const Window& w) {
+        testing_image::Image p;
+        return pictureOf(w, &p) && testing_image::isColour(p, 6, 522, 110, 174, 132, 255, 3);
+    }
+
+    // The stations of `bettors` bet on their middle slot once in every bet
+    // time (a click on the bet area until the station logs the bet; each
+    // round ended within a few queued balls) until `done` holds or the bound
+    // has passed; whether it held.
+    template <class F>
+    bool betEachRound(const std::vector<const Window*>& bettors, F done, int boundMs) {
+        std::vector<bool> betNow(bettors.size(), false);
+        std::vector<size_t> bets(bettors.size());
+        auto betsOf = [&](size_t i) {
+            const std::string folder = bettors[i]->folder;
+            const std::string st = std::string("station ST") +
+                std::to_string(2 * (folder[2] - '1') + (bettors[i] == &kRight ? 2 : 1)) + ": bet ";
+            return count(logOf(bettors[i]->folder), st);
+        };
+        for (size_t i = 0; i < bettors.size(); ++i) bets[i] = betsOf(i);
+        return until(
+            [&] {
+                if (done()) return true;
+                for (size_t i = 0; i < bettors.size(); ++i) {
+                    const bool now = inBetTime(*bettors[i]);
+                    if (!now) betNow[i] = false;
+                    const size_t n = betsOf(i);
+                    if (n != bets[i]) {
+                        bets[i] = n;
+                        betNow[i] = true;
+                        if (i == 0) boardCommand("balls 0 0 1 1");
+                    }
+                    if (now && !betNow[i]) x.click(windowOf(*bettors[i]), 504, 625);
+                }
+                return false;
+            },
+            boundMs, std::chrono::milliseconds(500));
+    }
+
+    // The goal move of the trade-show menu (TEST, then PAYOUT; BOSS BATTLE,
+    // TOBIN -> GOAL) puts the station's piece on the dice board's goal; the
+    // center's next game is the boss battle, which comes after a round the
+    // station bet in.
     void boss() {
-        const size_t ct = logOf("center").size();
-        until([&] { return centerSays(kGameLine + "normal\n", ct); }, 2400000);
+        until([&] { return centerSays(kGameLine + "normal\n"); }, 2400000);
         if (!(operate("test") && operate("payout") && openRow(1))) return;
         operate("down");
         operate("test");
         for (int i = 0; i < 3; ++i) operate("cancel");
-        boardCommand("balls 0 0 1 1");
-        const size_t at = centerGame("boss\n", logOf("center").size(), 1200000);
-        if (at == std::string::npos) return;
+        const size_t from = logOf("center").size();
+        if (!betEachRound(
+                {&kLeft}, [&] { return centerSays(kGameLine + "boss\n", from); }, 3600000))
+            return;
+        const size_t at = centerGame("boss\n", from, 1000);
         center("boss_opening", 5000);
         if (until([&] { return stationSays("station ST1: boss battle\n"); }, 600000)) station("boss_battle", 20000);
         center("boss_battle");
@@ -760,81 +935,231 @@ protected:
     }
 
     // The emergency sea battle: the center permits it after 45 minutes of
-    // play and calls it at a round's end by its own draw, so the seat bets
-    // in every bet time until it comes (each round ended within a few queued
-    // balls); a won battle is followed by the lucky challenge.
+    // its play and calls it at the end of a round that at least three
+    // stations bet in, so ST1, ST2 and ST3 bet in every bet time until it
+    // comes; they bet in the battle too (its entrants) and press their
+    // attack buttons, and a won battle is followed by the lucky challenge.
     void sea() {
+        const std::vector<const Window*> bettors = {&kLeft, &kRight, &kThird};
+        for (const auto& in : {std::pair{1, 0}, std::pair{1, 1}, std::pair{2, 0}})
+            programtest::insertMedals(*mpRun, in.first, in.second, 300);
         const size_t from = logOf("center").size();
-        programtest::insertMedals(run, 1, 0, 300);
-        size_t bets = count(logOf("st1"), "station ST1: bet ");
-        bool betNow = false;
-        const bool called = until(
-            [&] {
-                if (centerSays(kGameLine + "emergency\n", from)) return true;
-                const bool inBetTime = leftInBetTime();
-                if (!inBetTime) betNow = false;
-                const size_t now = count(logOf("st1"), "station ST1: bet ");
-                if (now != bets) {
-                    bets = now;
-                    betNow = true;
-                    boardCommand("balls 0 0 1 1");
-                }
-                if (inBetTime && !betNow) x.click(windowOf(kLeft), 504, 625);
-                return false;
-            },
-            3600000, std::chrono::milliseconds(500));
-        if (!called) return;
+        if (!betEachRound(
+                bettors, [&] { return centerSays(kGameLine + "emergency\n", from); }, 4200000))
+            return;
         const size_t at = centerGame("emergency\n", from, 1000);
         center("sea_opening", 5000);
+        // The battle's own bet time, then the attack presses (the attack
+        // button of the station battle stands at the screen's middle).
+        const size_t sea = at;
+        const size_t marks[3] = {logOf("st1").size(), logOf("st1").size(), logOf("st2").size()};
+        const char* const betLines[3] = {"station ST1: bet ", "station ST2: bet ", "station ST3: bet "};
+        until(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < bettors.size(); ++i) {
+                    if (logOf(bettors[i]->folder).find(betLines[i], marks[i]) != std::string::npos) continue;
+                    all = false;
+                    if (inBetTime(*bettors[i])) x.click(windowOf(*bettors[i]), 504, 625);
+                }
+                return all || centerSays(kGameLine, sea + 1);
+            },
+            600000, std::chrono::milliseconds(500));
         station("sea_battle", 20000);
         center("sea_battle");
-        if (!centerGameEnds(at, 1800000)) return;
+        const bool ended = until(
+            [&] {
+                if (centerSays(kGameLine, sea + 1)) return true;
+                for (const Window* w : bettors) x.click(windowOf(*w), 640, 560);
+                return false;
+            },
+            1800000, std::chrono::seconds(1));
+        if (!ended) return;
         center("sea_end", 5000);
         const size_t lucky = centerGame("lucky\n", at, 1000);
-        if (lucky == std::string::npos) return;
+        if (lucky == std::string::npos) {
+            std::printf("gallery: the sea battle was lost (the center's draw): no lucky challenge\n");
+            return;
+        }
         center("lucky_title", 5000);
         station("lucky_challenge", 20000);
         center("lucky_challenge");
         if (centerGameEnds(lucky, 1800000)) center("lucky_end", 5000);
     }
 
+    // A press at ST1 without looking at the screen: a row whose value
+    // stops at its end changes nothing there. Waits long enough for the
+    // station to take it before the next.
+    void pressBlind(const char* button) {
+        press(button);
+        until([] { return false; }, 1500);
+    }
+
+    // The operator's closing time, some ten minutes from now on the wall
+    // clock (the stations count the last ten minutes down): SYSTEM SETTING
+    // (the setting menu's fifth row of the top menu's sixth), the closing
+    // announcement on, its hour and minute. The stations read the setting as
+    // they start, so the cabinet is closed and started again in the same
+    // folders (the stores kept), and the station counts down and closes.
+    void closing() {
+        until([&] { return centerSays(kGameLine + "normal\n"); }, 600000);
+        // A five-minute mark 16 to 21 minutes away: the cabinet's close and
+        // start again take some minutes under llvmpipe.
+        const time_t target = ((time(nullptr) + 21 * 60) / 300) * 300;
+        // The stations take the closing hour and minute on a day that starts
+        // at 03:00 nine hours ahead of UTC, whatever the machine's zone.
+        const time_t shifted = target + 9 * 3600;
+        struct tm local = {};
+        gmtime_r(&shifted, &local);
+        if (!(operate("test") && openRow(5) && openRow(4))) return;
+        // The rows: RETURN, MAX CREDIT, MAX PAYOUT, ALL ATTENDANT, PAY
+        // INTERRUPT, ECO MODE, CLOSING TIME ANNOUNCE, HOUR, MINUTE.
+        for (int i = 0; i < 6; ++i) operate("down");
+        pressBlind("test");
+        pressBlind("up");  // the announcement: OFF to ON (it was off)
+        pressBlind("test");
+        pressBlind("down");
+        pressBlind("test");
+        for (int i = 0; i < 23; ++i) pressBlind("down");
+        for (int i = 0; i < local.tm_hour; ++i) pressBlind("up");
+        pressBlind("test");
+        pressBlind("down");
+        pressBlind("test");
+        for (int i = 0; i < 11; ++i) pressBlind("down");
+        for (int i = 0; i < local.tm_min / 5; ++i) pressBlind("up");
+        pressBlind("test");
+        for (int i = 0; i < 3; ++i) operate("cancel");
+        std::printf("gallery: closing time set to %02d:%02d\n", local.tm_hour, local.tm_min);
+        // The settings reach the center's store within its next saves.
+        until([] { return false; }, 20000);
+        closeCabinet();
+        // Started again; a center whose mechanics board never answered on
+        // its start (seen now and then on a loaded machine) is started once
+        // more.
+        for (int start = 1;; ++start) {
+            mpRun = &runs[start];
+            ASSERT_NO_FATAL_FAILURE(startCabinet());
+            ASSERT_NO_FATAL_FAILURE(linked());
+            const bool silent = until([&] { return centerSays("has never answered"); }, 30000);
+            if (!silent) break;
+            std::printf("gallery: the center's mechanics board never answered after the start again\n");
+            // Its error screen would stand over the closing's.
+            if (start == 2) return;
+            closeCabinet();
+        }
+        // The count-down once fewer than ten minutes are left; closed at the
+        // time.
+        const auto waitFor = [&](time_t t) {
+            until([&] { return time(nullptr) >= t; }, int(std::max<time_t>(0, t - time(nullptr)) * 1000 + 60000),
+                  std::chrono::seconds(1));
+        };
+        waitFor(target - 9 * 60);
+        until([&] { return stationSays("station ST1: game main\n"); }, 600000);
+        station("closing_countdown", 20000);
+        waitFor(target + 20);
+        station("closing_closed", 20000);
+    }
+
+    void closeCabinet() {
+        mWaits.watch(nullptr);
+        ASSERT_TRUE(mpRun->signal(SIGINT));
+        EXPECT_EQ(mpRun->wait(testing_wait::stretched(120000)), 0) << mpRun->text();
+    }
+
     const std::string kGameLine = "cQelGameControlCenter: game ";
     const std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
     std::string mOut, mCheck;
+    // The part this test pictures (its name).
+    std::string mPart;
     std::map<std::string, bool> mTaken;
     bool mBetTimeShot = false;
     programtest::CabinetWaits mWaits;
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     testing_fs::TempTree dir;
-    ProgramRun run;
+    // The cabinet's script; the others are its starts again in the same
+    // launch folders.
+    ProgramRun runs[3];
+    ProgramRun* mpRun = &runs[0];
 };
 
-TEST_F(GallerySession, EveryScreenOfAStationAndOfTheCenter) {
-    // QEL_GALLERY_INDEX=1 writes the index of the pictures the gallery
-    // holds, without a session.
-    if (getenv("QEL_GALLERY_INDEX") && !mOut.empty()) {
-        for (const State& s : kStates) {
-            const std::string file = std::string(s.folder) + "/" + s.name + ".png";
-            if (access((mOut + "/" + file).c_str(), R_OK) == 0) mTaken[file] = true;
-        }
-        return;
-    }
+// The parts of the gallery: each plays a cabinet of its own from its start
+// (scripts/gallery runs them one after another or side by side) and adds its
+// pictures to the gallery; the index lists every picture the gallery holds.
+
+// Attract, medals and a coin in, a round from its bet time to the ball's
+// pocket and the result, a payout up to the attendant's call, a dice turn.
+TEST_F(GallerySession, NormalRound) {
     ASSERT_NO_FATAL_FAILURE(startCabinet());
-    ASSERT_NO_FATAL_FAILURE(linkedAndAttract());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    attract();
     ASSERT_NO_FATAL_FAILURE(medalsAndCoin());
-    testMode();
-    errors();
     round();
     payoutAndAttendant();
-    EXPECT_TRUE(programtest::insertMedals(run, 1, 0, 100)) << run.text();
+    EXPECT_TRUE(programtest::insertMedals(*mpRun, 1, 0, 100)) << mpRun->text();
     dice();
+    closeCabinet();
+}
+
+// Every page of the operator's test mode and of the trade-show menu.
+TEST_F(GallerySession, TestMode) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    testMode();
+    closeCabinet();
+}
+
+// The error screens, each brought by its fault: the lamp board silent, each
+// device of the center's mechanics, the attendant's release (the game reset
+// for the maintenance), the center that stops answering.
+TEST_F(GallerySession, Errors) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    errors();
+    closeCabinet();
+}
+
+// A jackpot chance given on the service page, the challenge cleared by balls
+// into every pocket, and the premium game after it.
+TEST_F(GallerySession, JackpotAndPremium) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    EXPECT_TRUE(programtest::insertMedals(*mpRun, 1, 0, 100)) << mpRun->text();
     jackpot();
+    closeCabinet();
+}
+
+// The piece moved to the dice board's goal, and the boss battle.
+TEST_F(GallerySession, BossBattle) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    EXPECT_TRUE(programtest::insertMedals(*mpRun, 1, 0, 300)) << mpRun->text();
     boss();
+    closeCabinet();
+}
+
+// Round after round at three stations (satellite 2 in windows too) until
+// the center's emergency: the sea battle and, after a won battle, the lucky
+// challenge. The emergency needs the center's 45 minutes of play.
+TEST_F(GallerySession, SeaBattle) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet("center st1 st2"));
+    ASSERT_NO_FATAL_FAILURE(linked());
     sea();
-    mWaits.watch(nullptr);
-    ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(testing_wait::stretched(120000)), 0) << run.text();
+    closeCabinet();
+}
+
+// The operator's closing time, set some ten minutes ahead: the count-down
+// and the closed station.
+TEST_F(GallerySession, ClosingTime) {
+    ASSERT_NO_FATAL_FAILURE(startCabinet());
+    ASSERT_NO_FATAL_FAILURE(linked());
+    ASSERT_NO_FATAL_FAILURE(closing());
+    closeCabinet();
+}
+
+// The index of the pictures the gallery holds, written without a session.
+TEST_F(GallerySession, Index) {
+    if (mOut.empty()) GTEST_SKIP() << "QEL_GALLERY_DIR names the gallery whose index is written";
 }
 
 }  // namespace gallery_test
