@@ -112,8 +112,9 @@ protected:
 };
 
 // Disabled while the fault stands: on a loaded machine about one run in
-// eight ends with the station given its stakes back never settling (its
-// neighbour settles, the center stays in its title).
+// twenty ends with the station given its stakes back never settling (its
+// neighbour settles, the center stays in its title); run it repeated
+// (--gtest_also_run_disabled_tests --gtest_repeat=20) to see it.
 TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettlesAndTheCabinetPlaysOn) {
     std::string why;
     ASSERT_TRUE(cabinet.start(&why)) << why;
