@@ -287,6 +287,48 @@ void cQelGameControlSatellite::update() {
                     isSeatEmpty() && !testLinkFlag(kLinkBeginnerQuestion) && noSpectator && !mTouched);
     }
     mEventLog.observe(*this);
+    watchStep();
+}
+
+// The steps that wait for the station's own screens, loads and controls
+// (not for the center, a player or a suspend reason): the start's stock
+// screen, the steps of a change but its first (which may wait for the
+// center's latch) and the boss battle's, and the interrupt's way back to
+// the settlement.
+bool cQelGameControlSatellite::watchesStep() const {
+    switch (mState) {
+        case STATE_IDLE: return mSubState != eSub::Start;
+        case STATE_CHANGE:
+            // The boss battle's start waits for the dice turn to end.
+            return mSubState != eSub::Start && mSubState != eSub::ChangeStartBoss &&
+                mSubState != eSub::ChangeWaitDiceEnded;
+        case STATE_INTERRUPT:
+            return mSubState != eSub::InterruptWaitSuspended && mSubState != eSub::InterruptWaitResume;
+        default: return false;
+    }
+}
+
+void cQelGameControlSatellite::watchStep() {
+    if (!watchesStep()) {
+        mHeldState = -1;
+        mHeldFrames = 0;
+        return;
+    }
+    if (mState != mHeldState || mSubState != mHeldSubState) {
+        mHeldState = mState;
+        mHeldSubState = mSubState;
+        mHeldFrames = 0;
+    }
+    if (++mHeldFrames != kLongStepFrames) return;
+    const bool modeReady = !mpModeControl || mpModeControl->isReady();
+    const bool diceReady = !mpDiceControl || mpDiceControl->isReady();
+    const s32 view = mpView ? mpView->getMode(static_cast<u32>(mStation) & 1u) : -1;
+    cQelStationEventLog::line(
+        "station ST%d: state %d has held step %d for %u frames (game %d, requested %d; archives %s, view mode %d, "
+        "wipe covered %s, wipe clear %s, mode control %s, dice %s, cockpit %s)\n",
+        mStation + 1, mState, static_cast<s32>(mSubState), mHeldFrames, mCurrentGameType, mRequestedGameType,
+        areArchivesLoaded() ? "loaded" : "loading", view, isWipeCovered() ? "yes" : "no", isWipeClear() ? "yes" : "no",
+        modeReady ? "ready" : "not ready", diceReady ? "ready" : "not ready", isCockpitIdle() ? "idle" : "busy");
 }
 
 void cQelGameControlSatellite::checkSuspension() {

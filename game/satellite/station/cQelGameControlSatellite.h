@@ -82,6 +82,11 @@ public:
         ARC_COUNT
     };
     static constexpr u32 kStockFrames = 150;
+    // Frames a change of game (or the start before it, or the interrupt's
+    // return to the settlement) may stand on one step that waits for a
+    // screen, a load or a control before the station's log tells what it
+    // waits for: half a minute at the station's 30 frames a second.
+    static constexpr u32 kLongStepFrames = 900;
 
     cQelGameControlSatellite() : cQelGameControlSatellite(0) {}
     explicit cQelGameControlSatellite(s32 station, cQelViewControl* view = nullptr,
@@ -280,6 +285,10 @@ private:
     u32 slotKind(u32 slot) const;
     u32 slotAtPosition(u32 position) const;
     void setGameUnitGroup(bool on);
+    // Logs, once a hold, a step of the change sequences that has stood for
+    // kLongStepFrames, with what it waits for.
+    void watchStep();
+    bool watchesStep() const;
 
     s32 mStation;
     cQelViewControl* mpView;
@@ -352,4 +361,7 @@ private:
     bool mAttendant = false;
     bool mPayoutHold = false;
     bool mWaitNoticeShown = false;
+    s32 mHeldState = -1;
+    eSub mHeldSubState = eSub::Start;
+    u32 mHeldFrames = 0;
 };

@@ -160,6 +160,37 @@ TEST_F(StationControl, StockAtStartUpShowsForExactly150FramesAndReturnsToCredit)
     EXPECT_TRUE(atState(0, 10));
 }
 
+// A station whose first change stands on one step (here a wipe that never
+// covers) tells the operator's log once what it waits for; a start that goes
+// through tells nothing.
+class StuckWipeStation : public Station {
+public:
+    using Station::Station;
+    bool isWipeCovered() const override { return false; }
+};
+
+TEST_F(StationControl, AChangeHeldOnOneStepTellsOnceWhatItWaitsFor) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    frames(2 * cQelGameControlSatellite::kLongStepFrames);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("has held step"), std::string::npos);
+
+    StuckWipeStation stuck(kStation);
+    stuck.setDataSources(mpSeat, mpCommonData);
+    stuck.init();
+    stuck.start();
+    testing::internal::CaptureStdout();
+    for (u32 i = 0; i < 3 * cQelGameControlSatellite::kLongStepFrames; ++i) stuck.update();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stuck.getState(), cQelGameControlSatellite::STATE_CHANGE);
+    const std::string line = "station ST4: state 1 has held step 11 for 900 frames (game 0, requested 9; archives "
+                             "loaded, view mode -1, wipe covered no, wipe clear yes, mode control ready, dice ready, "
+                             "cockpit idle)\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("has held step"), log.rfind("has held step")) << log;
+    stuck.end();
+}
+
 TEST_F(StationControl, StockScreenDigits) {
     using G = cQelGameControlSatellite;
     EXPECT_EQ(G::getStockDigitSequence(7, 0), 10007);

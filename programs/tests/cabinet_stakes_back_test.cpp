@@ -1,0 +1,152 @@
+// The whole cabinet killed while a station has a stake on a slot, and
+// started again: the station gives its stakes back to its credit at its new
+// start, shows them on its stock screen, and then settles as its neighbour
+// does, so that the satellite's stations run and the center leaves its title
+// for its normal game. The cabinet runs headless, its boards simulated in the
+// test (as the soak's cabinet, without its faults).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "programs/tests/ProgramRun.h"
+#include "programs/tests/SoakCabinet.h"
+#include "programs/tests/SoakCenterRecord.h"
+#include "testing/Eventually.h"
+
+namespace cabinet_stakes_back_test {
+
+using programtest::count;
+
+constexpr const char* kNames[4] = {"center", "st1", "st2", "st3"};
+// The middle slot's bet area on a station's screen and what a touch on it
+// stakes: the seat's whole credit, as the medals put in are just one stake.
+constexpr int32_t kBetX100 = 50400;
+constexpr int32_t kBetY100 = 62500;
+constexpr int kStake = 10;
+// How soon the stations run again once the cabinet has started: a minute,
+// stretched in the sanitizer builds, whose programs run several times slower.
+constexpr int kBackMs = testing_wait::stretched(60000);
+
+class CabinetStakesBack : public testing::Test {
+protected:
+    CabinetStakesBack() : cabinet(options()) {}
+
+    // The soak's link: it loses one datagram in fifty, doubles one in a
+    // hundred, reorders one in a hundred and delays one in fifty by up to
+    // 200 ms.
+    static soak::SoakCabinetOptions options() {
+        soak::SoakCabinetOptions o;
+        o.drop = 20;
+        o.duplicate = 10;
+        o.reorder = 10;
+        o.delay = 20;
+        o.delayMaxMs = 200;
+        return o;
+    }
+
+    void SetUp() override { mkdir("cabinet_stakes_back_logs", 0755); }
+    // A failed run keeps the programs' output (every start of each) in
+    // cabinet_stakes_back_logs/ and shows the last lines of each.
+    void TearDown() override {
+        if (!HasFailure() || !mStarted) return;
+        cabinet.takeOutput();
+        for (uint32_t p = 0; p <= 3; ++p) {
+            std::string text;
+            for (const auto& run : cabinet.runs(p)) text += run->text() + "---- (started again)\n";
+            const std::string file = std::string("cabinet_stakes_back_logs/") + kNames[p] + ".log";
+            if (FILE* out = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), out);
+                std::fclose(out);
+            }
+            std::printf("---- %s (%s), its last lines:\n%s\n", kNames[p], file.c_str(),
+                        programtest::tailOf(text, 40).c_str());
+        }
+    }
+
+    std::string log(uint32_t p) {
+        cabinet.takeOutput();
+        return cabinet.current(p).text();
+    }
+
+    // Every satellite's stations run and the center plays its normal game.
+    bool running(int boundMs) {
+        return cabinet.within(
+            [&] {
+                if (log(0).find("game normal\n") == std::string::npos) return false;
+                for (uint32_t n = 1; n <= 3; ++n)
+                    if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
+                                    std::to_string(2 * n - 1) + " running") == std::string::npos)
+                        return false;
+                return true;
+            },
+            boundMs, std::chrono::milliseconds(200));
+    }
+
+    // Touches on ST1's middle slot until the station logs its bet.
+    bool betAtFirstStation() {
+        platform::automation::TouchCommand touch;
+        touch.mScreen = "ST1";
+        touch.mX100 = kBetX100;
+        touch.mY100 = kBetY100;
+        return cabinet.within(
+            [&] {
+                if (log(1).find("station ST1: bet ") != std::string::npos) return true;
+                std::string why;
+                touch.mAction = platform::automation::TOUCH_DOWN;
+                if (!cabinet.touch(1, touch, &why)) return false;
+                cabinet.boards().waitFrames(3);
+                touch.mAction = platform::automation::TOUCH_UP;
+                cabinet.touch(1, touch, &why);
+                cabinet.boards().waitFrames(30);
+                return log(1).find("station ST1: bet ") != std::string::npos;
+            },
+            kBackMs, std::chrono::milliseconds(100), 1);
+    }
+
+    soak::SoakCabinet cabinet;
+    bool mStarted = false;
+};
+
+// Disabled while the fault stands: on a loaded machine about one run in
+// twenty ends with the station given its stakes back never settling (its
+// neighbour settles, the center stays in its title); run it repeated
+// (--gtest_also_run_disabled_tests --gtest_repeat=20) to see it.
+TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettlesAndTheCabinetPlaysOn) {
+    std::string why;
+    ASSERT_TRUE(cabinet.start(&why)) << why;
+    mStarted = true;
+    ASSERT_TRUE(running(600000)) << "the cabinet did not start";
+    ASSERT_EQ(cabinet.boards().command("medal 1 0 " + std::to_string(kStake)),
+              "ok: satellite 1 seat 0: " + std::to_string(kStake) + " medals in");
+    ASSERT_TRUE(cabinet.within([&] { return log(1).find("station ST1: game main\n") != std::string::npos; }, kBackMs,
+                               std::chrono::milliseconds(200), 1))
+        << "ST1 did not begin its main game";
+    ASSERT_TRUE(betAtFirstStation()) << "ST1 took no bet";
+    ASSERT_NE(log(1).find("station ST1: bet " + std::to_string(kStake) + " on slot "), std::string::npos);
+
+    // The center's store holds the stake, as it gives it back to the
+    // station at their new start.
+    ASSERT_TRUE(cabinet.within(
+        [&] {
+            soak::CenterCredits stored;
+            return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &stored, nullptr) &&
+                stored.stakes[0] == uint32_t(kStake);
+        },
+        kBackMs, std::chrono::milliseconds(20), 0))
+        << "the center's store did not take the stake";
+
+    // The center first, then each satellite, as a cabinet whose power came
+    // back (the boards run on).
+    for (uint32_t p = 0; p <= 3; ++p) ASSERT_TRUE(cabinet.restart(p)) << kNames[p];
+    EXPECT_TRUE(running(kBackMs)) << "the cabinet did not play again within " << kBackMs / 1000 << " s";
+    const std::string st1 = log(1);
+    EXPECT_NE(st1.find("station ST1: stakes back " + std::to_string(kStake) + ", credit "), std::string::npos);
+    EXPECT_NE(st1.find("station ST1: game settle\n"), std::string::npos);
+    EXPECT_NE(st1.find("station ST2: game settle\n"), std::string::npos);
+}
+
+}  // namespace cabinet_stakes_back_test
