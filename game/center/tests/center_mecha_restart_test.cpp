@@ -192,3 +192,34 @@ TEST_F(MechaRestart, TheTitlesMechanicsWaitEndsWhereverTheCenterWasKilled) {
 }
 
 }  // namespace center_mecha_restart_test
+
+namespace center_mecha_restart_test {
+
+// The board keeps the launch count of the last game across a restart of
+// the center; the new program has none of those balls in its pockets. It
+// must wait for its first game as long as that takes, then play it.
+TEST_F(MechaRestart, TheLastGamesLaunchCountOfTheProgramBeforeIsNoStuckBall) {
+    powerOn();
+    start();
+    ASSERT_EQ(bootToAligned(), "");
+    for (int n = 1; n <= 2; ++n) {
+        Io::getKurun()->launchUpTo(n);
+        ASSERT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000)) << state();
+    }
+    frames(30);
+    kill();
+    start();
+    ASSERT_EQ(bootToAligned(), "");
+    ASSERT_EQ(board->playfield().launched, 2u);
+    EXPECT_FALSE(runUntil([] { return Mecha::getErrorCode() != 0; }, int(Mecha::kStuckUpdates) + 120))
+        << Mecha::getErrorCode() << ": " << state();
+
+    // The first game of the new program launches and its ball arrives.
+    Io::getKurun()->launchUpTo(1);
+    EXPECT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000)) << state();
+    EXPECT_EQ(Mecha::getLaunchedCount(), 1u);
+    EXPECT_EQ(Mecha::getBallsInPockets(), 1u);
+    EXPECT_EQ(Mecha::getErrorCode(), 0u);
+}
+
+}  // namespace center_mecha_restart_test
