@@ -1,7 +1,7 @@
 // The center killed at points of its mechanics cycle and started again on
 // the same boards, which run on meanwhile: the fresh serial system must get
 // through the title's mechanics wait (identified boards, a turntable ready
-// for the lucky device, then aligned) and stay out of error.
+// for the lucky device, then aligned), stay out of error and play its games.
 
 #include "game/center/tests/BoardLink.h"
 
@@ -187,6 +187,21 @@ TEST_F(MechaRestart, TheTitlesMechanicsWaitEndsWhereverTheCenterWasKilled) {
         // Out of error, and the turntable ready to launch for the next game.
         EXPECT_FALSE(runUntil([] { return Mecha::getErrorCode() != 0; }, 300)) << Mecha::getErrorCode();
         EXPECT_TRUE(Mecha::isLaunchReady()) << state();
+        // Two games of three balls, each ball arriving, each game stopped.
+        frames(60);
+        for (int game = 0; game < 2; ++game) {
+            for (int n = 1; n <= 3; ++n) {
+                Io::getKurun()->launchUpTo(n);
+                EXPECT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000))
+                    << "game " << game << " ball " << n << ": " << state() << ", launched " << Mecha::getLaunchedCount()
+                    << ", the board's count " << board->playfield().launched;
+                frames(30);
+            }
+            Io::getKurun()->requestStopSequence();
+            EXPECT_TRUE(runUntil([] { return !Io::getKurun()->mStopRequested; }, 3000)) << state();
+            frames(60);
+        }
+        EXPECT_EQ(Mecha::getErrorCode(), 0u);
         kill();
     }
 }
