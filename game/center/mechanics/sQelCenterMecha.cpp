@@ -187,6 +187,8 @@ void sQelCenterMecha::watchBoards() {
     mBoardError = u32(b1.getReplyErrorCode(App::CMD_KR));
     mBallsInPockets = pockets.mBallsInPockets;
     deriveStatus(mBoardState, arg);
+    // A report frame carries the KR answer with the switch words.
+    if (mBallsLaunched == 0 && b1.hasSwitchData()) mOwnCount = 1;
 
     // 2. A new game, or more balls launched than board 2 knew of.
     if (mBallsLaunched == 0 && pockets.mLaunched > 0)
@@ -244,9 +246,12 @@ void sQelCenterMecha::watchBoards() {
         stepSettle();
     }
 
-    // 9. A ball launched that never arrives.
+    // 9. A ball launched that never arrives. A count this program has not
+    // seen start is not compared with its pockets: after a restart the
+    // board still reports the last launch of the program before, until the
+    // next launch starts the count again.
     if (!mStuck && !mTestMode) {
-        if (mBoard1Code == 0 && mBoard2Code == 0 && mBallsLaunched > mBallsInPockets) {
+        if (mOwnCount && mBoard1Code == 0 && mBoard2Code == 0 && mBallsLaunched > mBallsInPockets) {
             if (++mStuckCounter >= kStuckUpdates) {
                 mStuck = 1;
                 mStuckCounter = 0;

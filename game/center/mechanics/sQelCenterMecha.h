@@ -196,6 +196,11 @@ public:
     u32 mResendCount = 0;
     u8 mStuck = 0;
     u32 mStuckCounter = 0;
+    // The board's launch count has been seen at 0 since this program
+    // started: the balls it counts are launches of this program. Until then
+    // it may be the count of a program that ran before on the same board,
+    // whose balls went into that program's pockets.
+    u8 mOwnCount = 0;
     u8 mUnexpected = 0;
     u8 mUnexpectedPocket = 0;
     u8 mSensorA = 0, mSensorB = 0, mSensorC = 0;

@@ -1,7 +1,7 @@
 // The center killed at points of its mechanics cycle and started again on
 // the same boards, which run on meanwhile: the fresh serial system must get
 // through the title's mechanics wait (identified boards, a turntable ready
-// for the lucky device, then aligned) and stay out of error.
+// for the lucky device, then aligned), stay out of error and play its games.
 
 #include "game/center/tests/BoardLink.h"
 
@@ -187,8 +187,54 @@ TEST_F(MechaRestart, TheTitlesMechanicsWaitEndsWhereverTheCenterWasKilled) {
         // Out of error, and the turntable ready to launch for the next game.
         EXPECT_FALSE(runUntil([] { return Mecha::getErrorCode() != 0; }, 300)) << Mecha::getErrorCode();
         EXPECT_TRUE(Mecha::isLaunchReady()) << state();
+        // Two games of three balls, each ball arriving, each game stopped.
+        frames(60);
+        for (int game = 0; game < 2; ++game) {
+            for (int n = 1; n <= 3; ++n) {
+                Io::getKurun()->launchUpTo(n);
+                EXPECT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000))
+                    << "game " << game << " ball " << n << ": " << state() << ", launched " << Mecha::getLaunchedCount()
+                    << ", the board's count " << board->playfield().launched;
+                frames(30);
+            }
+            Io::getKurun()->requestStopSequence();
+            EXPECT_TRUE(runUntil([] { return !Io::getKurun()->mStopRequested; }, 3000)) << state();
+            frames(60);
+        }
+        EXPECT_EQ(Mecha::getErrorCode(), 0u);
         kill();
     }
+}
+
+}  // namespace center_mecha_restart_test
+
+namespace center_mecha_restart_test {
+
+// The board keeps the launch count of the last game across a restart of
+// the center; the new program has none of those balls in its pockets. It
+// must wait for its first game as long as that takes, then play it.
+TEST_F(MechaRestart, TheLastGamesLaunchCountOfTheProgramBeforeIsNoStuckBall) {
+    powerOn();
+    start();
+    ASSERT_EQ(bootToAligned(), "");
+    for (int n = 1; n <= 2; ++n) {
+        Io::getKurun()->launchUpTo(n);
+        ASSERT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000)) << state();
+    }
+    frames(30);
+    kill();
+    start();
+    ASSERT_EQ(bootToAligned(), "");
+    ASSERT_EQ(board->playfield().launched, 2u);
+    EXPECT_FALSE(runUntil([] { return Mecha::getErrorCode() != 0; }, int(Mecha::kStuckUpdates) + 120))
+        << Mecha::getErrorCode() << ": " << state();
+
+    // The first game of the new program launches and its ball arrives.
+    Io::getKurun()->launchUpTo(1);
+    EXPECT_TRUE(runUntil([] { return Io::isKurunArrived(); }, 3000)) << state();
+    EXPECT_EQ(Mecha::getLaunchedCount(), 1u);
+    EXPECT_EQ(Mecha::getBallsInPockets(), 1u);
+    EXPECT_EQ(Mecha::getErrorCode(), 0u);
 }
 
 }  // namespace center_mecha_restart_test

@@ -86,6 +86,26 @@ TEST_F(CenterMecha, BallsLaunchedButNotArrivedRaise2400OnThe10800thUpdate) {
     EXPECT_EQ(Mecha::getErrorCode(), Mecha::kStackError);
 }
 
+TEST_F(CenterMecha, ALaunchCountFromBeforeTheStartIsWatchedOnlyOnceItStartsAgain) {
+    // The first report already counts three balls: the launch of a program
+    // that ran before, whose balls are in none of this program's pockets.
+    identify();
+    kr(10, 0, 3);
+    switches();
+    report(b2, "KX:1,100,100\n");
+    frames(Mecha::kSettleDone + Mecha::kStuckUpdates + 2);
+    EXPECT_EQ(Mecha::getErrorCode(), 0u);
+
+    // This program's launch starts the count at 0: its balls are watched.
+    kr(9, 1, 0);
+    frame();
+    kr(9, 1, 1);
+    frames(Mecha::kStuckUpdates - 1);
+    EXPECT_EQ(Mecha::getErrorCode(), 0u);
+    frame();
+    EXPECT_EQ(Mecha::getErrorCode(), Mecha::kStackError);
+}
+
 TEST_F(CenterMecha, UnexpectedBallsRaiseTheirPocketsCode) {
     settle();
     struct Case {
