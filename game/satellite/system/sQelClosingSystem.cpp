@@ -138,8 +138,11 @@ void sQelClosingSystem::cSate::check() {
 void sQelClosingSystem::cSate::show() {
     killDisplays();
     if (mState == kStateClosed) {
+        // The layout's panel shows only as a part the display plays.
         auto* closed = new uExtGUIInstantDisp();
-        if (qel_closing::attach(mClosed, closed, kClosedLayout, mStation, qel_closing::kClosedPriority)) closed->open();
+        if (!qel_closing::attach(mClosed, closed, kClosedLayout, mStation, qel_closing::kClosedPriority)) return;
+        closed->setParts("insanm");
+        closed->open();
         return;
     }
     const u32 minutes = shownMinutes(mState, mFirst);

@@ -11,6 +11,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelVersion.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/state/cQelDataCommonSatellite.h"
@@ -151,7 +152,9 @@ TEST_F(Closing, CountsDownFromTheFirstAnnouncementToTheClosedScreen) {
     EXPECT_TRUE(seat(0).isClosed());
     EXPECT_TRUE(closing.isStationClosed(3));
     EXPECT_EQ(seat(0).getCountdown(), nullptr);
-    EXPECT_NE(seat(0).getClosedScreen(), nullptr);
+    ASSERT_NE(seat(0).getClosedScreen(), nullptr);
+    EXPECT_NE(static_cast<uExtGUIInstantDisp*>(seat(0).getClosedScreen())->getPart(), nullptr)
+        << "the closed screen plays its layout's panel";
     at(-86400, 3);
     EXPECT_TRUE(seat(0).isClosed()) << "the closed screen stays";
     EXPECT_NE(seat(0).getClosedScreen(), nullptr);

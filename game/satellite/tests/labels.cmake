@@ -1,3 +1,3 @@
 qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*" "StationControl\\.TheStationsLampPatternsReachTheLampBoard")
 qel_label(gl "LuckyCockpitGl\\..*" "StationButtonsGl\\..*" "DiceDuelGl\\..*" "DiceBoardGl\\..*" "MinigameFieldsGl\\..*"
-          "StationMainScreenGl\\..*")
+          "StationMainScreenGl\\..*" "ClosingScreenGl\\..*")
