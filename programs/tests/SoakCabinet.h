@@ -541,6 +541,23 @@ public:
         for (auto& runs : mRuns)
             if (!runs.empty()) runs.back()->takeOutput();
     }
+    // A failed test's record: every start's output of each program (the
+    // center, then the satellites, named by names) in folder/<name>.log,
+    // and the last lines of each on the test's output.
+    void keepOutput(const std::string& folder, const char* const (&names)[4]) {
+        takeOutput();
+        for (uint32_t p = 0; p < mRuns.size() && p < 4; ++p) {
+            std::string text;
+            for (const auto& run : mRuns[p]) text += run->text() + "---- (started again)\n";
+            const std::string file = folder + "/" + names[p] + ".log";
+            if (FILE* out = std::fopen(file.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), out);
+                std::fclose(out);
+            }
+            std::printf("---- %s (%s), its last lines:\n%s\n", names[p], file.c_str(),
+                        programtest::tailOf(text, 40).c_str());
+        }
+    }
     // A program that ended by itself (the index, its exit code in *code),
     // or -1.
     int ended(int* code) {

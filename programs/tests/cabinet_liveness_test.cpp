@@ -46,19 +46,7 @@ protected:
     // A failed run keeps the programs' output (every start of each) in
     // cabinet_liveness_logs/ and shows the last lines of each.
     void TearDown() override {
-        if (!HasFailure() || !mStarted) return;
-        cabinet.takeOutput();
-        for (uint32_t p = 0; p <= 3; ++p) {
-            std::string text;
-            for (const auto& run : cabinet.runs(p)) text += run->text() + "---- (started again)\n";
-            const std::string file = std::string("cabinet_liveness_logs/") + kNames[p] + ".log";
-            if (FILE* out = std::fopen(file.c_str(), "wb")) {
-                std::fwrite(text.data(), 1, text.size(), out);
-                std::fclose(out);
-            }
-            std::printf("---- %s (%s), its last lines:\n%s\n", kNames[p], file.c_str(),
-                        programtest::tailOf(text, 40).c_str());
-        }
+        if (HasFailure() && mStarted) cabinet.keepOutput("cabinet_liveness_logs", kNames);
     }
 
     // What program p (0 the center, 1 to 3 the satellites) has written in
