@@ -126,6 +126,19 @@ protected:
         archives.push_back(a);
     }
 
+    // The screens shown hidden for a picture of the scene alone; the caller
+    // shows them again once it is drawn.
+    std::vector<cUnit*> hideScreens() {
+        std::vector<cUnit*> hidden;
+        for (u32 l = 0; l < units->getLineCount(); ++l)
+            for (cUnit* u = units->getLine(l)->getTop(); u; u = u->getNext())
+                if (u->isKindOf(&uGUI::DTI) && (u->getFlags() & cUnit::FLAG_DISPLAY)) {
+                    u->setDisplaySwitch(false);
+                    hidden.push_back(u);
+                }
+        return hidden;
+    }
+
     // One frame of the game, then its scene through its viewport's camera
     // and its screens over it.
     Image drawFrame(bool sceneOnly = false) {
@@ -137,14 +150,7 @@ protected:
         units->updatePassC();
         units->updatePassB();
         scene->update();
-        std::vector<cUnit*> hidden;
-        if (sceneOnly)
-            for (u32 l = 0; l < units->getLineCount(); ++l)
-                for (cUnit* u = units->getLine(l)->getTop(); u; u = u->getNext())
-                    if (u->isKindOf(&uGUI::DTI) && (u->getFlags() & cUnit::FLAG_DISPLAY)) {
-                        u->setDisplaySwitch(false);
-                        hidden.push_back(u);
-                    }
+        const std::vector<cUnit*> hidden = sceneOnly ? hideScreens() : std::vector<cUnit*>{};
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
         draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
@@ -405,14 +411,7 @@ protected:
         units->updatePassB();
         scene->update();
         cameras->update();
-        std::vector<cUnit*> hidden;
-        if (sceneOnly)
-            for (u32 l = 0; l < units->getLineCount(); ++l)
-                for (cUnit* u = units->getLine(l)->getTop(); u; u = u->getNext())
-                    if (u->isKindOf(&uGUI::DTI) && (u->getFlags() & cUnit::FLAG_DISPLAY)) {
-                        u->setDisplaySwitch(false);
-                        hidden.push_back(u);
-                    }
+        const std::vector<cUnit*> hidden = sceneOnly ? hideScreens() : std::vector<cUnit*>{};
         primitives->beginFrame();
         render->update();
         for (cUnit* u : hidden) u->setDisplaySwitch(true);
