@@ -85,6 +85,8 @@ constexpr uint64_t kChoiceFrames = 10;
 constexpr uint8_t kEveryAngler = 5;
 // The balls of the last round that do not end it.
 constexpr uint32_t kPlayOutBalls = 10;
+// The rounds played out at most at a seed's end while no bet has won.
+constexpr uint32_t kPlayOutRounds = 3;
 // Medals a coin exchanges for (the cabinet's default settings).
 constexpr int64_t kMedalsPerCoin = 20;
 // The faults each short seed plans at least once: together they meet every
@@ -259,9 +261,10 @@ public:
             std::to_string(mBetsRefused) + " refused by the program, " + std::to_string(mBetsNotInMain) +
             " out of the main game, " + std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " +
             std::to_string(mBetsStaked) + " seats left alone with a stake in play), " +
-            std::to_string(mKillsWithStakes) + " center kills with a stake on a slot, the last round settled in " +
-            std::to_string(mPlayOutFrames) + " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " +
-            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
+            std::to_string(mKillsWithStakes) + " center kills with a stake on a slot, the last " +
+            std::to_string(mPlayOutRounds) + " rounds settled in " + std::to_string(mPlayOutFrames) +
+            " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " + std::to_string(mStakesInPlay) +
+            " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
             " board communication errors, each ended by a new start of its satellite" +
@@ -602,9 +605,20 @@ private:
     // win: each ends, as it reaches the pockets, in a main pocket whose kind
     // (the center's store tells them) does not end the game (one that lets
     // every spot of the slot's game play first), so that the slot's game
-    // plays that many balls, and then in one that ends it.
+    // plays that many balls, and then in one that ends it. What the slot's
+    // game then wins is still its own draw (a minigame's catch, say): a
+    // seed with no win yet plays another round, a few at most.
     void playOut() {
         const auto began = std::chrono::steady_clock::now();
+        for (uint32_t round = 0; round < kPlayOutRounds && mFaults.empty(); ++round) {
+            ++mPlayOutRounds;
+            playOutRound();
+            if (wins() > 0) break;
+        }
+        spent("play-out", std::chrono::steady_clock::now() - began);
+        if (mFaults.empty()) quiet();
+    }
+    void playOutRound() {
         placeStake();
         mPlayOutFirstBall = mCabinet.boards().chosenBalls();
         uint64_t waited = 0, still = 0, balls = mPlayOutFirstBall;
@@ -630,14 +644,12 @@ private:
             }
         }
         mCabinet.boards().preferPockets({});
-        mPlayOutFrames = waited;
-        mPlayOutBalls = mCabinet.boards().chosenBalls() - mPlayOutFirstBall;
-        spent("play-out", std::chrono::steady_clock::now() - began);
+        mPlayOutFrames += waited;
+        mPlayOutBalls += mCabinet.boards().chosenBalls() - mPlayOutFirstBall;
         if (mFaults.empty() && anyStakeInPlay())
             fault("the stakes in play were neither settled nor given back within " +
                   std::to_string(kPlayOutFrames / 3600) + " board minutes of the last ball (" +
                   std::to_string(waited / 3600) + " board minutes in all)");
-        if (mFaults.empty()) quiet();
     }
 
     // At some quiet points each seat with credit for a stake may bet: once
@@ -1235,7 +1247,8 @@ private:
     std::mt19937 mPayoutDraws;
     std::mt19937 mBallDraws;
     uint32_t mKillsWithStakes = 0;  // center kills that met a stake on a slot
-    uint64_t mPlayOutFrames = 0;  // board frames the last round took to settle
+    uint32_t mPlayOutRounds = 0;  // the rounds played out at the end
+    uint64_t mPlayOutFrames = 0;  // board frames they took to settle
     uint32_t mPlayOutFirstBall = 0;
     uint32_t mPlayOutBalls = 0;  // the balls chosen meanwhile
     struct Lag {
