@@ -575,6 +575,11 @@ GlStats DeviceImpl::stats() const {
     s.presents = mPresents.load();
     s.programsLinked = mProgramsLinked.load();
     s.programsRefused = mProgramsRefused.load();
+    s.textures = mTextures.load();
+    s.textureBytes = mTextureBytes.load();
+    s.buffers = mBuffers.load();
+    s.bufferBytes = mBufferBytes.load();
+    s.programsWaiting = mProgramsWaiting.load();
     return s;
 }
 
@@ -631,6 +636,8 @@ bool DeviceImpl::growDynamicGl(BufferImpl* b) {
     for (uint32_t i = 0; i < count; ++i) b->mSlotFree[first + i].store(1);
     b->mChunkCount.store(n + 1);
     mDynamicSlots.fetch_add(count);
+    b->mBytes += static_cast<uint64_t>(bytes);
+    mBufferBytes.fetch_add(static_cast<uint64_t>(bytes));
     return true;
 }
 
@@ -645,6 +652,11 @@ Result DeviceImpl::createBuffer(const BufferDesc& desc, const SubresourceData* i
     if (desc.usage == Usage::Default && desc.cpuAccess != 0) return Result::InvalidArg;
     const void* data = initialData ? initialData->data : nullptr;
     auto* b = new BufferImpl(this, desc);
+    mBuffers.fetch_add(1);
+    if (desc.usage != Usage::Dynamic) {
+        b->mBytes = desc.byteWidth;
+        mBufferBytes.fetch_add(b->mBytes);
+    }
     Result r = Result::Ok;
     if (desc.usage == Usage::Staging) {
         b->mCpu.assign(desc.byteWidth, 0);
@@ -700,6 +712,19 @@ Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* i
 
     auto* t = new TextureImpl(this, desc);
     const uint32_t subs = t->subresources();
+    // The storage the driver holds (staging textures have none) and the
+    // CPU copies of staging and dynamic ones.
+    uint64_t bytes = 0;
+    for (uint32_t s = 0; s < subs; ++s) {
+        uint32_t level = 0, slice = 0;
+        splitSubresource(desc, s, &level, &slice);
+        const uint64_t sub = static_cast<uint64_t>(t->slicePitch(level)) * t->levelDepth(level);
+        if (desc.usage != Usage::Staging) bytes += sub * desc.sampleCount;
+        if (desc.usage != Usage::Default) bytes += sub;
+    }
+    t->mBytes = bytes;
+    mTextures.fetch_add(1);
+    mTextureBytes.fetch_add(bytes);
     if (desc.usage != Usage::Default) {
         t->mCpu.resize(subs);
         for (uint32_t s = 0; s < subs; ++s) {
@@ -979,42 +1004,50 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
         return Result::InvalidArg;
     auto* s = new ShaderImpl(this, stage);
     s->mReflection = std::move(reflection);
-    const bool later = mLinkLater.load();
-    const Result r = create([&] {
-        const char* text = s->mReflection.glsl.c_str();
-        s->mShaderGl = glCreateShader(glStageOf(stage));
-        GLint compiled = 0;
-        if (s->mShaderGl) {
-            glShaderSource(s->mShaderGl, 1, &text, nullptr);
-            glCompileShader(s->mShaderGl);
-            glGetShaderiv(s->mShaderGl, GL_COMPILE_STATUS, &compiled);
-        }
-        if (!compiled) {
-            mProgramsRefused.fetch_add(1);
-            const std::string log = s->mShaderGl ? driverLog(s->mShaderGl, glGetShaderiv, glGetShaderInfoLog) : "";
-            noteError(Result::Fail,
-                      std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
-            return false;
-        }
-        return later || linkGl(s);
-    });
+    if (mLinkLater.load()) {
+        // Compiled and linked when a draw first binds it: a program loads
+        // the whole shader package, and the driver keeps what it compiled
+        // of each stage (hundreds of kilobytes apiece) until the link.
+        s->mWaiting = true;
+        mProgramsWaiting.fetch_add(1);
+        *out = s;
+        return Result::Ok;
+    }
+    const Result r = create([&] { return linkGl(s); });
     return handOut(r, s, out, Result::Fail);
 }
 
 bool DeviceImpl::linkGl(ShaderImpl* s) {
     if (s->mProgram || s->mRefused) return s->mProgram != 0;
-    // What glCreateShaderProgramv does, in two steps.
-    const GLuint program = glCreateProgram();
+    if (s->mWaiting) {
+        s->mWaiting = false;
+        mProgramsWaiting.fetch_sub(1);
+    }
+    // What glCreateShaderProgramv does, in steps: the stage compiled, then
+    // linked into a separable program, and the compiled stage deleted.
+    const char* text = s->mReflection.glsl.c_str();
+    const GLuint shader = glCreateShader(glStageOf(s->mStage));
+    GLint compiled = 0;
+    if (shader) {
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    }
+    const GLuint program = compiled ? glCreateProgram() : 0;
     GLint linked = 0;
     if (program) {
         glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-        glAttachShader(program, s->mShaderGl);
+        glAttachShader(program, shader);
         glLinkProgram(program);
-        glDetachShader(program, s->mShaderGl);
+        glDetachShader(program, shader);
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
     }
-    glDeleteShader(s->mShaderGl);
-    s->mShaderGl = 0;
+    std::string log;
+    if (shader && !compiled) log = driverLog(shader, glGetShaderiv, glGetShaderInfoLog);
+    if (shader) glDeleteShader(shader);
+    // The driver has the text now (the reflection's tables stay: binding
+    // the program's resources reads them).
+    std::string().swap(s->mReflection.glsl);
     if (linked) {
         s->mProgram = program;
         mProgramsLinked.fetch_add(1);
@@ -1022,7 +1055,6 @@ bool DeviceImpl::linkGl(ShaderImpl* s) {
     }
     s->mRefused = true;
     mProgramsRefused.fetch_add(1);
-    std::string log;
     if (program) {
         log = driverLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);

@@ -106,6 +106,7 @@ public:
     GLintptr offsetGl() const;
 
     BufferDesc mDesc;
+    uint64_t mBytes = 0;  // what the device counts for it (stats)
     GLuint mName = 0;  // default usage
     // Staging: the bytes in CPU memory.
     std::vector<uint8_t> mCpu;
@@ -149,6 +150,7 @@ public:
     uint32_t slicePitch(uint32_t level) const;
 
     TextureDesc mDesc;
+    uint64_t mBytes = 0;  // what the device counts for it (stats)
     GLuint mName = 0;
     GLenum mTarget = 0;
     // Staging and dynamic: each subresource's bytes (rows of rowPitch).
@@ -222,13 +224,14 @@ public:
     ShaderStage stage() const override { return mStage; }
     void destroyGl() override;
     ShaderStage mStage;
-    // The compiled stage until its program is linked, then the program.
-    // A device that links on first use links when a draw first binds it;
-    // a refused link leaves both 0 (and mRefused set), and draws with it
-    // are dropped.
-    GLuint mShaderGl = 0;
+    // The program, once compiled and linked. A device that links on first
+    // use compiles and links when a draw first binds it, and until then
+    // holds nothing in the driver; a refused compile or link leaves it 0
+    // (and mRefused set), and draws with it are dropped. The GLSL text of
+    // the reflection goes once the driver has it.
     GLuint mProgram = 0;
     bool mRefused = false;
+    bool mWaiting = false;  // counted in programsWaiting
     platform::shader::Reflection mReflection;
 };
 
@@ -471,8 +474,9 @@ public:
     void pollFencesGl(bool all);
     // A new chunk of slots for a dynamic buffer (GL thread).
     bool growDynamicGl(BufferImpl* buffer);
-    // Links a stage's compiled shader into its program, once; false when
-    // the driver refuses it (the error kept, or answered by a creation call).
+    // Compiles a stage's text and links it into its program, once; false
+    // when the driver refuses either (the error kept, or answered by a
+    // creation call).
     bool linkGl(ShaderImpl* shader);
     // Makes the context current on a window's surface, or on none.
     bool makeCurrentGl(void* surface);
@@ -487,6 +491,11 @@ public:
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
+    std::atomic<uint32_t> mProgramsWaiting{0};
+    std::atomic<uint32_t> mTextures{0};
+    std::atomic<uint64_t> mTextureBytes{0};
+    std::atomic<uint32_t> mBuffers{0};
+    std::atomic<uint64_t> mBufferBytes{0};
     std::atomic<bool> mLinkLater{true};
     // Swap chains holding the output in full screen; while there are any,
     // the output keeps the gamma ramp it is given (the display server owns

@@ -37,6 +37,8 @@ GLintptr BufferImpl::offsetGl() const {
 }
 
 void BufferImpl::destroyGl() {
+    device()->mBuffers.fetch_sub(1);
+    device()->mBufferBytes.fetch_sub(mBytes);
     if (mName) glDeleteBuffers(1, &mName);
     const uint32_t n = mChunkCount.load();
     for (uint32_t i = 0; i < n; ++i) {
@@ -81,6 +83,8 @@ uint32_t TextureImpl::slicePitch(uint32_t level) const {
 }
 
 void TextureImpl::destroyGl() {
+    device()->mTextures.fetch_sub(1);
+    device()->mTextureBytes.fetch_sub(mBytes);
     if (mName) glDeleteTextures(1, &mName);
 }
 
@@ -89,7 +93,7 @@ void ShaderViewImpl::destroyGl() {
 }
 
 void ShaderImpl::destroyGl() {
-    if (mShaderGl) glDeleteShader(mShaderGl);
+    if (mWaiting) device()->mProgramsWaiting.fetch_sub(1);
     if (mProgram) glDeleteProgram(mProgram);
 }
 
