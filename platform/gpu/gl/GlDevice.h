@@ -31,12 +31,16 @@ struct GlStats {
     uint64_t presents = 0;
     uint32_t programsLinked = 0;  // stage programs the driver compiled and linked
     uint32_t programsRefused = 0;  // ... and those it refused
-    // What the device holds in the driver now: textures (render targets
-    // among them) and buffers, with their storage in bytes (every level,
-    // slice and sample; a dynamic buffer's every copy), and the stage
-    // programs made but not yet compiled.
+    // What the device holds now: textures (render targets among them),
+    // their bytes (every level, slice and sample of the storage the driver
+    // has made, which a texture made without data gets only when first
+    // used, and the CPU copies of staging and dynamic ones), and those
+    // whose storage is still to be made; buffers with their bytes (a
+    // dynamic buffer's every copy); the stage programs made and not yet
+    // compiled.
     uint32_t textures = 0;
     uint64_t textureBytes = 0;
+    uint32_t texturesWaiting = 0;
     uint32_t buffers = 0;
     uint64_t bufferBytes = 0;
     uint32_t programsWaiting = 0;

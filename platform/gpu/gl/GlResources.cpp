@@ -84,6 +84,7 @@ uint32_t TextureImpl::slicePitch(uint32_t level) const {
 
 void TextureImpl::destroyGl() {
     device()->mTextures.fetch_sub(1);
+    if (mStorageWaits) device()->mTexturesWaiting.fetch_sub(1);
     device()->mTextureBytes.fetch_sub(mBytes);
     if (mName) glDeleteTextures(1, &mName);
 }
@@ -160,6 +161,7 @@ GlRegion regionOf(const TextureImpl* t, uint32_t sub, const Box& box) {
 
 void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t* data, uint32_t rowPitch,
                     uint32_t slicePitch) {
+    if (!t->storageGl()) return;
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
     const Layout l = layoutOf(t->mDesc.format, box);
@@ -189,6 +191,7 @@ void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t*
 }
 
 void readTextureGl(TextureImpl* t, uint32_t sub, const Box& box, uint8_t* out, uint32_t rowPitch, uint32_t slicePitch) {
+    if (!t->storageGl()) return;
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
     const Layout l = layoutOf(t->mDesc.format, box);

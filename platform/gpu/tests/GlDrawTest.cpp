@@ -759,8 +759,8 @@ TEST_F(GlDraw, ProgramsLinkedOnFirstUseLinkOnceAndAnswerARefusalAtTheDraw) {
 
 TEST_F(GlDraw, TheDeviceCountsTheStorageItHolds) {
     // Each texture's storage: every level, slice and sample (rows of four
-    // bytes' multiples); a staging texture's CPU copy alone, a dynamic
-    // one's both.
+    // bytes' multiples), made only once the texture is first used; a
+    // staging texture's CPU copy alone, a dynamic one's both.
     const auto desc = [](uint32_t w, uint32_t h, uint32_t levels, uint32_t array, Format f, uint32_t samples,
                          Usage usage, uint32_t bind) {
         TextureDesc d;
@@ -778,38 +778,81 @@ TEST_F(GlDraw, TheDeviceCountsTheStorageItHolds) {
     const struct {
         const char* what;
         TextureDesc desc;
-        uint64_t bytes;
+        uint64_t copy;  // the CPU copy, held from the creation
+        uint64_t storage;  // the driver's, from the first use
     } cases[] = {
-        {"a target", desc(64, 32, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindRenderTarget), 64 * 32 * 4},
-        {"four samples", desc(64, 32, 1, 1, Format::Rgba16Float, 4, Usage::Default, kBindRenderTarget),
+        {"a target", desc(64, 32, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindRenderTarget), 0, 64 * 32 * 4},
+        {"four samples", desc(64, 32, 1, 1, Format::Rgba16Float, 4, Usage::Default, kBindRenderTarget), 0,
          64 * 32 * 8 * 4},
-        {"a mip chain", desc(8, 8, 0, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindShaderResource),
+        {"a mip chain", desc(8, 8, 0, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindShaderResource), 0,
          (64 + 16 + 4 + 1) * 4},
-        {"an array", desc(4, 4, 1, 3, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 3 * 16},
-        {"odd rows", desc(3, 2, 1, 1, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 2 * 4},
-        {"staging", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Staging, 0), 16 * 16 * 4},
-        {"dynamic", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Dynamic, kBindShaderResource), 2 * 16 * 16 * 4},
+        {"an array", desc(4, 4, 1, 3, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 0, 3 * 16},
+        {"odd rows", desc(3, 2, 1, 1, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 0, 2 * 4},
+        {"staging", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Staging, 0), 16 * 16 * 4, 0},
+        {"dynamic", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Dynamic, kBindShaderResource), 16 * 16 * 4,
+         16 * 16 * 4},
     };
+    const std::vector<uint8_t> zeros(64 * 32 * 4, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        device->finish();
         const GlStats before = device->stats();
-        Texture* t = nullptr;
-        ASSERT_EQ(device->createTexture(c.desc, nullptr, &t), Result::Ok);
+        Owned<Texture> t;
+        ASSERT_EQ(device->createTexture(c.desc, nullptr, t.out()), Result::Ok);
+        const bool waits = c.desc.usage != Usage::Staging;
         EXPECT_EQ(device->stats().textures, before.textures + 1);
-        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.bytes);
-        t->release();
+        EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting + (waits ? 1 : 0));
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy);
+        // A view alone makes no storage; the first draw, clear or write does.
+        Owned<ShaderView> sampled;
+        if (c.desc.bindFlags & kBindShaderResource) {
+            ASSERT_EQ(device->createShaderView(t, nullptr, sampled.out()), Result::Ok);
+        }
+        Owned<TargetView> target;
+        if (c.desc.bindFlags & kBindRenderTarget) {
+            ASSERT_EQ(device->createTargetView(t, nullptr, target.out()), Result::Ok);
+        }
+        device->finish();
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy);
+        if (target) {
+            const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+            context->clearTarget(target, grey);
+        } else if (c.desc.usage == Usage::Dynamic) {
+            MappedSubresource m;
+            ASSERT_EQ(context->map(t, 0, MapType::WriteDiscard, &m), Result::Ok);
+            context->unmap(t, 0);
+        } else if (waits) {
+            context->updateSubresource(t, 0, nullptr, zeros.data(), formatRowBytes(c.desc.format, c.desc.width), 0);
+        }
+        device->finish();
+        EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting);
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy + c.storage);
+        if (sampled.p) sampled.p->release();
+        if (target.p) target.p->release();
+        t.p->release();
+        sampled.p = nullptr, target.p = nullptr, t.p = nullptr;
         device->finish();
         EXPECT_EQ(device->stats().textures, before.textures);
         EXPECT_EQ(device->stats().textureBytes, before.textureBytes);
     }
-    // A texture the device refuses counts nothing once it is gone.
+    // A texture released before its first use never had storage.
+    device->finish();
     const GlStats before = device->stats();
+    Texture* unused = nullptr;
+    ASSERT_EQ(device->createTexture(desc(64, 64, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindRenderTarget),
+                                    nullptr, &unused),
+              Result::Ok);
+    unused->release();
+    device->finish();
+    EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting);
+    EXPECT_EQ(device->stats().textureBytes, before.textureBytes);
+    // One the device refuses counts nothing.
     Texture* refused = nullptr;
     EXPECT_NE(device->createTexture(desc(0, 4, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindShaderResource),
                                     nullptr, &refused),
               Result::Ok);
     device->finish();
-    EXPECT_EQ(device->stats().textureBytes, before.textureBytes);
+    EXPECT_EQ(device->stats().textures, before.textures);
 
     // Buffers: a default one's bytes; a dynamic one's every copy, in
     // steps of 256 bytes (three to begin with, more as maps outrun the
