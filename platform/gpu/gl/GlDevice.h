@@ -4,6 +4,10 @@
 // One thread of the device owns the only GL context and carries out every
 // context call, in call order. Creation calls, map and query reads go to
 // that thread and wait for their answer; every other context call is queued.
+// What a frame may never use is made in the driver only when first used: a
+// stage program's compile and link (see linkOnFirstUse), and the storage of
+// a texture made without data, with its views' GL objects; the driver's
+// errors in making them are kept as a queued call's are.
 // Headless devices use EGL's surfaceless platform; a swap chain on a window
 // of the SDL window back end makes the context X11 and current on the
 // window at present. Once the windows' X display is lost, presents show
