@@ -286,11 +286,11 @@ void ContextImpl::applyTargetsGl() {
     }
     GLenum buffers[kTargetSlots];
     for (uint32_t i = 0; i < kTargetSlots; ++i) {
-        const TargetViewImpl* t = i < mState.targetCount ? mState.targets[i].get() : nullptr;
-        attach(mFramebufferGl, GL_COLOR_ATTACHMENT0 + i, t ? &t->mAttach : nullptr);
+        TargetViewImpl* t = i < mState.targetCount ? mState.targets[i].get() : nullptr;
+        attach(mFramebufferGl, GL_COLOR_ATTACHMENT0 + i, t ? t->attachmentGl() : nullptr);
         buffers[i] = t ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
     }
-    attach(mFramebufferGl, GL_DEPTH_STENCIL_ATTACHMENT, mState.depth ? &mState.depth->mAttach : nullptr);
+    attach(mFramebufferGl, GL_DEPTH_STENCIL_ATTACHMENT, mState.depth ? mState.depth->attachmentGl() : nullptr);
     glNamedFramebufferDrawBuffers(mFramebufferGl, kTargetSlots, buffers);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebufferGl);
     const GLenum status = glCheckNamedFramebufferStatus(mFramebufferGl, GL_DRAW_FRAMEBUFFER);
@@ -420,9 +420,9 @@ void ContextImpl::bindResourcesGl() {
         const StageBindings& st = mState.stages[s];
         if (!st.shader) continue;
         for (const platform::shader::TexturePair& pair : st.shader->mReflection.texturePairs) {
-            const ShaderViewImpl* v = st.views[pair.unit].get();
+            ShaderViewImpl* v = st.views[pair.unit].get();
             const SamplerImpl* smp = st.samplers[pair.unit].get();
-            glBindTextureUnit(pair.unit, v ? v->mName : 0);
+            glBindTextureUnit(pair.unit, v ? v->nameGl() : 0);
             glBindSampler(pair.unit, smp ? smp->mName : 0);
         }
         for (const platform::shader::ConstantBlock& block : st.shader->mReflection.constantBlocks) {
@@ -504,7 +504,7 @@ template <class View>
 GLuint framebufferOf(View* v, GLenum point) {
     if (!v->mFramebuffer) {
         glCreateFramebuffers(1, &v->mFramebuffer);
-        attach(v->mFramebuffer, point, &v->mAttach);
+        attach(v->mFramebuffer, point, v->attachmentGl());
         if (point != GL_DEPTH_STENCIL_ATTACHMENT) glNamedFramebufferDrawBuffer(v->mFramebuffer, point);
     }
     return v->mFramebuffer;
@@ -574,7 +574,8 @@ void copyTextureGl(TextureImpl* dst, uint32_t dstSub, uint32_t x, uint32_t y, ui
     Box to;
     to.left = x, to.top = y, to.front = z;
     to.right = x + box.right - box.left, to.bottom = y + box.bottom - box.top, to.back = z + box.back - box.front;
-    const bool srcCpu = src->mName == 0, dstCpu = dst->mName == 0;
+    const bool srcCpu = src->mDesc.usage == Usage::Staging, dstCpu = dst->mDesc.usage == Usage::Staging;
+    if ((!srcCpu && !src->storageGl()) || (!dstCpu && !dst->storageGl())) return;
     if (!srcCpu && !dstCpu) {
         auto layerOf = [](const TextureImpl* t, uint32_t slice, uint32_t zz) {
             return t->mTarget == GL_TEXTURE_3D ? zz : slice;
@@ -704,10 +705,11 @@ void ContextImpl::copySubresourceRegion(Resource* dest, uint32_t destSub, uint32
 void ContextImpl::resolveSubresource(Texture* dest, uint32_t destSub, Texture* source, uint32_t sourceSub, Format) {
     if (!dest || !source) return;
     Ref<TextureImpl> d(static_cast<TextureImpl*>(dest)), s(static_cast<TextureImpl*>(source));
-    if (!d->mName || !s->mName || destSub >= d->subresources() || sourceSub >= s->subresources() ||
-        d->mDesc.width != s->mDesc.width || d->mDesc.height != s->mDesc.height)
+    if (d->mDesc.usage == Usage::Staging || s->mDesc.usage == Usage::Staging || destSub >= d->subresources() ||
+        sourceSub >= s->subresources() || d->mDesc.width != s->mDesc.width || d->mDesc.height != s->mDesc.height)
         return;
     device()->post([this, d, s, destSub, sourceSub] {
+        if (!d->storageGl() || !s->storageGl()) return;
         uint32_t dl = 0, ds = 0, sl = 0, ss = 0;
         splitSubresource(d->mDesc, destSub, &dl, &ds);
         splitSubresource(s->mDesc, sourceSub, &sl, &ss);

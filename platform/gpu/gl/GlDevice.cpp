@@ -575,6 +575,12 @@ GlStats DeviceImpl::stats() const {
     s.presents = mPresents.load();
     s.programsLinked = mProgramsLinked.load();
     s.programsRefused = mProgramsRefused.load();
+    s.textures = mTextures.load();
+    s.texturesWaiting = mTexturesWaiting.load();
+    s.textureBytes = mTextureBytes.load();
+    s.buffers = mBuffers.load();
+    s.bufferBytes = mBufferBytes.load();
+    s.programsWaiting = mProgramsWaiting.load();
     return s;
 }
 
@@ -631,6 +637,8 @@ bool DeviceImpl::growDynamicGl(BufferImpl* b) {
     for (uint32_t i = 0; i < count; ++i) b->mSlotFree[first + i].store(1);
     b->mChunkCount.store(n + 1);
     mDynamicSlots.fetch_add(count);
+    b->mBytes += static_cast<uint64_t>(bytes);
+    mBufferBytes.fetch_add(static_cast<uint64_t>(bytes));
     return true;
 }
 
@@ -645,6 +653,11 @@ Result DeviceImpl::createBuffer(const BufferDesc& desc, const SubresourceData* i
     if (desc.usage == Usage::Default && desc.cpuAccess != 0) return Result::InvalidArg;
     const void* data = initialData ? initialData->data : nullptr;
     auto* b = new BufferImpl(this, desc);
+    mBuffers.fetch_add(1);
+    if (desc.usage != Usage::Dynamic) {
+        b->mBytes = desc.byteWidth;
+        mBufferBytes.fetch_add(b->mBytes);
+    }
     Result r = Result::Ok;
     if (desc.usage == Usage::Staging) {
         b->mCpu.assign(desc.byteWidth, 0);
@@ -700,6 +713,17 @@ Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* i
 
     auto* t = new TextureImpl(this, desc);
     const uint32_t subs = t->subresources();
+    // The CPU copies of staging and dynamic textures; the driver's storage
+    // is counted once it is made.
+    uint64_t bytes = 0;
+    for (uint32_t s = 0; s < subs; ++s) {
+        uint32_t level = 0, slice = 0;
+        splitSubresource(desc, s, &level, &slice);
+        if (desc.usage != Usage::Default) bytes += static_cast<uint64_t>(t->slicePitch(level)) * t->levelDepth(level);
+    }
+    t->mBytes = bytes;
+    mTextures.fetch_add(1);
+    mTextureBytes.fetch_add(bytes);
     if (desc.usage != Usage::Default) {
         t->mCpu.resize(subs);
         for (uint32_t s = 0; s < subs; ++s) {
@@ -723,72 +747,93 @@ Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* i
         *out = t;
         return Result::Ok;
     }
+    switch (desc.dimension) {
+        case TextureDimension::Texture1D: t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_1D_ARRAY : GL_TEXTURE_1D; break;
+        case TextureDimension::Texture2D:
+            if (desc.sampleCount > 1)
+                t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_2D_MULTISAMPLE_ARRAY : GL_TEXTURE_2D_MULTISAMPLE;
+            else if (desc.flags & kTextureCube)
+                t->mTarget = desc.arraySize > 6 ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP;
+            else
+                t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+            break;
+        case TextureDimension::Texture3D: t->mTarget = GL_TEXTURE_3D; break;
+    }
+    if (!initialData) {
+        // Made when first used (TextureImpl::storageGl); a device whose
+        // thread hangs makes nothing more.
+        if (hung()) {
+            t->release();
+            return Result::DeviceRemoved;
+        }
+        t->mStorageWaits = true;
+        mTexturesWaiting.fetch_add(1);
+        *out = t;
+        return Result::Ok;
+    }
     const Result r = create([&] {
-        const auto levels = static_cast<GLsizei>(desc.mipLevels);
-        const auto w = static_cast<GLsizei>(desc.width), h = static_cast<GLsizei>(desc.height);
-        const auto layers = static_cast<GLsizei>(desc.arraySize);
-        switch (desc.dimension) {
-            case TextureDimension::Texture1D:
-                t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_1D_ARRAY : GL_TEXTURE_1D;
-                glCreateTextures(t->mTarget, 1, &t->mName);
-                if (desc.arraySize > 1)
-                    glTextureStorage2D(t->mName, levels, g.internal, w, layers);
-                else
-                    glTextureStorage1D(t->mName, levels, g.internal, w);
-                break;
-            case TextureDimension::Texture2D:
-                if (desc.sampleCount > 1) {
-                    t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_2D_MULTISAMPLE_ARRAY : GL_TEXTURE_2D_MULTISAMPLE;
-                    glCreateTextures(t->mTarget, 1, &t->mName);
-                    if (desc.arraySize > 1)
-                        glTextureStorage3DMultisample(t->mName, static_cast<GLsizei>(desc.sampleCount), g.internal, w,
-                                                      h, layers, GL_TRUE);
-                    else
-                        glTextureStorage2DMultisample(t->mName, static_cast<GLsizei>(desc.sampleCount), g.internal, w,
-                                                      h, GL_TRUE);
-                } else if (desc.flags & kTextureCube) {
-                    t->mTarget = desc.arraySize > 6 ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP;
-                    glCreateTextures(t->mTarget, 1, &t->mName);
-                    if (desc.arraySize > 6)
-                        glTextureStorage3D(t->mName, levels, g.internal, w, h, layers);
-                    else
-                        glTextureStorage2D(t->mName, levels, g.internal, w, h);
-                } else {
-                    t->mTarget = desc.arraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
-                    glCreateTextures(t->mTarget, 1, &t->mName);
-                    if (desc.arraySize > 1)
-                        glTextureStorage3D(t->mName, levels, g.internal, w, h, layers);
-                    else
-                        glTextureStorage2D(t->mName, levels, g.internal, w, h);
-                }
-                break;
-            case TextureDimension::Texture3D:
-                t->mTarget = GL_TEXTURE_3D;
-                glCreateTextures(t->mTarget, 1, &t->mName);
-                glTextureStorage3D(t->mName, levels, g.internal, w, h, static_cast<GLsizei>(desc.depth));
-                break;
-        }
-        if (desc.sampleCount == 1) {
-            glTextureParameteri(t->mName, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(desc.mipLevels - 1));
-            setSwizzle(t->mName, desc.format);
-        }
-        if (initialData) {
-            for (uint32_t s = 0; s < subs; ++s) {
-                uint32_t level = 0, slice = 0;
-                splitSubresource(desc, s, &level, &slice);
-                Box box;
-                box.right = t->levelWidth(level);
-                box.bottom = t->levelHeight(level);
-                box.back = t->levelDepth(level);
-                if (initialData[s].data)
-                    writeTextureGl(t, s, box, static_cast<const uint8_t*>(initialData[s].data), initialData[s].rowPitch,
-                                   initialData[s].slicePitch);
-            }
+        if (!textureStorageGl(t)) return false;
+        for (uint32_t s = 0; s < subs; ++s) {
+            uint32_t level = 0, slice = 0;
+            splitSubresource(desc, s, &level, &slice);
+            Box box;
+            box.right = t->levelWidth(level);
+            box.bottom = t->levelHeight(level);
+            box.back = t->levelDepth(level);
+            if (initialData[s].data)
+                writeTextureGl(t, s, box, static_cast<const uint8_t*>(initialData[s].data), initialData[s].rowPitch,
+                               initialData[s].slicePitch);
         }
         return true;
     });
     return handOut(r, t, out, Result::OutOfMemory);
 }
+
+bool DeviceImpl::textureStorageGl(TextureImpl* t) {
+    if (t->mName) return true;
+    if (t->mDesc.usage == Usage::Staging) return false;
+    const TextureDesc& desc = t->mDesc;
+    const GlFormat& g = glFormat(desc.format);
+    const auto levels = static_cast<GLsizei>(desc.mipLevels);
+    const auto w = static_cast<GLsizei>(desc.width), h = static_cast<GLsizei>(desc.height);
+    const auto layers = static_cast<GLsizei>(desc.arraySize);
+    const auto samples = static_cast<GLsizei>(desc.sampleCount);
+    GLuint name = 0;
+    glCreateTextures(t->mTarget, 1, &name);
+    if (!name) return false;
+    switch (t->mTarget) {
+        case GL_TEXTURE_1D: glTextureStorage1D(name, levels, g.internal, w); break;
+        case GL_TEXTURE_1D_ARRAY: glTextureStorage2D(name, levels, g.internal, w, layers); break;
+        case GL_TEXTURE_2D_MULTISAMPLE: glTextureStorage2DMultisample(name, samples, g.internal, w, h, GL_TRUE); break;
+        case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+            glTextureStorage3DMultisample(name, samples, g.internal, w, h, layers, GL_TRUE);
+            break;
+        case GL_TEXTURE_2D:
+        case GL_TEXTURE_CUBE_MAP: glTextureStorage2D(name, levels, g.internal, w, h); break;
+        case GL_TEXTURE_3D: glTextureStorage3D(name, levels, g.internal, w, h, static_cast<GLsizei>(desc.depth)); break;
+        default: glTextureStorage3D(name, levels, g.internal, w, h, layers); break;  // 2D and cube arrays
+    }
+    if (desc.sampleCount == 1) {
+        glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(desc.mipLevels - 1));
+        setSwizzle(name, desc.format);
+    }
+    t->mName = name;
+    uint64_t bytes = 0;
+    for (uint32_t s = 0; s < t->subresources(); ++s) {
+        uint32_t level = 0, slice = 0;
+        splitSubresource(desc, s, &level, &slice);
+        bytes += static_cast<uint64_t>(t->slicePitch(level)) * t->levelDepth(level) * desc.sampleCount;
+    }
+    t->mBytes += bytes;
+    mTextureBytes.fetch_add(bytes);
+    if (t->mStorageWaits) {
+        t->mStorageWaits = false;
+        mTexturesWaiting.fetch_sub(1);
+    }
+    return true;
+}
+
+bool TextureImpl::storageGl() { return device()->textureStorageGl(this); }
 
 namespace {
 
@@ -806,7 +851,7 @@ Result DeviceImpl::createShaderView(Texture* texture, const ViewDesc* in, Shader
     if (!out || !texture) return Result::InvalidArg;
     *out = nullptr;
     auto* t = static_cast<TextureImpl*>(texture);
-    if (!(t->mDesc.bindFlags & kBindShaderResource) || !t->mName) return Result::InvalidArg;
+    if (!(t->mDesc.bindFlags & kBindShaderResource) || t->mDesc.usage == Usage::Staging) return Result::InvalidArg;
     ViewDesc desc = in ? *in : wholeView(t->mDesc);
     if (desc.format == Format::Unknown) desc.format = t->mDesc.format;
     if (!viewFits(t->mDesc.format, desc.format) || formatInfo(desc.format).typeless) return Result::InvalidArg;
@@ -823,21 +868,29 @@ Result DeviceImpl::createShaderView(Texture* texture, const ViewDesc* in, Shader
         default: break;
     }
     if (desc.firstMip + mips > t->mDesc.mipLevels || firstLayer + layers > layerTotal) return Result::InvalidArg;
+    const GLenum target = viewTarget(desc.dimension);
+    if (!target) return Result::InvalidArg;
+    // Made when first bound (ShaderViewImpl::nameGl).
+    if (hung()) return Result::DeviceRemoved;
     auto* v = new ShaderViewImpl(this, t, desc);
-    const Result r = create([&] {
-        const GLenum target = viewTarget(desc.dimension);
-        if (!target) return false;
-        glGenTextures(1, &v->mName);
-        glTextureView(v->mName, target, t->mName, glFormat(desc.format).internal, desc.firstMip,
-                      target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY ? 1 : mips,
-                      firstLayer, layers);
-        if (glFormat(desc.format).depthStencil)
-            glTextureParameteri(v->mName, GL_DEPTH_STENCIL_TEXTURE_MODE,
-                                desc.format == Format::X24TypelessG8Uint ? GL_STENCIL_INDEX : GL_DEPTH_COMPONENT);
-        setSwizzle(v->mName, desc.format);
-        return true;
-    });
-    return handOut(r, v, out, Result::InvalidArg);
+    v->mTargetGl = target;
+    v->mMips = target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY ? 1 : mips;
+    v->mFirstLayer = firstLayer;
+    v->mLayers = layers;
+    *out = v;
+    return Result::Ok;
+}
+
+GLuint ShaderViewImpl::nameGl() {
+    if (mName || !mTexture->storageGl()) return mName;
+    glGenTextures(1, &mName);
+    glTextureView(mName, mTargetGl, mTexture->mName, glFormat(mDesc.format).internal, mDesc.firstMip, mMips,
+                  mFirstLayer, mLayers);
+    if (glFormat(mDesc.format).depthStencil)
+        glTextureParameteri(mName, GL_DEPTH_STENCIL_TEXTURE_MODE,
+                            mDesc.format == Format::X24TypelessG8Uint ? GL_STENCIL_INDEX : GL_DEPTH_COMPONENT);
+    setSwizzle(mName, mDesc.format);
+    return mName;
 }
 
 namespace {
@@ -848,7 +901,8 @@ template <class View>
 Result makeAttachment(DeviceImpl* device, TextureImpl* t, const ViewDesc* in, bool depth, View** out) {
     if (!out || !t) return Result::InvalidArg;
     *out = nullptr;
-    if (!(t->mDesc.bindFlags & (depth ? kBindDepthStencil : kBindRenderTarget)) || !t->mName) return Result::InvalidArg;
+    if (!(t->mDesc.bindFlags & (depth ? kBindDepthStencil : kBindRenderTarget)) || t->mDesc.usage == Usage::Staging)
+        return Result::InvalidArg;
     ViewDesc desc = in ? *in : wholeView(t->mDesc);
     if (!in && t->mDesc.dimension != TextureDimension::Texture3D) desc.sliceCount = t->mDesc.arraySize;
     if (desc.format == Format::Unknown) desc.format = t->mDesc.format;
@@ -860,35 +914,44 @@ Result makeAttachment(DeviceImpl* device, TextureImpl* t, const ViewDesc* in, bo
         t->mDesc.dimension == TextureDimension::Texture3D ? t->levelDepth(desc.firstMip) : t->mDesc.arraySize;
     const uint32_t layers = desc.sliceCount ? desc.sliceCount : layerTotal - desc.firstSlice;
     if (desc.firstSlice + layers > layerTotal) return Result::InvalidArg;
+    // The GL objects are made when first attached (attachmentGl).
+    if (device->hung()) return Result::DeviceRemoved;
     auto* v = new View(device, t, desc);
     Attachment& a = v->mAttach;
     a.width = t->levelWidth(desc.firstMip);
     a.height = t->levelHeight(desc.firstMip);
     a.samples = t->mDesc.sampleCount;
-    const bool layered =
-        t->mTarget != GL_TEXTURE_2D && t->mTarget != GL_TEXTURE_1D && t->mTarget != GL_TEXTURE_2D_MULTISAMPLE;
-    const bool ownView = glFormat(desc.format).internal != glFormat(t->mDesc.format).internal;
-    const Result r = device->create([&] {
-        if (ownView) {
-            glGenTextures(1, &v->mView);
-            GLenum target = t->mTarget;
-            if (target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_CUBE_MAP_ARRAY) target = GL_TEXTURE_2D_ARRAY;
-            glTextureView(v->mView, target, t->mName, glFormat(desc.format).internal, desc.firstMip, 1,
-                          layered ? desc.firstSlice : 0, layered ? layers : 1);
-            a.texture = v->mView;
-            a.level = 0;
-            a.layer = layered && layers == 1 ? 0 : -1;
-        } else {
-            a.texture = t->mName;
-            a.level = static_cast<GLint>(desc.firstMip);
-            a.layer = layered && layers == 1 ? static_cast<GLint>(desc.firstSlice) : -1;
-        }
-        return true;
-    });
-    return handOut(r, v, out, Result::InvalidArg);
+    *out = v;
+    return Result::Ok;
 }
 
 }  // namespace
+
+const Attachment* attachmentGl(TextureImpl* t, const ViewDesc& desc, Attachment* a, GLuint* view, bool* ready) {
+    if (*ready) return a;
+    if (!t->storageGl()) return nullptr;
+    *ready = true;
+    const bool layered =
+        t->mTarget != GL_TEXTURE_2D && t->mTarget != GL_TEXTURE_1D && t->mTarget != GL_TEXTURE_2D_MULTISAMPLE;
+    const uint32_t layerTotal =
+        t->mDesc.dimension == TextureDimension::Texture3D ? t->levelDepth(desc.firstMip) : t->mDesc.arraySize;
+    const uint32_t layers = desc.sliceCount ? desc.sliceCount : layerTotal - desc.firstSlice;
+    if (glFormat(desc.format).internal != glFormat(t->mDesc.format).internal) {
+        glGenTextures(1, view);
+        GLenum target = t->mTarget;
+        if (target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_CUBE_MAP_ARRAY) target = GL_TEXTURE_2D_ARRAY;
+        glTextureView(*view, target, t->mName, glFormat(desc.format).internal, desc.firstMip, 1,
+                      layered ? desc.firstSlice : 0, layered ? layers : 1);
+        a->texture = *view;
+        a->level = 0;
+        a->layer = layered && layers == 1 ? 0 : -1;
+    } else {
+        a->texture = t->mName;
+        a->level = static_cast<GLint>(desc.firstMip);
+        a->layer = layered && layers == 1 ? static_cast<GLint>(desc.firstSlice) : -1;
+    }
+    return a;
+}
 
 Result DeviceImpl::createTargetView(Texture* texture, const ViewDesc* desc, TargetView** out) {
     TargetViewImpl* v = nullptr;
@@ -979,42 +1042,50 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
         return Result::InvalidArg;
     auto* s = new ShaderImpl(this, stage);
     s->mReflection = std::move(reflection);
-    const bool later = mLinkLater.load();
-    const Result r = create([&] {
-        const char* text = s->mReflection.glsl.c_str();
-        s->mShaderGl = glCreateShader(glStageOf(stage));
-        GLint compiled = 0;
-        if (s->mShaderGl) {
-            glShaderSource(s->mShaderGl, 1, &text, nullptr);
-            glCompileShader(s->mShaderGl);
-            glGetShaderiv(s->mShaderGl, GL_COMPILE_STATUS, &compiled);
-        }
-        if (!compiled) {
-            mProgramsRefused.fetch_add(1);
-            const std::string log = s->mShaderGl ? driverLog(s->mShaderGl, glGetShaderiv, glGetShaderInfoLog) : "";
-            noteError(Result::Fail,
-                      std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
-            return false;
-        }
-        return later || linkGl(s);
-    });
+    if (mLinkLater.load() && !hung()) {
+        // Compiled and linked when a draw first binds it: a program loads
+        // the whole shader package, and the driver keeps what it compiled
+        // of each stage (hundreds of kilobytes apiece) until the link.
+        s->mWaiting = true;
+        mProgramsWaiting.fetch_add(1);
+        *out = s;
+        return Result::Ok;
+    }
+    const Result r = create([&] { return linkGl(s); });
     return handOut(r, s, out, Result::Fail);
 }
 
 bool DeviceImpl::linkGl(ShaderImpl* s) {
     if (s->mProgram || s->mRefused) return s->mProgram != 0;
-    // What glCreateShaderProgramv does, in two steps.
-    const GLuint program = glCreateProgram();
+    if (s->mWaiting) {
+        s->mWaiting = false;
+        mProgramsWaiting.fetch_sub(1);
+    }
+    // What glCreateShaderProgramv does, in steps: the stage compiled, then
+    // linked into a separable program, and the compiled stage deleted.
+    const char* text = s->mReflection.glsl.c_str();
+    const GLuint shader = glCreateShader(glStageOf(s->mStage));
+    GLint compiled = 0;
+    if (shader) {
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    }
+    const GLuint program = compiled ? glCreateProgram() : 0;
     GLint linked = 0;
     if (program) {
         glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-        glAttachShader(program, s->mShaderGl);
+        glAttachShader(program, shader);
         glLinkProgram(program);
-        glDetachShader(program, s->mShaderGl);
+        glDetachShader(program, shader);
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
     }
-    glDeleteShader(s->mShaderGl);
-    s->mShaderGl = 0;
+    std::string log;
+    if (shader && !compiled) log = driverLog(shader, glGetShaderiv, glGetShaderInfoLog);
+    if (shader) glDeleteShader(shader);
+    // The driver has the text now (the reflection's tables stay: binding
+    // the program's resources reads them).
+    std::string().swap(s->mReflection.glsl);
     if (linked) {
         s->mProgram = program;
         mProgramsLinked.fetch_add(1);
@@ -1022,7 +1093,6 @@ bool DeviceImpl::linkGl(ShaderImpl* s) {
     }
     s->mRefused = true;
     mProgramsRefused.fetch_add(1);
-    std::string log;
     if (program) {
         log = driverLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);

@@ -4,6 +4,10 @@
 // One thread of the device owns the only GL context and carries out every
 // context call, in call order. Creation calls, map and query reads go to
 // that thread and wait for their answer; every other context call is queued.
+// What a frame may never use is made in the driver only when first used: a
+// stage program's compile and link (see linkOnFirstUse), and the storage of
+// a texture made without data, with its views' GL objects; the driver's
+// errors in making them are kept as a queued call's are.
 // Headless devices use EGL's surfaceless platform; a swap chain on a window
 // of the SDL window back end makes the context X11 and current on the
 // window at present. Once the windows' X display is lost, presents show
@@ -31,6 +35,19 @@ struct GlStats {
     uint64_t presents = 0;
     uint32_t programsLinked = 0;  // stage programs the driver compiled and linked
     uint32_t programsRefused = 0;  // ... and those it refused
+    // What the device holds now: textures (render targets among them),
+    // their bytes (every level, slice and sample of the storage the driver
+    // has made, which a texture made without data gets only when first
+    // used, and the CPU copies of staging and dynamic ones), and those
+    // whose storage is still to be made; buffers with their bytes (a
+    // dynamic buffer's every copy); the stage programs made and not yet
+    // compiled.
+    uint32_t textures = 0;
+    uint64_t textureBytes = 0;
+    uint32_t texturesWaiting = 0;
+    uint32_t buffers = 0;
+    uint64_t bufferBytes = 0;
+    uint32_t programsWaiting = 0;
 };
 
 class GlDevice : public Device {
@@ -49,15 +66,16 @@ public:
     virtual GlStats stats() const = 0;
     // GL_RENDERER of the context.
     virtual std::string renderer() const = 0;
-    // Stage programs made from then on are compiled at once (a compile
-    // error still fails their creation) but linked, which is the larger
-    // part of the driver's work and of its memory, only when a draw first
-    // uses them (later true, the default: a program loads the whole shader
-    // package and draws with a few of its programs), or linked at creation
-    // (later false: a link error fails the creation). A driver that refuses
-    // a link on first use keeps the error, and the draws with that program
-    // are dropped. The driver's shader cache on disk keeps a first link
-    // short once a program has been linked on this machine before.
+    // Stage programs made from then on are compiled and linked only when a
+    // draw first uses them (later true, the default: a program loads the
+    // whole shader package and draws with a few dozen of its programs, and
+    // what the driver compiles of a stage is kept until its link), or at
+    // their creation (later false: a compile or link error fails the
+    // creation; the tests that build every program of the package do so).
+    // A driver that refuses a program on first use keeps the error, and the
+    // draws with that program are dropped. The driver's shader cache on
+    // disk keeps a first use short once a program has been linked on this
+    // machine before.
     virtual void linkOnFirstUse(bool later) = 0;
 };
 

@@ -229,6 +229,7 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
             if (dev->mContext) dev->mContext->mState.statesDirty = true;
             const auto width = static_cast<GLint>(buffer->mDesc.width),
                        height = static_cast<GLint>(buffer->mDesc.height);
+            buffer->storageGl();
             glNamedFramebufferTexture(mReadFramebufferGl, GL_COLOR_ATTACHMENT0, buffer->mName, 0);
             glNamedFramebufferReadBuffer(mReadFramebufferGl, GL_COLOR_ATTACHMENT0);
             glDisable(GL_SCISSOR_TEST);

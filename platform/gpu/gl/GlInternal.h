@@ -106,6 +106,7 @@ public:
     GLintptr offsetGl() const;
 
     BufferDesc mDesc;
+    uint64_t mBytes = 0;  // what the device counts for it (stats)
     GLuint mName = 0;  // default usage
     // Staging: the bytes in CPU memory.
     std::vector<uint8_t> mCpu;
@@ -149,8 +150,18 @@ public:
     uint32_t slicePitch(uint32_t level) const;
 
     TextureDesc mDesc;
+    uint64_t mBytes = 0;  // what the device counts for it (stats)
+    // A texture made without data has no storage in the driver until it is
+    // first drawn into, read, cleared or written (its GL name stays 0
+    // until then): a program makes render targets of every screen and
+    // filter it may draw, and a frame uses some of them. A staging texture
+    // never has any (its bytes are mCpu).
     GLuint mName = 0;
-    GLenum mTarget = 0;
+    GLenum mTarget = 0;  // set at creation
+    bool mStorageWaits = false;  // counted in texturesWaiting
+    // Makes the storage when it is still to be made (GL thread); false when
+    // the texture has none (staging) or the driver could not make it.
+    bool storageGl();
     // Staging and dynamic: each subresource's bytes (rows of rowPitch).
     std::vector<std::vector<uint8_t>> mCpu;
     std::vector<uint8_t> mMapped;  // producer: per subresource
@@ -165,9 +176,16 @@ public:
     void getDesc(ViewDesc* out) const override { *out = mDesc; }
     void destroyGl() override;
 
+    // The GL texture view, made when first bound (GL thread).
+    GLuint nameGl();
+
     Ref<TextureImpl> mTexture;
     ViewDesc mDesc;
     GLuint mName = 0;  // a GL texture view
+    GLenum mTargetGl = 0;  // ... its target, levels and layers
+    uint32_t mMips = 0;
+    uint32_t mFirstLayer = 0;
+    uint32_t mLayers = 0;
 };
 
 // Target and depth views: what a framebuffer attaches.
@@ -180,6 +198,12 @@ struct Attachment {
     uint32_t samples = 1;
 };
 
+// A target or depth view's attachment, completed when first attached: the
+// texture's storage, and a texture view when the view's format is not the
+// storage's (GL thread).
+const Attachment* attachmentGl(TextureImpl* texture, const ViewDesc& desc, Attachment* attachment, GLuint* view,
+                               bool* ready);
+
 template <class Interface>
 class AttachmentView final : public Counted<Interface> {
 public:
@@ -188,12 +212,15 @@ public:
     Texture* texture() const override { return mTexture.get(); }
     void getDesc(ViewDesc* out) const override { *out = mDesc; }
     void destroyGl() override;
+    // The attachment, its GL objects made when first attached (GL thread).
+    const Attachment* attachmentGl() { return gl::attachmentGl(mTexture.get(), mDesc, &mAttach, &mView, &mReadyGl); }
 
     Ref<TextureImpl> mTexture;
     ViewDesc mDesc;
     GLuint mView = 0;  // a GL texture view when the format differs from the storage
     GLuint mFramebuffer = 0;  // for clears, made when first needed
-    Attachment mAttach;
+    Attachment mAttach;  // its size and samples set at creation
+    bool mReadyGl = false;
 };
 using TargetViewImpl = AttachmentView<TargetView>;
 using DepthViewImpl = AttachmentView<DepthView>;
@@ -222,13 +249,14 @@ public:
     ShaderStage stage() const override { return mStage; }
     void destroyGl() override;
     ShaderStage mStage;
-    // The compiled stage until its program is linked, then the program.
-    // A device that links on first use links when a draw first binds it;
-    // a refused link leaves both 0 (and mRefused set), and draws with it
-    // are dropped.
-    GLuint mShaderGl = 0;
+    // The program, once compiled and linked. A device that links on first
+    // use compiles and links when a draw first binds it, and until then
+    // holds nothing in the driver; a refused compile or link leaves it 0
+    // (and mRefused set), and draws with it are dropped. The GLSL text of
+    // the reflection goes once the driver has it.
     GLuint mProgram = 0;
     bool mRefused = false;
+    bool mWaiting = false;  // counted in programsWaiting
     platform::shader::Reflection mReflection;
 };
 
@@ -471,9 +499,13 @@ public:
     void pollFencesGl(bool all);
     // A new chunk of slots for a dynamic buffer (GL thread).
     bool growDynamicGl(BufferImpl* buffer);
-    // Links a stage's compiled shader into its program, once; false when
-    // the driver refuses it (the error kept, or answered by a creation call).
+    // Compiles a stage's text and links it into its program, once; false
+    // when the driver refuses either (the error kept, or answered by a
+    // creation call).
     bool linkGl(ShaderImpl* shader);
+    // Makes a texture's storage in the driver (GL thread); false when the
+    // driver could not.
+    bool textureStorageGl(TextureImpl* texture);
     // Makes the context current on a window's surface, or on none.
     bool makeCurrentGl(void* surface);
     void* createWindowSurfaceGl(const WindowTarget& window);
@@ -487,6 +519,12 @@ public:
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
+    std::atomic<uint32_t> mProgramsWaiting{0};
+    std::atomic<uint32_t> mTextures{0};
+    std::atomic<uint32_t> mTexturesWaiting{0};
+    std::atomic<uint64_t> mTextureBytes{0};
+    std::atomic<uint32_t> mBuffers{0};
+    std::atomic<uint64_t> mBufferBytes{0};
     std::atomic<bool> mLinkLater{true};
     // Swap chains holding the output in full screen; while there are any,
     // the output keeps the gamma ramp it is given (the display server owns

@@ -37,6 +37,8 @@ GLintptr BufferImpl::offsetGl() const {
 }
 
 void BufferImpl::destroyGl() {
+    device()->mBuffers.fetch_sub(1);
+    device()->mBufferBytes.fetch_sub(mBytes);
     if (mName) glDeleteBuffers(1, &mName);
     const uint32_t n = mChunkCount.load();
     for (uint32_t i = 0; i < n; ++i) {
@@ -81,6 +83,9 @@ uint32_t TextureImpl::slicePitch(uint32_t level) const {
 }
 
 void TextureImpl::destroyGl() {
+    device()->mTextures.fetch_sub(1);
+    if (mStorageWaits) device()->mTexturesWaiting.fetch_sub(1);
+    device()->mTextureBytes.fetch_sub(mBytes);
     if (mName) glDeleteTextures(1, &mName);
 }
 
@@ -89,7 +94,7 @@ void ShaderViewImpl::destroyGl() {
 }
 
 void ShaderImpl::destroyGl() {
-    if (mShaderGl) glDeleteShader(mShaderGl);
+    if (mWaiting) device()->mProgramsWaiting.fetch_sub(1);
     if (mProgram) glDeleteProgram(mProgram);
 }
 
@@ -156,6 +161,7 @@ GlRegion regionOf(const TextureImpl* t, uint32_t sub, const Box& box) {
 
 void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t* data, uint32_t rowPitch,
                     uint32_t slicePitch) {
+    if (!t->storageGl()) return;
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
     const Layout l = layoutOf(t->mDesc.format, box);
@@ -185,6 +191,7 @@ void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t*
 }
 
 void readTextureGl(TextureImpl* t, uint32_t sub, const Box& box, uint8_t* out, uint32_t rowPitch, uint32_t slicePitch) {
+    if (!t->storageGl()) return;
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
     const Layout l = layoutOf(t->mDesc.format, box);

@@ -635,11 +635,14 @@ TEST_F(GlDraw, QueriesCountSamplesAndNanoseconds) {
 }
 
 TEST_F(GlDraw, DriverRefusalsAreFailuresWithTheirLog) {
-    // A program the driver does not compile.
+    // A program the driver does not compile, on a device that compiles and
+    // links at creation (on first use, see the test below).
     const auto bad = blob(Stage::Pixel, "layout(location = 0) out vec4 oColour;\nvoid main() { oColour = nope; }\n");
     Shader* shader = nullptr;
+    device->linkOnFirstUse(false);
     EXPECT_EQ(device->createShader(Stage::Pixel, bad.data(), bad.size(), &shader), Result::Fail);
     EXPECT_EQ(shader, nullptr);
+    device->linkOnFirstUse(true);
     // A blob of another stage, and bytes that are no blob.
     const auto vs = colourVertexBlob();
     EXPECT_EQ(device->createShader(Stage::Pixel, vs.data(), vs.size(), &shader), Result::InvalidArg);
@@ -671,59 +674,207 @@ TEST_F(GlDraw, DriverRefusalsAreFailuresWithTheirLog) {
 }
 
 TEST_F(GlDraw, ProgramsLinkedOnFirstUseLinkOnceAndAnswerARefusalAtTheDraw) {
-    // A pixel program that compiles but does not link: it calls a function
-    // it never defines.
-    const auto unlinkable = blob(Stage::Pixel,
-                                 "layout(location = 0) out vec4 oColour;\n"
-                                 "vec4 shade();\n"
-                                 "void main() { oColour = shade(); }\n");
-    // Linked at creation, the refusal is the creation's failure.
-    device->linkOnFirstUse(false);
-    Shader* refused = nullptr;
-    EXPECT_EQ(device->createShader(Stage::Pixel, unlinkable.data(), unlinkable.size(), &refused), Result::Fail);
-    EXPECT_EQ(refused, nullptr);
-    std::string message;
-    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
-
-    device->linkOnFirstUse(true);
-    const GlStats before = device->stats();
-    Painter p(*this);
-    Owned<Shader> later;
-    ASSERT_EQ(device->createShader(Stage::Pixel, unlinkable.data(), unlinkable.size(), later.out()), Result::Ok);
-    EXPECT_EQ(device->stats().programsLinked, before.programsLinked);
-    EXPECT_EQ(device->stats().programsRefused, before.programsRefused);
-
+    // Pixel programs the driver refuses: one that does not compile (it
+    // reads a name it never declares), one that compiles but does not link
+    // (it calls a function it never defines).
+    const struct {
+        const char* what;
+        const char* text;
+        const char* logHas;  // what the driver's log names
+    } cases[] = {
+        {"compile", "layout(location = 0) out vec4 oColour;\nvoid main() { oColour = nope; }\n", "nope"},
+        {"link", "layout(location = 0) out vec4 oColour;\nvec4 shade();\nvoid main() { oColour = shade(); }\n",
+         "shade"},
+    };
     Owned<Texture> image;
     image.p = texture(16, 16, kBindRenderTarget);
     Owned<TargetView> view;
     ASSERT_EQ(device->createTargetView(image, nullptr, view.out()), Result::Ok);
-    const float black[4] = {0, 0, 0, 1};
-    context->clearTarget(view, black);
-    p.target(view, 0, 0, 16, 16);
-    // The first draws link the two programs they use, once.
-    p.useColour(p.noCull, p.opaque);
-    p.drawStrip(quad(-1, 1, 1, -1, 255, 0, 0));
-    p.drawStrip(quad(-1, 1, 0, -1, 0, 255, 0));
-    EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
-    EXPECT_TRUE(isColour(readBack(image), 12, 8, 255, 0, 0, 255));
-    EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
-    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto refusedBlob = blob(Stage::Pixel, c.text);
+        // Linked at creation, the refusal is the creation's failure.
+        device->linkOnFirstUse(false);
+        Shader* refused = nullptr;
+        EXPECT_EQ(device->createShader(Stage::Pixel, refusedBlob.data(), refusedBlob.size(), &refused), Result::Fail);
+        EXPECT_EQ(refused, nullptr);
+        std::string message;
+        EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
 
-    // A draw with the program the driver refuses is dropped, and the
-    // refusal kept with its log; the next draws with it are dropped too.
-    context->setShader(Stage::Pixel, later);
-    p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
-    EXPECT_EQ(device->takeError(&message), Result::Fail);
-    EXPECT_NE(message.find("refused a pixel program"), std::string::npos) << message;
-    p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
-    EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
-    EXPECT_EQ(device->stats().programsRefused, before.programsRefused + 1);
-    EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
-    // Bound again, the good programs draw as before.
-    p.useColour(p.noCull, p.opaque);
-    p.drawStrip(quad(-1, 1, 1, -1, 255, 255, 255));
-    EXPECT_TRUE(isColour(readBack(image), 4, 8, 255, 255, 255, 255));
-    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+        // On first use the device makes nothing in the driver until a draw
+        // binds the program: a creation is neither compiled nor linked.
+        device->linkOnFirstUse(true);
+        Painter p(*this);
+        device->finish();  // the last case's programs gone
+        const GlStats before = device->stats();
+        Owned<Shader> later;
+        ASSERT_EQ(device->createShader(Stage::Pixel, refusedBlob.data(), refusedBlob.size(), later.out()), Result::Ok);
+        EXPECT_EQ(device->stats().programsLinked, before.programsLinked);
+        EXPECT_EQ(device->stats().programsRefused, before.programsRefused);
+        EXPECT_EQ(device->stats().programsWaiting, before.programsWaiting + 1);
+
+        const float black[4] = {0, 0, 0, 1};
+        context->clearTarget(view, black);
+        p.target(view, 0, 0, 16, 16);
+        // The first draws compile and link the two programs they use, once.
+        p.useColour(p.noCull, p.opaque);
+        p.drawStrip(quad(-1, 1, 1, -1, 255, 0, 0));
+        p.drawStrip(quad(-1, 1, 0, -1, 0, 255, 0));
+        EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
+        EXPECT_TRUE(isColour(readBack(image), 12, 8, 255, 0, 0, 255));
+        EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
+        EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+
+        // A draw with the program the driver refuses is dropped, and the
+        // refusal kept with its log; the next draws with it are dropped too.
+        const uint32_t waiting = device->stats().programsWaiting;
+        context->setShader(Stage::Pixel, later);
+        p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
+        EXPECT_EQ(device->takeError(&message), Result::Fail);
+        EXPECT_NE(message.find(c.logHas), std::string::npos) << message;
+        p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
+        EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
+        EXPECT_EQ(device->stats().programsRefused, before.programsRefused + 1);
+        EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
+        EXPECT_EQ(device->stats().programsWaiting, waiting - 1);
+        EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+        // Bound again, the good programs draw as before.
+        p.useColour(p.noCull, p.opaque);
+        p.drawStrip(quad(-1, 1, 1, -1, 255, 255, 255));
+        EXPECT_TRUE(isColour(readBack(image), 4, 8, 255, 255, 255, 255));
+        EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+    }
+
+    // A program released before any draw used it was never compiled.
+    const auto vs = colourVertexBlob();
+    device->finish();
+    const GlStats before = device->stats();
+    Shader* unused = nullptr;
+    ASSERT_EQ(device->createShader(Stage::Vertex, vs.data(), vs.size(), &unused), Result::Ok);
+    unused->release();
+    device->finish();
+    EXPECT_EQ(device->stats().programsWaiting, before.programsWaiting);
+    EXPECT_EQ(device->stats().programsLinked, before.programsLinked);
+}
+
+TEST_F(GlDraw, TheDeviceCountsTheStorageItHolds) {
+    // Each texture's storage: every level, slice and sample (rows of four
+    // bytes' multiples), made only once the texture is first used; a
+    // staging texture's CPU copy alone, a dynamic one's both.
+    const auto desc = [](uint32_t w, uint32_t h, uint32_t levels, uint32_t array, Format f, uint32_t samples,
+                         Usage usage, uint32_t bind) {
+        TextureDesc d;
+        d.width = w;
+        d.height = h;
+        d.mipLevels = levels;
+        d.arraySize = array;
+        d.format = f;
+        d.sampleCount = samples;
+        d.usage = usage;
+        d.bindFlags = bind;
+        d.cpuAccess = usage == Usage::Staging ? kCpuRead : usage == Usage::Dynamic ? kCpuWrite : 0;
+        return d;
+    };
+    const struct {
+        const char* what;
+        TextureDesc desc;
+        uint64_t copy;  // the CPU copy, held from the creation
+        uint64_t storage;  // the driver's, from the first use
+    } cases[] = {
+        {"a target", desc(64, 32, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindRenderTarget), 0, 64 * 32 * 4},
+        {"four samples", desc(64, 32, 1, 1, Format::Rgba16Float, 4, Usage::Default, kBindRenderTarget), 0,
+         64 * 32 * 8 * 4},
+        {"a mip chain", desc(8, 8, 0, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindShaderResource), 0,
+         (64 + 16 + 4 + 1) * 4},
+        {"an array", desc(4, 4, 1, 3, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 0, 3 * 16},
+        {"odd rows", desc(3, 2, 1, 1, Format::R8Unorm, 1, Usage::Default, kBindShaderResource), 0, 2 * 4},
+        {"staging", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Staging, 0), 16 * 16 * 4, 0},
+        {"dynamic", desc(16, 16, 1, 1, Format::Rgba8Unorm, 1, Usage::Dynamic, kBindShaderResource), 16 * 16 * 4,
+         16 * 16 * 4},
+    };
+    const std::vector<uint8_t> zeros(64 * 32 * 4, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->finish();
+        const GlStats before = device->stats();
+        Owned<Texture> t;
+        ASSERT_EQ(device->createTexture(c.desc, nullptr, t.out()), Result::Ok);
+        const bool waits = c.desc.usage != Usage::Staging;
+        EXPECT_EQ(device->stats().textures, before.textures + 1);
+        EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting + (waits ? 1 : 0));
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy);
+        // A view alone makes no storage; the first draw, clear or write does.
+        Owned<ShaderView> sampled;
+        if (c.desc.bindFlags & kBindShaderResource) {
+            ASSERT_EQ(device->createShaderView(t, nullptr, sampled.out()), Result::Ok);
+        }
+        Owned<TargetView> target;
+        if (c.desc.bindFlags & kBindRenderTarget) {
+            ASSERT_EQ(device->createTargetView(t, nullptr, target.out()), Result::Ok);
+        }
+        device->finish();
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy);
+        if (target) {
+            const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+            context->clearTarget(target, grey);
+        } else if (c.desc.usage == Usage::Dynamic) {
+            MappedSubresource m;
+            ASSERT_EQ(context->map(t, 0, MapType::WriteDiscard, &m), Result::Ok);
+            context->unmap(t, 0);
+        } else if (waits) {
+            context->updateSubresource(t, 0, nullptr, zeros.data(), formatRowBytes(c.desc.format, c.desc.width), 0);
+        }
+        device->finish();
+        EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting);
+        EXPECT_EQ(device->stats().textureBytes - before.textureBytes, c.copy + c.storage);
+        if (sampled.p) sampled.p->release();
+        if (target.p) target.p->release();
+        t.p->release();
+        sampled.p = nullptr, target.p = nullptr, t.p = nullptr;
+        device->finish();
+        EXPECT_EQ(device->stats().textures, before.textures);
+        EXPECT_EQ(device->stats().textureBytes, before.textureBytes);
+    }
+    // A texture released before its first use never had storage.
+    device->finish();
+    const GlStats before = device->stats();
+    Texture* unused = nullptr;
+    ASSERT_EQ(device->createTexture(desc(64, 64, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindRenderTarget),
+                                    nullptr, &unused),
+              Result::Ok);
+    unused->release();
+    device->finish();
+    EXPECT_EQ(device->stats().texturesWaiting, before.texturesWaiting);
+    EXPECT_EQ(device->stats().textureBytes, before.textureBytes);
+    // One the device refuses counts nothing.
+    Texture* refused = nullptr;
+    EXPECT_NE(device->createTexture(desc(0, 4, 1, 1, Format::Rgba8Unorm, 1, Usage::Default, kBindShaderResource),
+                                    nullptr, &refused),
+              Result::Ok);
+    device->finish();
+    EXPECT_EQ(device->stats().textures, before.textures);
+
+    // Buffers: a default one's bytes; a dynamic one's every copy, in
+    // steps of 256 bytes (three to begin with, more as maps outrun the
+    // driver).
+    BufferDesc plain;
+    plain.byteWidth = 100;
+    plain.bindFlags = kBindVertexBuffer;
+    BufferDesc dynamic = plain;
+    dynamic.usage = Usage::Dynamic;
+    dynamic.cpuAccess = kCpuWrite;
+    Buffer* a = nullptr;
+    Buffer* b = nullptr;
+    ASSERT_EQ(device->createBuffer(plain, nullptr, &a), Result::Ok);
+    EXPECT_EQ(device->stats().bufferBytes - before.bufferBytes, 100u);
+    ASSERT_EQ(device->createBuffer(dynamic, nullptr, &b), Result::Ok);
+    EXPECT_EQ(device->stats().buffers, before.buffers + 2);
+    EXPECT_EQ(device->stats().bufferBytes - before.bufferBytes, 100u + 3 * 256);
+    a->release();
+    b->release();
+    device->finish();
+    EXPECT_EQ(device->stats().buffers, before.buffers);
+    EXPECT_EQ(device->stats().bufferBytes, before.bufferBytes);
 }
 
 TEST_F(GlDraw, TheLinkSettingChoosesWhenANewDeviceLinksItsPrograms) {
