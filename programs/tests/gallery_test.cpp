@@ -1033,20 +1033,15 @@ protected:
         // The settings reach the center's store within its next saves.
         until([] { return false; }, 20000);
         closeCabinet();
-        // Started again; a center whose mechanics board never answered on
-        // its start (seen now and then on a loaded machine) is started once
-        // more.
-        for (int start = 1;; ++start) {
-            mpRun = &runs[start];
-            ASSERT_NO_FATAL_FAILURE(startCabinet());
-            ASSERT_NO_FATAL_FAILURE(linked());
-            const bool silent = until([&] { return centerSays("has never answered"); }, 30000);
-            if (!silent) break;
-            std::printf("gallery: the center's mechanics board never answered after the start again\n");
-            // Its error screen would stand over the closing's.
-            if (start == 2) return;
-            closeCabinet();
-        }
+        // Started again, as in the morning: the center's boards answer again
+        // (an error screen of theirs would stand over the closing's).
+        mpRun = &runs[1];
+        ASSERT_NO_FATAL_FAILURE(startCabinet());
+        ASSERT_NO_FATAL_FAILURE(linked());
+        ASSERT_TRUE(until(
+            [&] { return centerSays("sQelSerial: COM1 board ") && centerSays("sQelSerial: COM2 board "); }, 300000))
+            << logOf("center");
+        ASSERT_FALSE(centerSays("has never answered")) << logOf("center");
         // The count-down once fewer than ten minutes are left; closed at the
         // time.
         const auto waitFor = [&](time_t t) {
@@ -1077,9 +1072,8 @@ protected:
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     testing_fs::TempTree dir;
-    // The cabinet's script; the others are its starts again in the same
-    // launch folders.
-    ProgramRun runs[3];
+    // The cabinet's script and its start again in the same launch folders.
+    ProgramRun runs[2];
     ProgramRun* mpRun = &runs[0];
 };
 
