@@ -137,8 +137,8 @@ bool BoardConsole::insert(const std::vector<std::string>& words, bool coins, std
         " " + verb + (n == 1 ? "" : "s") + " in";
     const bool jammed = coins ? board.coinSelectorFault(seat) : board.medalSelectorFault(seat);
     if (taken < n)
-        *answer += ", " + std::to_string(n - taken) + " returned (the selector is " + (jammed ? "jammed" : "closed") +
-            ")";
+        *answer +=
+            ", " + std::to_string(n - taken) + " returned (the selector is " + (jammed ? "jammed" : "closed") + ")";
     return true;
 }
 
@@ -211,8 +211,8 @@ bool BoardConsole::selector(const std::vector<std::string>& words, std::string* 
         *answer = "error: no satellite boards are simulated (board_sim --satellites N)";
         return false;
     }
-    const bool known = words.size() == 5 && (words[3] == "medal" || words[3] == "coin") &&
-        (words[4] == "jam" || words[4] == "clear");
+    const bool known =
+        words.size() == 5 && (words[3] == "medal" || words[3] == "coin") && (words[4] == "jam" || words[4] == "clear");
     if (!known || !consoleNumber(words[1], count, &sat) || sat < 1 || !consoleNumber(words[2], 1, &seat)) {
         *answer = "error: usage: selector SAT SEAT KIND STATE (SAT 1 to " + std::to_string(count) +
             ", SEAT 0 or 1, KIND medal or coin, STATE jam or clear)";

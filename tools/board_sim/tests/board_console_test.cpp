@@ -329,8 +329,9 @@ TEST(BoardConsole, TheHopperCommandPutsTheSeatsHopperAtFaultUntilCleared) {
         if (c.answer)
             EXPECT_EQ(answer, c.answer);
         else
-            EXPECT_EQ(answer, "error: usage: hopper SAT SEAT FAULT (SAT 1 to 2, SEAT 0 or 1, FAULT empty, jam, runaway, "
-                              "overpaid, sensor, clear)");
+            EXPECT_EQ(answer,
+                      "error: usage: hopper SAT SEAT FAULT (SAT 1 to 2, SEAT 0 or 1, FAULT empty, jam, runaway, "
+                      "overpaid, sensor, clear)");
         const bool faulty = c.code != 0;
         for (int i = 0; i < 20; ++i) {
             b.receive(kPoll);
