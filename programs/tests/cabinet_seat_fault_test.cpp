@@ -55,10 +55,12 @@ protected:
 };
 
 // Each fault the seat's board reports, the code and text its error screen
-// shows, and the line that mends the device. The medal selector's fault bit
-// is taken only when the seat asks for its medal check, which the
-// operator's test mode does: TEST opens it, CANCEL leaves it, and the error
-// screen follows.
+// shows, and the line that mends the device. A hopper that runs away or
+// whose sensor fails is taken at fault only while the seat's hopper may run
+// (its payouts allowed, or the test mode), and the medal selector's fault
+// bit only when the seat asks for its medal check (the test mode does): the
+// operator's test mode brings both, TEST opens it, CANCEL leaves it, and
+// the error screen follows.
 TEST_F(CabinetSeatFault, EachFaultOfTheSeatsDevicesShowsItsErrorScreenUntilMendedAndReleased) {
     struct Case {
         const char* fault;
@@ -68,9 +70,9 @@ TEST_F(CabinetSeatFault, EachFaultOfTheSeatsDevicesShowsItsErrorScreenUntilMende
     };
     const Case cases[] = {
         {"hopper 1 0 empty", "station ST1: error 1103 shown (HOPPER EMPTY OR JAM ERROR)", "hopper 1 0 clear"},
-        {"hopper 1 0 runaway", "station ST1: error 1101 shown (HOPPER RUNAWAY ERROR)", "hopper 1 0 clear"},
+        {"hopper 1 0 runaway", "station ST1: error 1101 shown (HOPPER RUNAWAY ERROR)", "hopper 1 0 clear", true},
         {"hopper 1 0 overpaid", "station ST1: error 1102 shown (HOPPER OVERPAID ERROR)", "hopper 1 0 clear"},
-        {"hopper 1 0 sensor", "station ST1: error 1100 shown (HOPPER SENSOR ERROR)", "hopper 1 0 clear"},
+        {"hopper 1 0 sensor", "station ST1: error 1100 shown (HOPPER SENSOR ERROR)", "hopper 1 0 clear", true},
         {"selector 1 0 coin jam", "station ST1: error 1200 shown (100YEN SELECTOR ERROR)", "selector 1 0 coin clear"},
         {"selector 1 0 medal jam", "station ST1: error 1000 shown (MEDAL SELECTOR ERROR)", "selector 1 0 medal clear",
          true},

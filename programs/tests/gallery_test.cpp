@@ -708,9 +708,10 @@ protected:
 
         // The left seat's own devices at fault, one after another: each
         // error screen with its code, then the device mended and the error
-        // released with CANCEL. The medal selector's fault is taken when the
-        // seat asks for its medal check, which the test mode does (TEST in,
-        // CANCEL out).
+        // released with CANCEL. A runaway or a sensor fault of the hopper is
+        // taken only while the seat's hopper may run, and the medal
+        // selector's when the seat asks for its medal check: the test mode
+        // does both (TEST in, CANCEL out).
         const struct {
             const char* fault;
             const char* mend;
@@ -719,9 +720,9 @@ protected:
             bool testMode;
         } kSeatErrors[] = {
             {"hopper 1 0 empty", "hopper 1 0 clear", 1103, "error_hopper_empty", false},
-            {"hopper 1 0 runaway", "hopper 1 0 clear", 1101, "error_hopper_runaway", false},
+            {"hopper 1 0 runaway", "hopper 1 0 clear", 1101, "error_hopper_runaway", true},
             {"hopper 1 0 overpaid", "hopper 1 0 clear", 1102, "error_hopper_overpaid", false},
-            {"hopper 1 0 sensor", "hopper 1 0 clear", 1100, "error_hopper_sensor", false},
+            {"hopper 1 0 sensor", "hopper 1 0 clear", 1100, "error_hopper_sensor", true},
             {"selector 1 0 coin jam", "selector 1 0 coin clear", 1200, "error_coin_selector", false},
             {"selector 1 0 medal jam", "selector 1 0 medal clear", 1000, "error_medal_selector", true},
         };
