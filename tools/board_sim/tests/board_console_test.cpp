@@ -281,12 +281,16 @@ TEST(BoardConsole, TheLampCommandSilencesGarblesAndRestoresALampBoard) {
     EXPECT_EQ(answer.rfind("error: no lamp boards", 0), 0u) << answer;
 }
 
+namespace {
+
 // The record of a reply that starts with `key` ("H1:", "ST:"), without it.
 std::string recordOf(const std::string& reply, const std::string& key) {
     const size_t at = ("\n" + reply).find("\n" + key);
     if (at == std::string::npos) return {};
     return reply.substr(at + key.size(), reply.find('\n', at) - at - key.size());
 }
+
+}  // namespace
 
 // The hopper faults a seat's board can report, set from the console: the
 // code in the hopper's record from the next reply on, a payout under way
