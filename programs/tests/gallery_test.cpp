@@ -133,6 +133,23 @@ const State kStates[] = {
     // ---- errors ----
     {"satellite", "error_lamp_board", &kLeft, "The lamp board has fallen silent: the error screen with its code.",
      "Call the attendant; the screen goes once the board answers again.", "Errors"},
+    {"satellite", "error_hopper_empty", &kLeft,
+     "The seat's hopper has run empty or jammed: HOPPER EMPTY OR JAM ERROR and its code, 1103.",
+     "Call the attendant, who refills or clears the hopper and releases it with CANCEL.", "Errors"},
+    {"satellite", "error_hopper_runaway", &kLeft, "The seat's hopper runs on by itself: HOPPER RUNAWAY ERROR, 1101.",
+     "Call the attendant, who mends the hopper and releases it with CANCEL.", "Errors"},
+    {"satellite", "error_hopper_overpaid", &kLeft,
+     "The seat's hopper paid more than it was told: HOPPER OVERPAID ERROR, 1102.",
+     "Call the attendant, who mends the hopper and releases it with CANCEL.", "Errors"},
+    {"satellite", "error_hopper_sensor", &kLeft, "The seat's hopper sensor is at fault: HOPPER SENSOR ERROR, 1100.",
+     "Call the attendant, who mends the sensor and releases it with CANCEL.", "Errors"},
+    {"satellite", "error_coin_selector", &kLeft,
+     "The seat's coin selector is jammed: 100YEN SELECTOR ERROR, 1200; the coins put in come back.",
+     "Call the attendant, who clears the selector and releases it with CANCEL.", "Errors"},
+    {"satellite", "error_medal_selector", &kLeft,
+     "The seat's medal selector is jammed: MEDAL SELECTOR ERROR, 1000 (seen once the seat's medal check has "
+     "run, here the operator's test mode); the medals put in come back.",
+     "Call the attendant, who clears the selector and releases it with CANCEL.", "Errors"},
     {"satellite", "error_center_mechanics", &kLeft,
      "The center's turntable reports an error: the station shows TURN TABLE MOVE ERROR and its code, 2000.",
      "Call the attendant, who releases it with CANCEL.", "Errors"},
@@ -689,6 +706,51 @@ protected:
         until([&] { return stationSays("lamp board: COM2 answers again", st); }, 300000);
         until([&] { return centerSays(kGameLine + "normal\n"); }, 600000);
 
+        // The left seat's own devices at fault, one after another: each
+        // error screen with its code, then the device mended and the error
+        // released with CANCEL. A runaway or a sensor fault of the hopper is
+        // taken only while the seat's hopper may run, and the medal
+        // selector's when the seat asks for its medal check: the test mode
+        // does both (TEST in, CANCEL out).
+        const struct {
+            const char* fault;
+            const char* mend;
+            int code;
+            const char* name;
+            bool testMode;
+        } kSeatErrors[] = {
+            {"hopper 1 0 empty", "hopper 1 0 clear", 1103, "error_hopper_empty", false},
+            {"hopper 1 0 runaway", "hopper 1 0 clear", 1101, "error_hopper_runaway", true},
+            {"hopper 1 0 overpaid", "hopper 1 0 clear", 1102, "error_hopper_overpaid", false},
+            {"hopper 1 0 sensor", "hopper 1 0 clear", 1100, "error_hopper_sensor", true},
+            {"selector 1 0 coin jam", "selector 1 0 coin clear", 1200, "error_coin_selector", false},
+            {"selector 1 0 medal jam", "selector 1 0 medal clear", 1000, "error_medal_selector", true},
+        };
+        for (const auto& e : kSeatErrors) {
+            const std::string shown = "station ST1: error " + std::to_string(e.code) + " shown";
+            const std::string gone = "station ST1: error " + std::to_string(e.code) + " no longer shown";
+            const size_t at = logOf("st1").size();
+            if (boardCommand(e.fault).rfind("ok: ", 0) != 0) break;
+            if (e.testMode) press("test");
+            const bool seen = until(
+                [&] {
+                    if (stationSays(shown, at)) return true;
+                    if (e.testMode) press("cancel");
+                    return false;
+                },
+                300000, std::chrono::seconds(e.testMode ? 3 : 1));
+            boardCommand(e.mend);
+            if (!seen) continue;
+            station(e.name, 20000);
+            until(
+                [&] {
+                    if (stationSays(gone, at)) return true;
+                    press("cancel");
+                    return false;
+                },
+                300000, std::chrono::seconds(2));
+        }
+
         // One error of each of the center's devices, each with its own
         // picture beside the code: the board's code changed from one to the
         // next, which the stations follow (an error released starts the
@@ -1033,20 +1095,15 @@ protected:
         // The settings reach the center's store within its next saves.
         until([] { return false; }, 20000);
         closeCabinet();
-        // Started again; a center whose mechanics board never answered on
-        // its start (seen now and then on a loaded machine) is started once
-        // more.
-        for (int start = 1;; ++start) {
-            mpRun = &runs[start];
-            ASSERT_NO_FATAL_FAILURE(startCabinet());
-            ASSERT_NO_FATAL_FAILURE(linked());
-            const bool silent = until([&] { return centerSays("has never answered"); }, 30000);
-            if (!silent) break;
-            std::printf("gallery: the center's mechanics board never answered after the start again\n");
-            // Its error screen would stand over the closing's.
-            if (start == 2) return;
-            closeCabinet();
-        }
+        // Started again, as in the morning: the center's boards answer again
+        // (an error screen of theirs would stand over the closing's).
+        mpRun = &runs[1];
+        ASSERT_NO_FATAL_FAILURE(startCabinet());
+        ASSERT_NO_FATAL_FAILURE(linked());
+        ASSERT_TRUE(until(
+            [&] { return centerSays("sQelSerial: COM1 board ") && centerSays("sQelSerial: COM2 board "); }, 300000))
+            << logOf("center");
+        ASSERT_FALSE(centerSays("has never answered")) << logOf("center");
         // The count-down once fewer than ten minutes are left; closed at the
         // time.
         const auto waitFor = [&](time_t t) {
@@ -1077,9 +1134,8 @@ protected:
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     testing_fs::TempTree dir;
-    // The cabinet's script; the others are its starts again in the same
-    // launch folders.
-    ProgramRun runs[3];
+    // The cabinet's script and its start again in the same launch folders.
+    ProgramRun runs[2];
     ProgramRun* mpRun = &runs[0];
 };
 
@@ -1110,7 +1166,8 @@ TEST_F(GallerySession, TestMode) {
 }
 
 // The error screens, each brought by its fault: the lamp board silent, each
-// device of the center's mechanics, the attendant's release (the game reset
+// fault of the left seat's hopper and selectors, each device of the
+// center's mechanics, the attendant's release (the game reset
 // for the maintenance), the center that stops answering.
 TEST_F(GallerySession, Errors) {
     ASSERT_NO_FATAL_FAILURE(startCabinet());

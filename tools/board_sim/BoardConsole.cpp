@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "tools/board_sim/BoardSim.h"
 #include "tools/board_sim/LampBoard.h"
 #include "tools/board_sim/SatelliteBoard.h"
@@ -11,8 +12,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kCommands =
-    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, count SAT SEAT, error BOARD CODE, balls P..., "
-    "lamps SAT STATE";
+    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, count SAT SEAT, hopper SAT SEAT FAULT, "
+    "selector SAT SEAT KIND STATE, error BOARD CODE, balls P..., lamps SAT STATE";
 
 std::vector<std::string> consoleWords(const std::string& line) {
     std::vector<std::string> words;
@@ -44,6 +45,21 @@ struct Button {
 };
 constexpr Button kButtons[] = {
     {"payout", 1u << 1}, {"test", 1u << 6}, {"down", 1u << 7}, {"up", 1u << 8}, {"cancel", 1u << 9},
+};
+
+// The hopper's faults by name, with the error code its record reports.
+struct HopperFaultName {
+    const char* name;
+    int32_t code;
+    const char* what;
+};
+constexpr HopperFaultName kHopperFaults[] = {
+    {"empty", qelMecha::kHopperJam, "empty (error 1, empty or jam)"},
+    {"jam", qelMecha::kHopperJam, "jammed (error 1, empty or jam)"},
+    {"runaway", qelMecha::kHopperRunaway, "running away (error 2)"},
+    {"overpaid", qelMecha::kHopperOverpaid, "overpaid (error 3)"},
+    {"sensor", qelMecha::kHopperSensor, "sensor at fault (error 4)"},
+    {"clear", qelMecha::kHopperOk, "clear"},
 };
 
 }  // namespace
@@ -83,6 +99,8 @@ bool BoardConsole::command(const std::string& line, std::string* answer) {
     if (verb == "button") return press(words, answer);
     if (verb == "lamps") return lamps(words, answer);
     if (verb == "count") return counts(words, answer);
+    if (verb == "hopper") return hopper(words, answer);
+    if (verb == "selector") return selector(words, answer);
     if (verb == "error" || verb == "balls") {
         std::string reply;
         const bool ok = mpCenter && mpCenter->command(line, &reply);
@@ -117,7 +135,10 @@ bool BoardConsole::insert(const std::vector<std::string>& words, bool coins, std
     const uint64_t taken = (coins ? board.coinsAccepted(seat) : board.medalsAccepted(seat)) - before;
     *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": " + std::to_string(n) +
         " " + verb + (n == 1 ? "" : "s") + " in";
-    if (taken < n) *answer += ", " + std::to_string(n - taken) + " returned (the selector is closed)";
+    const bool jammed = coins ? board.coinSelectorFault(seat) : board.medalSelectorFault(seat);
+    if (taken < n)
+        *answer +=
+            ", " + std::to_string(n - taken) + " returned (the selector is " + (jammed ? "jammed" : "closed") + ")";
     return true;
 }
 
@@ -158,6 +179,53 @@ bool BoardConsole::counts(const std::vector<std::string>& words, std::string* an
     *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": medals in " +
         std::to_string(board.medalsAccepted(seat)) + ", paid out " + std::to_string(board.dropped(seat)) + ", coins " +
         std::to_string(board.coinsAccepted(seat));
+    return true;
+}
+
+bool BoardConsole::hopper(const std::vector<std::string>& words, std::string* answer) {
+    const uint32_t count = uint32_t(mSatellites.size());
+    uint32_t sat = 0, seat = 0;
+    if (count == 0) {
+        *answer = "error: no satellite boards are simulated (board_sim --satellites N)";
+        return false;
+    }
+    const HopperFaultName* fault = nullptr;
+    for (const HopperFaultName& f : kHopperFaults)
+        if (words.size() == 4 && words[3] == f.name) fault = &f;
+    if (!fault || !consoleNumber(words[1], count, &sat) || sat < 1 || !consoleNumber(words[2], 1, &seat)) {
+        std::string names;
+        for (const HopperFaultName& f : kHopperFaults) names += std::string(names.empty() ? "" : ", ") + f.name;
+        *answer = "error: usage: hopper SAT SEAT FAULT (SAT 1 to " + std::to_string(count) + ", SEAT 0 or 1, FAULT " +
+            names + ")";
+        return false;
+    }
+    mSatellites[sat - 1]->setHopperError(seat, fault->code);
+    *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": hopper " + fault->what;
+    return true;
+}
+
+bool BoardConsole::selector(const std::vector<std::string>& words, std::string* answer) {
+    const uint32_t count = uint32_t(mSatellites.size());
+    uint32_t sat = 0, seat = 0;
+    if (count == 0) {
+        *answer = "error: no satellite boards are simulated (board_sim --satellites N)";
+        return false;
+    }
+    const bool known =
+        words.size() == 5 && (words[3] == "medal" || words[3] == "coin") && (words[4] == "jam" || words[4] == "clear");
+    if (!known || !consoleNumber(words[1], count, &sat) || sat < 1 || !consoleNumber(words[2], 1, &seat)) {
+        *answer = "error: usage: selector SAT SEAT KIND STATE (SAT 1 to " + std::to_string(count) +
+            ", SEAT 0 or 1, KIND medal or coin, STATE jam or clear)";
+        return false;
+    }
+    SatelliteBoard& board = *mSatellites[sat - 1];
+    const bool jam = words[4] == "jam";
+    if (words[3] == "coin")
+        board.setSelectorFault(seat, jam, board.medalSelectorFault(seat));
+    else
+        board.setSelectorFault(seat, board.coinSelectorFault(seat), jam);
+    *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": " + words[3] +
+        " selector " + (jam ? "jammed" : "clear");
     return true;
 }
 

@@ -13,6 +13,17 @@
 //   count SAT SEAT        the seat's counts as the board keeps them: the
 //                         medals and coins its selectors took in, and the
 //                         medals its hopper put out
+//   hopper SAT SEAT FAULT the seat's hopper at fault from now on: empty or
+//                         jam (both its error 1, empty or jam), runaway
+//                         (2), overpaid (3) or sensor (4); its record
+//                         reports the code, a payout under way ends, and
+//                         it pays no medal until "clear" (the attendant
+//                         has refilled or mended it) clears the code
+//   selector SAT SEAT KIND STATE
+//                         the seat's medal or coin selector (KIND medal
+//                         or coin) jammed (STATE jam: its fault bit in the
+//                         status record, and what is inserted comes back)
+//                         or clear again
 //   error BOARD CODE      the center's board 1 or 2 reports error CODE
 //   balls P...            the next balls the center launches fall into
 //                         the pockets P (0-17 main, 18-20 lucky), in order
@@ -76,6 +87,8 @@ private:
     bool press(const std::vector<std::string>& words, std::string* answer);
     bool lamps(const std::vector<std::string>& words, std::string* answer);
     bool counts(const std::vector<std::string>& words, std::string* answer);
+    bool hopper(const std::vector<std::string>& words, std::string* answer);
+    bool selector(const std::vector<std::string>& words, std::string* answer);
 
     BoardSim* mpCenter;
     std::vector<SatelliteBoard*> mSatellites;

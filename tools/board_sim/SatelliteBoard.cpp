@@ -209,6 +209,10 @@ void SatelliteBoard::finishHopper(Hopper& h) {
 
 void SatelliteBoard::moveHopper(Hopper& h) {
     if (h.state != qelMecha::kReportPaying) return;
+    if (h.stuck) {
+        finishHopper(h);
+        return;
+    }
     for (uint32_t i = 0; i < h.rate; ++i) {
         if (h.runOn > 0) {
             ++h.paid;
@@ -323,9 +327,9 @@ bool SatelliteBoard::pump() {
 
 // ---- Script ----
 
-void SatelliteBoard::insert(Counter& c, uint32_t n) {
+void SatelliteBoard::insert(Counter& c, uint32_t n, bool jammed) {
     for (uint32_t i = 0; i < n; ++i) {
-        if (c.open) {
+        if (c.open && !jammed) {
             ++c.accepted;
             c.chute.push_back(kChuteTicks);
         } else {
@@ -335,11 +339,11 @@ void SatelliteBoard::insert(Counter& c, uint32_t n) {
 }
 
 void SatelliteBoard::insertMedals(uint32_t unit, uint32_t n) {
-    if (unit < kUnits) insert(mUnit[unit].medals, n);
+    if (unit < kUnits) insert(mUnit[unit].medals, n, mUnit[unit].medalFault);
 }
 
 void SatelliteBoard::insertCoins(uint32_t unit, uint32_t n) {
-    if (unit < kUnits) insert(mUnit[unit].coins, n);
+    if (unit < kUnits) insert(mUnit[unit].coins, n, mUnit[unit].coinFault);
 }
 
 void SatelliteBoard::setSwitches(uint32_t unit, uint32_t raw) {
@@ -374,9 +378,25 @@ void SatelliteBoard::setHopperFault(uint32_t unit, HopperFault fault, uint32_t e
     mUnit[unit].hopper.extra = extra;
 }
 
-void SatelliteBoard::clearHopperError(uint32_t unit) {
-    if (unit < kUnits) mUnit[unit].hopper.error = 0;
+bool SatelliteBoard::coinSelectorFault(uint32_t unit) const { return unit < kUnits && mUnit[unit].coinFault; }
+bool SatelliteBoard::medalSelectorFault(uint32_t unit) const { return unit < kUnits && mUnit[unit].medalFault; }
+
+void SatelliteBoard::setHopperError(uint32_t unit, int32_t code) {
+    if (unit >= kUnits) return;
+    Hopper& h = mUnit[unit].hopper;
+    h.error = code;
+    h.stuck = code != qelMecha::kHopperOk;
+    if (h.stuck) {
+        // A fault ends what the hopper was doing: no medal runs on.
+        h.runOn = 0;
+        h.fault = HopperFault::None;
+        if (h.state == qelMecha::kReportPaying) finishHopper(h);
+    }
 }
+
+int32_t SatelliteBoard::hopperError(uint32_t unit) const { return unit < kUnits ? mUnit[unit].hopper.error : 0; }
+
+void SatelliteBoard::clearHopperError(uint32_t unit) { setHopperError(unit, qelMecha::kHopperOk); }
 
 void SatelliteBoard::setHopperRate(uint32_t unit, uint32_t perTick) {
     if (unit < kUnits) mUnit[unit].hopper.rate = std::max(1u, perTick);

@@ -20,7 +20,11 @@
 // - switch records carry the raw word and the edges since the last reply.
 // Faults can be scripted: hopper jams, runaways, overpays, sensor faults
 // and paid counts that fall back for a report; replies that are late,
-// lost, split, garbled or missing altogether.
+// lost, split, garbled or missing altogether. A seat's device can be put
+// at fault at once as well (the console's hopper and selector commands):
+// its hopper reports an error code until it is cleared and pays nothing
+// meanwhile; a jammed selector reports its fault bit and returns what is
+// put in.
 //
 // step() is one tick (60 a second in the program). Tests either hand it
 // host bytes with receive() and take its answer, or open the
@@ -94,8 +98,19 @@ public:
     // them down, so the host sees the press and then the release.
     void pressButtons(uint32_t unit, uint32_t mask);
     uint32_t switches(uint32_t unit) const;
+    // The selectors' fault bits of the status record; a jammed selector
+    // takes nothing in (what is inserted comes back).
     void setSelectorFault(uint32_t unit, bool coin, bool medal);
+    bool coinSelectorFault(uint32_t unit) const;
+    bool medalSelectorFault(uint32_t unit) const;
+    // A fault scripted for the hopper's next payout (see HopperFault).
     void setHopperFault(uint32_t unit, HopperFault fault, uint32_t extra = 3);
+    // The hopper's error code as from now (qelMecha::kHopperJam and the
+    // others), as its sensors found it: a payout under way ends with it, and
+    // until the code is cleared (kHopperOk) the hopper pays no medal, each
+    // payout ending at once with the code.
+    void setHopperError(uint32_t unit, int32_t code);
+    int32_t hopperError(uint32_t unit) const;
     void clearHopperError(uint32_t unit);
     void setHopperRate(uint32_t unit, uint32_t perTick);
     void injectReply(SatelliteReplyFault fault, uint32_t times = 1);
@@ -147,6 +162,7 @@ private:
         bool acked = false;
         bool stop = false;  // a stop arrived while paying
         bool dip = false;  // the next report shows a lower count
+        bool stuck = false;  // at fault until cleared: pays nothing
         uint64_t dropped = 0;
     };
     struct Unit {
@@ -166,7 +182,7 @@ private:
     void takeLine(const std::string& line);
     void answer();
     void ackCounter(Counter& c, uint32_t echo);
-    static void insert(Counter& c, uint32_t n);
+    static void insert(Counter& c, uint32_t n, bool jammed);
     static bool settled(const Counter& c) { return c.chute.empty() && c.waiting == 0 && c.batch == 0; }
     void moveCounter(Counter& c);
     void moveHopper(Hopper& h);

@@ -14,8 +14,10 @@
 //
 // Commands on the standard input, one a line, taken between frames (see
 // BoardConsole.h): medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,
-// error BOARD CODE, balls P..., lamps SAT STATE. Each gets one answer on the standard output, "ok: ..."
-// or "error: ..." (a refused line changes nothing). The end of the input
+// count SAT SEAT, hopper SAT SEAT FAULT, selector SAT SEAT KIND STATE,
+// error BOARD CODE, balls P..., lamps SAT STATE. Each gets one answer on
+// the standard output, "ok: ..." or "error: ..." (a refused line changes
+// nothing). The end of the input
 // ends the commands, not the program.
 //
 // Each satellite's windows pass their keys to it on a local datagram socket
@@ -72,7 +74,8 @@ int usage() {
     fprintf(stderr,
             "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N] [--lamp-log FILE]\n"
             "commands on the standard input: medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,\n"
-            "error BOARD CODE, balls P..., lamps SAT STATE\n");
+            "count SAT SEAT, hopper SAT SEAT FAULT, selector SAT SEAT KIND STATE, error BOARD CODE,\n"
+            "balls P..., lamps SAT STATE\n");
     return 2;
 }
 

@@ -283,6 +283,161 @@ TEST(BoardConsole, TheLampCommandSilencesGarblesAndRestoresALampBoard) {
 
 namespace {
 
+// The record of a reply that starts with `key` ("H1:", "ST:"), without it.
+std::string recordOf(const std::string& reply, const std::string& key) {
+    const size_t at = ("\n" + reply).find("\n" + key);
+    if (at == std::string::npos) return {};
+    return reply.substr(at + key.size(), reply.find('\n', at) - at - key.size());
+}
+
+}  // namespace
+
+// The hopper faults a seat's board can report, set from the console: the
+// code in the hopper's record from the next reply on, a payout under way
+// ended by it, no medal paid while it lasts, and the hopper paying again
+// once cleared. The other seat's hopper is untouched.
+TEST(BoardConsole, TheHopperCommandPutsTheSeatsHopperAtFaultUntilCleared) {
+    struct Case {
+        const char* line;
+        const char* answer;  // null: refused with the command's usage
+        int32_t code;  // seat 0's hopper code afterwards (each line on new boards)
+    };
+    const Case cases[] = {
+        {"hopper 1 0 empty", "ok: satellite 1 seat 0: hopper empty (error 1, empty or jam)", 1},
+        {"hopper 1 0 jam", "ok: satellite 1 seat 0: hopper jammed (error 1, empty or jam)", 1},
+        {"hopper 1 0 runaway", "ok: satellite 1 seat 0: hopper running away (error 2)", 2},
+        {"hopper 1 0 overpaid", "ok: satellite 1 seat 0: hopper overpaid (error 3)", 3},
+        {"hopper 1 0 sensor", "ok: satellite 1 seat 0: hopper sensor at fault (error 4)", 4},
+        {"hopper 1 0 clear", "ok: satellite 1 seat 0: hopper clear", 0},
+        {"hopper 1 0 broken", nullptr, 0},
+        {"hopper 1 0", nullptr, 0},
+        {"hopper 1 0 jam now", nullptr, 0},
+        {"hopper 3 0 jam", nullptr, 0},
+        {"hopper 0 0 jam", nullptr, 0},
+        {"hopper 1 2 jam", nullptr, 0},
+        {"hopper 1 0 JAM", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SatelliteBoard b;
+        SatelliteBoard other;
+        BoardConsole console(nullptr, {&b, &other});
+        // Seat 0 pays 20 medals and has dropped some when the line comes;
+        // seat 1 pays 20 as well.
+        b.receive("/S\nH1:1,20\nH2:1,20\n/E\n\x03");
+        b.step();
+        const uint64_t before = b.dropped(0);
+        ASSERT_GT(before, 0u);
+        std::string answer;
+        EXPECT_EQ(console.command(c.line, &answer), c.answer != nullptr);
+        if (c.answer)
+            EXPECT_EQ(answer, c.answer);
+        else
+            EXPECT_EQ(answer,
+                      "error: usage: hopper SAT SEAT FAULT (SAT 1 to 2, SEAT 0 or 1, FAULT empty, jam, runaway, "
+                      "overpaid, sensor, clear)");
+        const bool faulty = c.code != 0;
+        for (int i = 0; i < 20; ++i) {
+            b.receive(kPoll);
+            b.step();
+        }
+        b.receive(kPoll);
+        const std::string reply = b.step();
+        EXPECT_EQ(b.hopperError(0), c.code);
+        // Ended at once by a fault, the amount and what was paid reported
+        // with the code; paid in full without one.
+        const uint64_t paid = faulty ? before : 20;
+        EXPECT_EQ(b.dropped(0), paid);
+        EXPECT_EQ(recordOf(reply, "H1:"), "2,20," + std::to_string(paid) + "," + std::to_string(c.code));
+        EXPECT_EQ(recordOf(reply, "H2:"), "2,20,20,0");
+        EXPECT_EQ(other.hopperError(0), 0);
+        // The ended payout acknowledged and closed, a new one: nothing paid
+        // while the fault lasts, all of it once cleared.
+        b.receive("/S\nH1:2,0\n/E\n\x03");
+        b.step();
+        b.receive("/S\nH1:0,0\n/E\n\x03");
+        b.step();
+        b.receive("/S\nH1:1,5\n/E\n\x03");
+        for (int i = 0; i < 10; ++i) b.step();
+        EXPECT_EQ(b.dropped(0), paid + (faulty ? 0 : 5));
+        if (!faulty) continue;
+        b.receive("/S\nH1:2,0\n/E\n\x03");
+        b.step();
+        b.receive("/S\nH1:0,0\n/E\n\x03");
+        b.step();
+        ASSERT_TRUE(console.command("hopper 1 0 clear", &answer));
+        b.receive("/S\nH1:1,5\n/E\n\x03");
+        for (int i = 0; i < 10; ++i) b.step();
+        b.receive(kPoll);
+        EXPECT_EQ(recordOf(b.step(), "H1:"), "2,5,5,0");
+        EXPECT_EQ(b.dropped(0), paid + 5);
+    }
+    std::string answer;
+    BoardConsole none(nullptr, {});
+    EXPECT_FALSE(none.command("hopper 1 0 jam", &answer));
+    EXPECT_EQ(answer.rfind("error: no satellite boards", 0), 0u) << answer;
+}
+
+// A selector jammed from the console: its fault bit in the status record
+// (bit 0 the coin selector, bit 1 the medal selector, per seat), what is
+// inserted comes back, and cleared it takes in again; the other selector
+// and the other seat are untouched.
+TEST(BoardConsole, TheSelectorCommandJamsAndClearsASeatsSelector) {
+    Cabinet cab;
+    struct Case {
+        const char* line;
+        const char* answer;  // null: refused with the command's usage
+        const char* status;  // the status record afterwards
+    };
+    const Case cases[] = {
+        {"selector 1 1 medal jam", "ok: satellite 1 seat 1: medal selector jammed", "0,0,2"},
+        {"selector 1 1 coin jam", "ok: satellite 1 seat 1: coin selector jammed", "0,0,3"},
+        {"selector 1 1 medal clear", "ok: satellite 1 seat 1: medal selector clear", "0,0,1"},
+        {"selector 1 0 medal jam", "ok: satellite 1 seat 0: medal selector jammed", "0,2,1"},
+        {"selector 1 1 coin clear", "ok: satellite 1 seat 1: coin selector clear", "0,2,0"},
+        {"selector 1 0 hopper jam", nullptr, "0,2,0"},
+        {"selector 1 0 medal stuck", nullptr, "0,2,0"},
+        {"selector 1 0 medal", nullptr, "0,2,0"},
+        {"selector 1 0 medal clear now", nullptr, "0,2,0"},
+        {"selector 3 0 medal clear", nullptr, "0,2,0"},
+        {"selector 1 2 medal clear", nullptr, "0,2,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string answer;
+        EXPECT_EQ(cab.console.command(c.line, &answer), c.answer != nullptr);
+        if (c.answer)
+            EXPECT_EQ(answer, c.answer);
+        else
+            EXPECT_EQ(answer,
+                      "error: usage: selector SAT SEAT KIND STATE (SAT 1 to 2, SEAT 0 or 1, KIND medal or coin, STATE "
+                      "jam or clear)");
+        cab.sat1.receive(kPoll);
+        EXPECT_EQ(recordOf(cab.sat1.step(), "ST:"), c.status);
+        cab.sat2.receive(kPoll);
+        EXPECT_EQ(recordOf(cab.sat2.step(), "ST:"), "0,0,0");
+    }
+    // Seat 0's medal selector is jammed: its medals come back, its coins
+    // and the other seat's medals go in.
+    std::string answer;
+    ASSERT_TRUE(cab.console.command("medal 1 0 4", &answer));
+    EXPECT_EQ(answer, "ok: satellite 1 seat 0: 4 medals in, 4 returned (the selector is jammed)");
+    ASSERT_TRUE(cab.console.command("coin 1 0 2", &answer));
+    EXPECT_EQ(answer, "ok: satellite 1 seat 0: 2 coins in");
+    ASSERT_TRUE(cab.console.command("medal 1 1 3", &answer));
+    EXPECT_EQ(answer, "ok: satellite 1 seat 1: 3 medals in");
+    ASSERT_TRUE(cab.console.command("selector 1 0 medal clear", &answer));
+    ASSERT_TRUE(cab.console.command("medal 1 0 4", &answer));
+    EXPECT_EQ(answer, "ok: satellite 1 seat 0: 4 medals in");
+    EXPECT_EQ(cab.sat1.medalsAccepted(0), 4u);
+    EXPECT_EQ(cab.sat1.medalsRejected(0), 4u);
+    BoardConsole none(nullptr, {});
+    EXPECT_FALSE(none.command("selector 1 0 coin jam", &answer));
+    EXPECT_EQ(answer.rfind("error: no satellite boards", 0), 0u) << answer;
+}
+
+namespace {
+
 // Sends one datagram to the socket.
 bool sendKey(const std::string& path, const std::string& line) {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
