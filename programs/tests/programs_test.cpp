@@ -304,6 +304,7 @@ TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {
     const std::string ignores = "#!/bin/sh\ntrap '' TERM INT\necho 'sQelMain: running'\n"
                                 "while :; do sleep 0.05; done\n";
     const std::string boards = "#!/bin/sh\necho 'COM1 /nonexistent/a'\necho 'COM2 /nonexistent/b'\n"
+                               "for n in 1 2 3; do echo \"SAT$n COM2 /nonexistent/l$n\"; done\n"
                                "for n in 1 2 3; do echo \"SAT$n COM1 /nonexistent/s$n\"; done\n"
                                "trap 'exit 0' TERM INT\nwhile :; do sleep 0.05; done\n";
     ASSERT_TRUE(dir.write("build/programs/QelCenter", closes));
