@@ -273,6 +273,11 @@ public:
     // the renderer skins through the palette whose layout has no skinned
     // program (a rigid model) takes the program with the skinning switches
     // unbound; the caller's table keeps its switches.
+    // A pass no package nor the fallback has a program for draws nothing:
+    // the standard error says so once for each technique, pass and key
+    // ("sShader2: no program for ..."), naming the technique, the output
+    // encoding and the vertex formats, so that the missing combination
+    // can be added to the content's shader lists.
     const Combination* getCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
                                       u32 fallback);
     // Lookups in the packages: by FNV key alone (keys of the conflict list
@@ -365,6 +370,10 @@ public:
     bool mRequestOptimalShader = true;
 
 private:
+    const Combination* lookUpCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
+                                         u32 fallback);
+    void reportMissingCombination(u32 technique, u32 pass, const Binding* bindings, const u32* selectors,
+                                  u32 extra) const;
     void freeTables();
     void buildObjectIndex();
     void buildOutputEncodeTable();
