@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,9 @@ private:
     platform::gpu::Buffer* mpConstantBuffer[kMaxObjects] = {};
     u32 mConflict[kConflictCapacity] = {};  // sorted
     bool mConflictOverflow = false;  // more keys than the list: no lookup by FNV alone
+    // The keys of the passes reported without a program (the first ones).
+    mutable std::mutex mReportedLock;
+    mutable std::vector<u64> mReported;
     u32 mConflictSIDNum = 0;
     u32 mDuplicatedShader = 0;
 };

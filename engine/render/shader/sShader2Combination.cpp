@@ -313,15 +313,13 @@ void sShader2::reportMissingCombination(u32 technique, u32 pass, const Binding* 
     if (!computeShaderKey(technique, pass, bindings, selectors, extra, &fnv, &crc)) return;
     // Once for each key, from every recording thread; a run that meets a
     // great many is told of the first ones.
-    static std::mutex reportedLock;
-    static std::vector<u64> reported;
     constexpr size_t kMaxReported = 256;
     const u64 key = u64{fnv} << 32 | crc;
     {
-        std::lock_guard<std::mutex> hold(reportedLock);
-        if (reported.size() >= kMaxReported || std::find(reported.begin(), reported.end(), key) != reported.end())
+        std::lock_guard<std::mutex> hold(mReportedLock);
+        if (mReported.size() >= kMaxReported || std::find(mReported.begin(), mReported.end(), key) != mReported.end())
             return;
-        reported.push_back(key);
+        mReported.push_back(key);
     }
     std::string formats;
     for (u32 i = 0; i < kStreamNum; ++i) {

@@ -657,8 +657,7 @@ TEST_F(CacheFileTest, RefusedFilesAndTheirDescription) {
 
 // A pass without a program draws nothing: the standard error names it once
 // for its key, the technique and the output encoding, and a pass that has
-// its program says nothing. (The extra words are this test's own, so that
-// no other test of the run has reported their keys before.)
+// its program says nothing.
 TEST_F(CombinationTest, APassWithoutAProgramIsReportedOnceForItsKey) {
     installArchive("root", package({key(T_MAIN, 0)}));
     restart();
