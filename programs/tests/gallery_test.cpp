@@ -904,7 +904,7 @@ protected:
                        {"start", "jackpot_start", 500, 3000},
                        {"first chance", "jackpot_challenge", 3000, 6000},
                        {"second chance", "jackpot_second", 3000, 6000},
-                       {"jackpot won", "jackpot_won", 1500, 4000},
+                       {"jackpot won", "jackpot_won", 300, 3000},
                        {"result", "jackpot_end", 1500, 5000},
                        {"paid", "jackpot_paid", 1500, 5000}};
         size_t mark = at;
