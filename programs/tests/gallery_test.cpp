@@ -279,11 +279,26 @@ const State kStates[] = {
     {"center", "error", &kCenter,
      "A mechanics error has stopped the center's game: the stage stands where the error caught it.",
      "The attendant releases it at a station; the game starts again.", "Errors"},
-    {"center", "jackpot_call", &kCenter, "The jackpot challenge begins: the call of the stations that take part.",
-     "Watch which stations are in it.", "JackpotAndPremium"},
-    {"center", "jackpot_challenge", &kCenter, "The jackpot challenge: the stations in it, their levels and amounts.",
+    {"center", "jackpot_title", &kCenter, "The jackpot chance begins: its title, turned to both sides of the wheel.",
+     "Watch: the stations that hold a jackpot entry play for it.", "JackpotAndPremium"},
+    {"center", "jackpot_call", &kCenter,
+     "The stations called: each one in it called in, turned to its station, under the rule.",
+     "Read the rule: light all 18 pockets to win the jackpot.", "JackpotAndPremium"},
+    {"center", "jackpot_levels", &kCenter,
+     "Each station in it, turned to it: its jackpot level and the amount it plays for.", "Watch the challenge begin.",
+     "JackpotAndPremium"},
+    {"center", "jackpot_start", &kCenter,
+     "The challenge starts: the ring of the 18 pockets to light, three lit by lottery, the stage and its boss.",
+     "Watch the balls come.", "JackpotAndPremium"},
+    {"center", "jackpot_challenge", &kCenter,
+     "The first chance: ten balls onto the wheel, each pocket a ball reaches lit on the ring.",
      "Watch the balls light the pockets.", "JackpotAndPremium"},
-    {"center", "jackpot_end", &kCenter, "The jackpot challenge cleared: every pocket lit, the jackpot paid.",
+    {"center", "jackpot_second", &kCenter, "The second chance: ten balls more for the pockets still to light.",
+     "Watch the last pockets.", "JackpotAndPremium"},
+    {"center", "jackpot_won", &kCenter, "Every pocket lit: JACKPOT!", "Watch the jackpot paid.", "JackpotAndPremium"},
+    {"center", "jackpot_end", &kCenter, "The jackpot challenge cleared: the result, the jackpot won.",
+     "Wait for the jackpot medals.", "JackpotAndPremium"},
+    {"center", "jackpot_paid", &kCenter, "The jackpot medals paid out to the stations that won them.",
      "Wait for the premium game.", "JackpotAndPremium"},
     {"center", "premium_rule", &kCenter, "The premium game's opening: its title and rule.", "Read the rule.",
      "JackpotAndPremium"},
@@ -906,6 +921,26 @@ protected:
     // next one.
     bool centerGameEnds(size_t at, int boundMs) { return centerGame("", at + 1, boundMs) != std::string::npos; }
 
+    // The center's jackpot challenge waits at each of its phases until
+    // every station has answered, the screen showing only the sea and what
+    // stays of the phase before while it waits: on the windowed cabinet,
+    // a few frames a second under llvmpipe, that is many seconds at each
+    // phase. Its log names each phase as it comes ("cQelJpCenter: first
+    // chance"): where it next names `phase` from `from` on, or npos once
+    // the challenge has ended (the log names the next game) or the bound
+    // has passed.
+    size_t jackpotPhase(const std::string& phase, size_t from, int boundMs) {
+        size_t at = std::string::npos;
+        until(
+            [&] {
+                const std::string log = logOf("center");
+                at = log.find("cQelJpCenter: " + phase + "\n", from);
+                return at != std::string::npos || log.find(kGameLine, from + 1) != std::string::npos;
+            },
+            boundMs);
+        return at;
+    }
+
     void jackpot() {
         until([&] { return leftInBetTime(); }, 1800000, std::chrono::milliseconds(500));
         if (!toServiceMenu() || !openRow(3)) return;
@@ -915,17 +950,45 @@ protected:
         boardCommand("balls 6 6 7 7");
         const size_t at = centerGame("jackpot\n", logOf("center").size(), 2400000);
         if (at == std::string::npos) return;
-        center("jackpot_call", 5000);
+        // The challenge's balls: two into every pocket.
         std::string pockets = "balls";
         for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
         boardCommand(pockets);
-        if (until([&] { return stationSays("station ST1: game jackpot\n"); }, 600000)) {
-            station("jackpot_challenge", 20000);
-            center("jackpot_challenge");
+        // Each phase pictured a moment after the log names it (its panels
+        // opened), at rest or the last of the looks within the bound.
+        const struct {
+            const char* phase;
+            const char* shot;
+            int settleMs, restMs;
+        } kPhases[] = {{"title", "jackpot_title", 1500, 4000},
+                       {"the stations called", "jackpot_call", 3000, 6000},
+                       {"the stations' levels", "jackpot_levels", 3000, 6000},
+                       {"start", "jackpot_start", 500, 3000},
+                       {"first chance", "jackpot_challenge", 3000, 6000},
+                       {"second chance", "jackpot_second", 3000, 6000},
+                       {"jackpot won", "jackpot_won", 300, 3000},
+                       {"result", "jackpot_end", 1500, 5000},
+                       {"paid", "jackpot_paid", 1500, 5000}};
+        size_t mark = at;
+        for (size_t i = 0; i < std::size(kPhases); ++i) {
+            const auto& p = kPhases[i];
+            const size_t found = jackpotPhase(p.phase, mark, 900000);
+            if (found == std::string::npos) continue;
+            mark = found;
+            until([] { return false; }, p.settleMs);
+            // A phase the center has already left for the next one pictured
+            // is not pictured: the screen shows the next one.
+            if (i + 1 < std::size(kPhases) &&
+                centerSays(std::string("cQelJpCenter: ") + kPhases[i + 1].phase + "\n", found)) {
+                std::printf("gallery: center/%s: the phase had passed\n", p.shot);
+                continue;
+            }
+            center(p.shot, p.restMs);
+            if (std::strcmp(p.shot, "jackpot_challenge") == 0 && stationSays("station ST1: game jackpot\n"))
+                station("jackpot_challenge", 20000);
         }
         const size_t premium = centerGame("premium\n", at, 2400000);
         if (premium == std::string::npos) return;
-        center("jackpot_end", 5000);
         center("premium_rule", 5000);
         if (until([&] { return stationSays("station ST1: game premium\n"); }, 600000)) {
             station("premium", 20000);

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,11 @@ public:
     // the renderer skins through the palette whose layout has no skinned
     // program (a rigid model) takes the program with the skinning switches
     // unbound; the caller's table keeps its switches.
+    // A pass no package nor the fallback has a program for draws nothing:
+    // the standard error says so once for each technique, pass and key
+    // ("sShader2: no program for ..."), naming the technique, the output
+    // encoding and the vertex formats, so that the missing combination
+    // can be added to the content's shader lists.
     const Combination* getCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
                                       u32 fallback);
     // Lookups in the packages: by FNV key alone (keys of the conflict list
@@ -365,6 +371,10 @@ public:
     bool mRequestOptimalShader = true;
 
 private:
+    const Combination* lookUpCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
+                                         u32 fallback);
+    void reportMissingCombination(u32 technique, u32 pass, const Binding* bindings, const u32* selectors,
+                                  u32 extra) const;
     void freeTables();
     void buildObjectIndex();
     void buildOutputEncodeTable();
@@ -433,6 +443,9 @@ private:
     platform::gpu::Buffer* mpConstantBuffer[kMaxObjects] = {};
     u32 mConflict[kConflictCapacity] = {};  // sorted
     bool mConflictOverflow = false;  // more keys than the list: no lookup by FNV alone
+    // The keys of the passes reported without a program (the first ones).
+    mutable std::mutex mReportedLock;
+    mutable std::vector<u64> mReported;
     u32 mConflictSIDNum = 0;
     u32 mDuplicatedShader = 0;
 };

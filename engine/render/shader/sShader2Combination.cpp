@@ -6,7 +6,10 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -298,6 +301,44 @@ bool sShader2::makeCachePath(char* out, u32 size, bool area, u32 fnv, u32 crc) c
 
 const sShader2::Combination* sShader2::getCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors,
                                                       u32 extra, u32 fallback) {
+    const Combination* c = lookUpCombination(technique, pass, bindings, selectors, extra, fallback);
+    if (!c) reportMissingCombination(technique, pass, bindings, selectors, extra);
+    return c;
+}
+
+void sShader2::reportMissingCombination(u32 technique, u32 pass, const Binding* bindings, const u32* selectors,
+                                        u32 extra) const {
+    if (!mpShader || !bindings || getObjectKind(technique & 0xFFF) != rShader2::KIND_TECHNIQUE) return;
+    u32 fnv = 0, crc = 0;
+    if (!computeShaderKey(technique, pass, bindings, selectors, extra, &fnv, &crc)) return;
+    // Once for each key, from every recording thread; a run that meets a
+    // great many is told of the first ones.
+    constexpr size_t kMaxReported = 256;
+    const u64 key = u64{fnv} << 32 | crc;
+    {
+        std::lock_guard<std::mutex> hold(mReportedLock);
+        if (mReported.size() >= kMaxReported || std::find(mReported.begin(), mReported.end(), key) != mReported.end())
+            return;
+        mReported.push_back(key);
+    }
+    std::string formats;
+    for (u32 i = 0; i < kStreamNum; ++i) {
+        if (!selectors || !selectors[i]) continue;
+        const u32 index = selectors[i] & 0xFFF;
+        const rShader2::Object f =
+            getObjectKind(index) == rShader2::KIND_VERTEX_FORMAT ? mpShader->getObject(index) : rShader2::Object();
+        if (!formats.empty()) formats += ",";
+        formats += f && f.name() ? f.name() : "?";
+    }
+    const rShader2::Object t = mpShader->getObject(technique & 0xFFF);
+    std::fprintf(stderr,
+                 "sShader2: no program for %s pass %u (output encoding %u, vertex formats %s, key %08x%08x) in the "
+                 "shader packages; what it draws is left out\n",
+                 t && t.name() ? t.name() : "?", pass, extra, formats.empty() ? "none" : formats.c_str(), crc, fnv);
+}
+
+const sShader2::Combination* sShader2::lookUpCombination(u32 technique, u32 pass, Binding* bindings,
+                                                         const u32* selectors, u32 extra, u32 fallback) {
     if (!bindings || getObjectKind(technique & 0xFFF) != rShader2::KIND_TECHNIQUE) return nullptr;
     bool area = (mpShader->getObject(technique & 0xFFF).techniqueFlags() & 1) != 0;
     u32 fnv = 0, crc = 0;

@@ -12,6 +12,8 @@
 
 #include "game/center/modes/cQelJpCenter.h"
 
+#include <stdio.h>
+
 #include "engine/core/VxRandom.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/modes/cQelJpCenterStaging.h"
@@ -33,7 +35,32 @@ constexpr s32 kFadeFrames = 500;
 constexpr s32 kLastSceneSe = 78;
 
 using Serial = sQelCenterSerialInterface;
+
+cQelJpCenter::PhaseLogger gPhaseLogger = nullptr;
 }  // namespace
+
+void cQelJpCenter::setPhaseLogger(PhaseLogger logger) { gPhaseLogger = logger; }
+
+const char* cQelJpCenter::phaseName(s32 state) {
+    switch (state) {
+        case kTitle: return "title";
+        case kNavigation: return "the stations called";
+        case kLevels: return "the stations' levels";
+        case kOpening: return "opening";
+        case kStart: return "start";
+        case kFirstChance: return "first chance";
+        case kSecondChance: return "second chance";
+        case kCenterPocket: return "center pocket";
+        case kFinalAttack: return "final attack";
+        case kThirdChance: return "third chance";
+        case kFailedEnd: return "failed";
+        case kJackpot: return "jackpot won";
+        case kResult: return "result";
+        case kClosingCut: return "closing";
+        case kResultGet: return "paid";
+        default: return nullptr;
+    }
+}
 
 // ---- Devices ----
 
@@ -347,6 +374,14 @@ void cQelJpCenter::update() {
     if (mState != mLastState) {
         mStep = Step::Enter;
         mStepFrames = 0;
+        if (const char* phase = phaseName(mState)) {
+            if (gPhaseLogger) {
+                gPhaseLogger(phase);
+            } else {
+                printf("cQelJpCenter: %s\n", phase);
+                fflush(stdout);
+            }
+        }
         enter(mState);
         mLastState = mState;
     }

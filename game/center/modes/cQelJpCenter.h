@@ -218,6 +218,16 @@ public:
     void setSound(cQelSoundCenter* sound) { mpSound = sound; }
     void setRandom(VxRandom* random) { mpRandom = random; }
 
+    // The operator's log names each phase of the event a player sees as
+    // the mode enters it ("cQelJpCenter: first chance", ...): the center
+    // waits at each phase until every station has answered, so that on a
+    // slow cabinet the log says what the screen is showing now. A logger
+    // given here takes the phase's name instead (null: the log again).
+    using PhaseLogger = void (*)(const char* phase);
+    static void setPhaseLogger(PhaseLogger logger);
+    // The phase name of a state, null for a state without one.
+    static const char* phaseName(s32 state);
+
     bool init() override;
     void update() override;
     void end() override;

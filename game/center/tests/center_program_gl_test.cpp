@@ -344,6 +344,98 @@ TEST_F(CenterJackpotProgramGl, TheChallengeDrawsItsStageBehindItsPanels) {
     EXPECT_TRUE(testing_image::matchesReference("center_program_jackpot", picture, 6, kW * kH / 200));
 }
 
+// The pixels of the picture in the jackpot's panel colour (150, 120, 30;
+// sRGB-encoded as drawn, about 200, 181, 96), one in 16 looked at.
+u32 panelColoured(const Image& picture) {
+    u32 n = 0;
+    for (u32 y = 40; y < picture.height; y += 4)
+        for (u32 x = 0; x < picture.width; x += 4) {
+            const u8* p = picture.at(x, y);
+            n += p[0] > 150 && p[1] > 130 && p[2] < 120;
+        }
+    return n;
+}
+
+// The phases of the challenge as the operator's log names them, each as
+// the mode enters it; the frame the name is written at.
+struct PhaseLog {
+    static inline std::vector<std::string> names;
+    static void log(const char* phase) { names.emplace_back(phase); }
+};
+
+// Before and between its phases the center waits until every station has
+// answered, the screen showing the sea and what stays of the phase before:
+// on a slow cabinet (the windowed one under llvmpipe, a few frames a
+// second) those waits last many seconds, and when a phase is on the screen
+// is known from the log's line for it. A moment after each line
+// the screen shows that phase: the title, the stations called with their
+// levels, the pocket ring of the first chance.
+TEST_F(CenterJackpotProgramGl, TheScreenShowsEachPhaseTheLogNames) {
+    center_game_test::Blocks blocks;
+    reserveJackpot(blocks, 1, 2, 5000);
+    jp_test::JpWheelFake wheel;
+    center_game_test::QuietSound sound;
+    center_game_test::Stations stations(blocks);
+    std::unique_ptr<center_game_test::ScriptedDevices> devices;
+    std::unique_ptr<cQelGameControlCenter> control;
+    PhaseLog::names.clear();
+    cQelJpCenter::setPhaseLogger(&PhaseLog::log);
+    // The phases pictured, each the frames after its line.
+    const struct {
+        const char* phase;
+        int after;
+    } kShots[] = {{"title", 30}, {"the stations' levels", 60}, {"first chance", 30}};
+    size_t shot = 0;
+    int since = -1;
+    Game game;
+    game.begin = [&](sQelSystem& flow) {
+        devices = std::make_unique<center_game_test::ScriptedDevices>();
+        control = std::make_unique<cQelGameControlCenter>(flow.getViewControl(), &blocks.data);
+        control->init();
+        control->allowStart();
+    };
+    game.step = [&] {
+        stations.step();
+        control->update();
+    };
+    game.look = [&] {
+        cQelJpCenter* mode = jackpotOf(*control);
+        if (!mode) return Look::GoOn;
+        if (wheel.mpMode != mode) {
+            wheel.mpMode = mode;
+            wheel.mHoldLaunch = true;
+            mode->setDevices(&wheel);
+            mode->setSound(&sound);
+        }
+        if (shot >= std::size(kShots)) return Look::GoOn;
+        if (since < 0 && !PhaseLog::names.empty() && PhaseLog::names.back() == kShots[shot].phase) since = 0;
+        if (since < 0 || ++since < kShots[shot].after) return Look::GoOn;
+        since = -1;
+        return ++shot == std::size(kShots) ? Look::TakeAndStop : Look::Take;
+    };
+    game.end = [&] {
+        control->end();
+        control.reset();
+        devices.reset();
+    };
+    const std::vector<Image> pictures = programUntil(true, game, 6000);
+    cQelJpCenter::setPhaseLogger(nullptr);
+    const std::vector<std::string> expected = {"title", "the stations called", "the stations' levels", "opening",
+                                               "start", "first chance"};
+    EXPECT_EQ(PhaseLog::names, expected);
+    ASSERT_EQ(pictures.size(), std::size(kShots)) << "a phase was never logged";
+    static const char* const kNames[] = {"center_program_jackpot_title", "center_program_jackpot_call",
+                                         "center_program_jackpot_first"};
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        for (size_t i = 0; i < pictures.size(); ++i)
+            testing_image::writePng(std::string(folder) + "/" + kNames[i] + ".png", pictures[i]);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_GT(panelColoured(pictures[i]), 1000u) << kNames[i] << ": no panel of the phase";
+    // The first chance's ring is the challenge's own reference.
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(testing_image::matchesReference(kNames[i], pictures[i], 6, kW * kH / 200)) << kNames[i];
+}
+
 // The pixels of the picture in the layout colour of the center's START and
 // END notices (150, 90, 20), as drawn: sRGB-encoded.
 u32 noticeColoured(const Image& picture) {

@@ -654,3 +654,25 @@ TEST_F(CacheFileTest, RefusedFilesAndTheirDescription) {
     EXPECT_TRUE(rShaderCacheWriter::sign(&file));
     EXPECT_TRUE(loads(file));
 }
+
+// A pass without a program draws nothing: the standard error names it once
+// for its key, the technique and the output encoding, and a pass that has
+// its program says nothing.
+TEST_F(CombinationTest, APassWithoutAProgramIsReportedOnceForItsKey) {
+    installArchive("root", package({key(T_MAIN, 0)}));
+    restart();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(shader->getCombination(id(T_MAIN), 0, bindings.data(), nullptr, 0, 0), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shader->getCombination(id(T_MAIN), 0, bindings.data(), nullptr, 0x3C, 0), nullptr);
+        EXPECT_EQ(shader->getCombination(id(T_MAIN), 0, bindings.data(), nullptr, 0x3D, 0), nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("sShader2: no program for TMain pass 0"); at != std::string::npos;
+         at = said.find("sShader2: no program for TMain pass 0", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << said;
+    EXPECT_NE(said.find("(output encoding 60, vertex formats none"), std::string::npos) << said;
+    EXPECT_NE(said.find("(output encoding 61, vertex formats none"), std::string::npos) << said;
+}
