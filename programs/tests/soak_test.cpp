@@ -226,7 +226,8 @@ public:
         if (mFaults.empty() && wins() == 0)
             fault("no bet won in the seed (" + std::to_string(settled()) + " slots settled)");
         // Once the run has lowered the maximum payout (at the seed's first
-        // center kill; the short seeds both kill it) a call must have come.
+        // kill of the center with its satellites; the short seeds both kill
+        // them) a call must have come.
         if (mFaults.empty() && mAttendantCalls == 0 && (mMaxPayout != 0 || !fullRun()))
             fault(mMaxPayout == 0 ? std::string("no center kill to lower the maximum payout at")
                                   : "no attendant call above the maximum payout of " + std::to_string(mMaxPayout) +
@@ -903,7 +904,6 @@ private:
                     fault("cannot kill the center");
                     break;
                 }
-                if (!lowerMaxPayout()) break;
                 // Every other kill comes as a power cut in the write of the
                 // center's next save, cut at a drawn byte: the center must
                 // refuse the torn bank and start again on the whole one.
@@ -1093,8 +1093,11 @@ private:
     }
 
     // The operator lowers the maximum payout to its least while the center
-    // is down (its store's setting, which the center starts on), once in a
-    // seed: from then on a seat with more credit calls the attendant.
+    // is down with its satellites (its store's setting, which the center
+    // starts on and gives each satellite as it joins), once in a seed: from
+    // then on a seat with more credit calls the attendant. (Satellites that
+    // run on while the center starts again alone keep the settings they
+    // had: the run lowers it only where they start again as well.)
     bool lowerMaxPayout() {
         if (mMaxPayout != 0) return true;
         std::string why;
@@ -1195,12 +1198,15 @@ private:
                     [&] { return calls() > before || programtest::count(run.text(), paying) > payingBefore; }, 1500,
                     std::chrono::milliseconds(20));
             }
-            // A hopper that pays the maximum first (five medals a
-            // second) calls once it has.
+            // A hopper that pays the maximum first (five medals a second)
+            // calls once it has; one that pays it all ends (the next quiet
+            // point waits for it).
             if (call && calls() == before)
-                call = within([&] { return calls() > before; }, 300000, std::chrono::milliseconds(50), int(n));
-            if (!call) continue;  // the bet time did not come: another quiet point's
-            answerCalls();
+                within([&] { return calls() > before || mCabinet.boards().counts(n, seat).hopperIdle; }, 300000,
+                       std::chrono::milliseconds(50), int(n));
+            // One seat a quiet point: a press outside the bet time tries
+            // again at the next.
+            if (calls() > before) answerCalls();
             return;
         }
     }
