@@ -13,9 +13,10 @@
 // points a seat with credit presses its payout button, one with credit
 // above the maximum payout (lowered at the seed's first center kill) calls
 // the attendant, who confirms with TEST and pays by hand, and one with
-// credit touches the middle slot's bet area through its satellite's
-// automation harness, so that medals are paid out, paid by hand, bet and won as well;
-// the last round is played out with its balls chosen so that its stakes win.
+// credit touches a slot's bet area (each slot in turn) through its
+// satellite's automation harness, so that medals are paid out, paid by
+// hand, bet and won as well; the last round is played out with its balls
+// chosen so that its stakes win.
 // Each seed ends with one line, "soak seed S: medals in I, coins C, ...:
 // balanced". Seeds 1 and 2 run one board minute each in every test run,
 // planned so that between them they meet every kind of fault; QEL_SOAK_FULL=1
@@ -33,6 +34,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -57,17 +59,22 @@ using soak::SoakStep;
 
 constexpr uint32_t kSatellites = 3;
 constexpr uint32_t kShortSeeds = 2;
-// The normal bet's button in the middle slot's bet area (slot 0, in the
-// large view) on a station's screen, in hundredths of a pixel, where the
-// windowed play session touches it. (A touch where the touch areas place
-// the small views' bet buttons, slots 1 and 2, came back as a bet on slot
-// 0: the run bets on slot 0 only until that is understood.)
+// The middle of the normal bet's button in each view of a station's screen
+// (the main view, where the windowed play session touches it, and the small
+// upper and lower ones at the right), in hundredths of a pixel, as the
+// station's touch areas place it. Each start of a satellite shows slot V in
+// view V; a touch on a small view where its slot takes no bet (outside its
+// bet time, or before its bet buttons have come) brings that slot to the
+// main view, and the station then tells the slots in its views ("main view
+// slot A, upper slot B, lower slot C"): the run touches a slot where the
+// last such line shows it.
 struct BetArea {
     int32_t x100;
     int32_t y100;
 };
-constexpr BetArea kBetAreas[] = {{50400, 62500}};
 constexpr uint32_t kSlots = 3;
+constexpr BetArea kBetAreas[kSlots] = {{50400, 62500}, {111100, 51500}, {111100, 68300}};
+constexpr const char* kViewsLine = ": main view slot ";
 constexpr uint32_t kBetTouches = 4;
 // What a touch of a slot's normal bet stakes (the station's bet step, as
 // the settings give it; the run touches nothing that changes it): a seat
@@ -255,9 +262,9 @@ public:
             std::to_string(mCoins) + ", paid out " + std::to_string(mPaidOut) + ", attendant calls " +
             std::to_string(mAttendantCalls) + " (" + std::to_string(handPaid()) + " medals by hand), wins " +
             std::to_string(wins) + " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) +
-            ", power cuts " + std::to_string(mPowerCuts) + ", torn writes " + std::to_string(mTornWrites) +
-            ", center restarts " + std::to_string(mCenterRestarts) + ", stalls " + std::to_string(mStalls) +
-            ", delayed " + std::to_string(delayed()) + ": " +
+            " (by slot " + bySlot(mSlotBets) + ")" + ", power cuts " + std::to_string(mPowerCuts) + ", torn writes " +
+            std::to_string(mTornWrites) + ", center restarts " + std::to_string(mCenterRestarts) + ", stalls " +
+            std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ": " +
             (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
     }
 
@@ -285,12 +292,13 @@ public:
             std::to_string(mBetTries) + " bets tried (by slot " + bySlot(mSlotTries) + ", taken " + bySlot(mSlotBets) +
             "; " + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
             " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
-            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " + std::to_string(mBetsStaked) +
-            " seats left alone with a stake in play), " + std::to_string(mKillsWithStakes) +
+            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile, " + std::to_string(mBetsMoved) +
+            " taken on the slot a view change brought under the touch; " + std::to_string(mBetsStaked) +
+            " seats left alone with a stake in play; " + std::to_string(stationLines(kViewsLine)) +
+            " view changes logged by the stations), " + std::to_string(mKillsWithStakes) +
             " center kills with a stake on a slot, the last " + std::to_string(mPlayOutRounds) + " rounds settled in " +
-            std::to_string(mPlayOutFrames) +
-            " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " + std::to_string(mStakesInPlay) +
-            " seat checks with stakes in play (at the end:" +
+            std::to_string(mPlayOutFrames) + " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " +
+            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
             " board communication errors, each ended by a new start of its satellite" +
@@ -687,9 +695,10 @@ private:
 
     // At some quiet points each seat with credit for a stake may bet: once
     // its station plays its main game (a station in another game for a few
-    // seconds more is left alone), a touch on the middle slot's bet area, repeated
-    // until the station logs the bet (or a few touches have passed: the bet
-    // time may be over). The seat's credit then moves with the round.
+    // seconds more is left alone), a touch on a slot's normal bet (the
+    // slot with the fewest bets yet, so that each is bet on), repeated until the station
+    // logs the bet (or a few touches have passed: the bet time may be over).
+    // The seat's credit then moves with the round.
     void bets() {
         if (mBetDraws() % 3 == 0) return;
         soak::CenterCredits center;
@@ -698,7 +707,14 @@ private:
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat)
                 if (center.credit[2 * (n - 1) + seat] >= kStake && mBetDraws() % 2 == 0 &&
                     !stakeInPlay(2 * (n - 1) + seat, center))
-                    bet(n, seat, 0);
+                    bet(n, seat, leastBetSlot());
+    }
+
+    // The slot the stations have taken the fewest of the run's bets on (the
+    // first of such): each is bet on in turn, and one whose bet was not
+    // taken is tried again first.
+    uint32_t leastBetSlot() const {
+        return uint32_t(std::min_element(std::begin(mSlotBets), std::end(mSlotBets)) - std::begin(mSlotBets));
     }
 
     // A station whose logged bets pass the center's bet total has a stake on
@@ -711,20 +727,22 @@ private:
         return true;
     }
 
-    // A touch on slot `slot`'s normal bet, until the station logs a bet:
-    // the model takes its stake from the touch (the bet step on that slot),
-    // and the station's line must say that stake on that slot; a second
-    // line the touches did not make is a stake taken without a touch.
+    // A touch on slot `slot`'s normal bet in the view that shows it, until
+    // the station logs a bet: the model takes its stake from the touch (the
+    // bet step on the slot the touched view shows), and the station's line
+    // must say that stake on that slot; a second line the touches did not
+    // make is a stake taken without a touch.
     void bet(uint32_t n, uint32_t seat, uint32_t slot) {
         const uint32_t st = 2 * (n - 1) + seat;
-        uint32_t touches = 0;
+        uint32_t touches = 0, views = 0;
         struct Staked {
             SoakRun& soak;
             uint32_t n, st, slot;
             const uint32_t& touches;
+            const uint32_t& views;
             size_t from;
-            ~Staked() { soak.checkStakes(n, st, slot, touches, from); }
-        } staked{*this, n, st, slot, touches, mCabinet.current(n).text().size()};
+            ~Staked() { soak.checkStakes(n, st, slot, touches, views, from); }
+        } staked{*this, n, st, slot, touches, views, mCabinet.current(n).text().size()};
         ++mBetTries;
         const std::string name = "ST" + std::to_string(2 * (n - 1) + seat + 1);
         ProgramRun& run = mCabinet.current(n);
@@ -758,11 +776,16 @@ private:
         } other{run, otherLine, otherBefore, &mBetsBeside};
         platform::automation::TouchCommand touch;
         touch.mScreen = name;
-        touch.mX100 = kBetAreas[slot].x100;
-        touch.mY100 = kBetAreas[slot].y100;
         ++mSlotTries[slot];
         for (uint32_t i = 0; i < kBetTouches; ++i) {
             std::string why;
+            // Where the slot is now: an earlier touch may have moved it.
+            run.takeOutput();
+            const auto shown = slotsInViews(run.text(), st, std::string::npos);
+            const uint32_t view = uint32_t(std::find(shown.begin(), shown.end(), slot) - shown.begin());
+            touch.mX100 = kBetAreas[view].x100;
+            touch.mY100 = kBetAreas[view].y100;
+            views |= 1u << view;
             touch.mAction = platform::automation::TOUCH_DOWN;
             ++mBetTouches;
             ++touches;
@@ -790,11 +813,28 @@ private:
         }
     }
 
+    // The slot each view of station st's screen shows (main, upper, lower)
+    // by its last views line before `upto` in a start's text (one that
+    // cannot be read leaves them where the start put them).
+    static std::array<uint32_t, kSlots> slotsInViews(const std::string& text, uint32_t st, size_t upto) {
+        std::array<uint32_t, kSlots> shown = {0, 1, 2};
+        const std::string head = "station ST" + std::to_string(st + 1) + kViewsLine;
+        const size_t at = text.rfind(head, upto);
+        unsigned a = 0, b = 0, c = 0;
+        if (at != std::string::npos &&
+            sscanf(text.c_str() + at + head.size(), "%u, upper slot %u, lower slot %u", &a, &b, &c) == 3 &&
+            a < kSlots && b < kSlots && c < kSlots && a != b && b != c && a != c)
+            shown = {a, b, c};
+        return shown;
+    }
+
     // The station's bet lines since `from` in satellite n's current start,
-    // against the touches on slot `slot` that made them: each the bet step
-    // on that slot, no more of them than touches. The model's stakes are the
+    // against the touches on slot `slot` that made them (on the views in
+    // the mask `views`): each the bet step on the slot a touched view showed
+    // as the station took it (slot `slot`, unless a view change came
+    // between), no more of them than touches. The model's stakes are the
     // touches'.
-    void checkStakes(uint32_t n, uint32_t st, uint32_t slot, uint32_t touches, size_t from) {
+    void checkStakes(uint32_t n, uint32_t st, uint32_t slot, uint32_t touches, uint32_t views, size_t from) {
         ProgramRun& run = mCabinet.current(n);
         const std::string head = "station ST" + std::to_string(st + 1) + ": bet ";
         // A line may come late on a loaded machine: a moment for it.
@@ -815,16 +855,30 @@ private:
             static const char kOn[] = " on slot ";
             const unsigned long onSlot =
                 strncmp(end, kOn, sizeof kOn - 1) == 0 ? strtoul(end + sizeof kOn - 1, nullptr, 10) : kSlots;
-            if (medals != kStake || onSlot != slot)
-                fault("a touch on slot " + std::to_string(slot) + "'s normal bet at ST" + std::to_string(st + 1) +
-                      " stakes " + std::to_string(kStake) + " on it, the station's line says \"" +
+            if (touches == 0) continue;  // a stake without a touch: below
+            const auto shown = slotsInViews(text, st, at);
+            std::string touched;
+            bool under = false;
+            for (uint32_t v = 0; v < kSlots; ++v)
+                if (views & (1u << v)) {
+                    under = under || shown[v] == onSlot;
+                    touched += (touched.empty() ? "" : " or ") + std::to_string(shown[v]);
+                }
+            if (medals != kStake || !under) {
+                fault("a touch on the normal bet of slot " + touched + " at ST" + std::to_string(st + 1) + " stakes " +
+                      std::to_string(kStake) + " on it, the station's line says \"" +
                       text.substr(at, text.find('\n', at) - at) + "\"");
+                continue;
+            }
+            if (lines <= touches) {
+                ++mSlotBets[onSlot];
+                if (onSlot != slot) ++mBetsMoved;
+            }
         }
         if (lines > touches)
             fault("ST" + std::to_string(st + 1) + " logged " + std::to_string(lines) + " bets for " +
                   std::to_string(touches) + " touches on slot " + std::to_string(slot) + "'s bet");
         mTouchStakes[st] += uint64_t(std::min(lines, touches)) * kStake;
-        mSlotBets[slot] += std::min(lines, touches);
     }
 
     void apply(const SoakStep& s) {
@@ -1551,6 +1605,7 @@ private:
     std::map<uint32_t, uint64_t> mTouchStakes;  // by station: the medals the run's touches staked
     uint32_t mSlotTries[kSlots] = {};  // bets tried, by slot
     uint32_t mSlotBets[kSlots] = {};  // bets the stations took, by slot
+    uint32_t mBetsMoved = 0;  // taken on another slot than tried: a view change came between
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
     uint32_t mBetsBeside = 0;  // tries in which the satellite's other station bet
