@@ -661,6 +661,7 @@ private:
     }
     void playOutRound() {
         placeStake();
+        betOnSlotsWithoutBets();
         mPlayOutFirstBall = mCabinet.boards().chosenBalls();
         uint64_t waited = 0, still = 0, balls = mPlayOutFirstBall;
         double centerFrom = mCabinet.cpuSeconds(soak::SoakCabinet::kCenter);
@@ -691,6 +692,18 @@ private:
             fault("the stakes in play were neither settled nor given back within " +
                   std::to_string(kPlayOutFrames / 3600) + " board minutes of the last ball (" +
                   std::to_string(waited / 3600) + " board minutes in all)");
+    }
+
+    // Each slot that has taken none of the run's bets yet gets one in the
+    // last round, at the seat that has just placed its stake (its bet time
+    // is open), so that a seed bets on every slot.
+    void betOnSlotsWithoutBets() {
+        for (uint32_t st = 0; st < 2 * kSatellites && mFaults.empty(); ++st) {
+            if (mPlay.of(st).inPlay() == 0) continue;
+            for (uint32_t slot = 0; slot < kSlots && mFaults.empty(); ++slot)
+                if (mSlotBets[slot] == 0) bet(st / 2 + 1, st % 2, slot);
+            return;
+        }
     }
 
     // At some quiet points each seat with credit for a stake may bet: once
