@@ -46,6 +46,10 @@ struct CenterCredits {
     static constexpr uint32_t kPockets = 18;
     static constexpr uint8_t kEndKind = 4;
     uint8_t pocketKinds[kPockets] = {};
+    // The operator's maximum payout, and whether a payout above it calls
+    // the attendant at once.
+    uint32_t maxPayout = 0;
+    bool attendantAtOnce = false;
     uint32_t bank = 0;
 };
 
@@ -74,6 +78,9 @@ public:
     static constexpr uint32_t kStakeHigh = 6710;
     // The pockets' kinds for the next ball: a nibble a pocket, two a byte.
     static constexpr uint32_t kPocketKinds = 7548;
+    // The settings' system word: the maximum payout's code in bits 5-6,
+    // the attendant at once above it in bit 4.
+    static constexpr uint32_t kSystemWord = 7188;
 
     // False, with the reason, when the store cannot be read or holds no
     // bank the center would restore.
@@ -129,6 +136,9 @@ public:
         }
         for (uint32_t i = 0; i < CenterCredits::kPockets; ++i)
             out->pocketKinds[i] = uint8_t(data[kPocketKinds + i / 2] >> (4 * (i % 2)) & 15u);
+        static const uint32_t kMaxPayouts[4] = {400, 500, 1000, 10000};
+        out->maxPayout = kMaxPayouts[data[kSystemWord] >> 5 & 3u];
+        out->attendantAtOnce = (data[kSystemWord] >> 4 & 1u) != 0;
         out->bank = uint32_t(best);
         return true;
     }

@@ -9,10 +9,12 @@
 // wins, and the center's records must hold those:
 //
 //   medals in + coins x medals per coin
-//     = credit + paid out + stakes in play + coins waiting x medals per coin
-//       + (bets - wins)
+//     = credit + paid out + paid by hand + stakes in play
+//       + coins waiting x medals per coin + (bets - wins)
 //
-// with credit, paid out, bets and wins each the model's, and the center's
+// with credit, paid out, bets and wins each the model's (paid by hand: what
+// the attendant cleared from the credit at a call above the maximum
+// payout, as the satellite tells it), and the center's
 // credit, bet and won totals equal to them. The stakes in play are what the
 // model holds placed and neither settled nor given back: not a slack that
 // excuses a shortfall, and a stake placed before the center was last
@@ -33,13 +35,16 @@ struct SeatSides {
     uint64_t medalsIn = 0;
     uint64_t coinsIn = 0;
     uint64_t paidOut = 0;
+    // The attendant's: what the calls above the maximum payout cleared.
+    uint64_t paidByHand = 0;
     // The center's records.
     uint64_t centerCredit = 0;
     uint64_t centerBet = 0;
     uint64_t centerWon = 0;
     uint64_t coinsExchanged = 0;  // the center's coins to credit and to a stake
     // The model's play.
-    uint64_t staked = 0;  // medals the stations took as stakes
+    uint64_t staked = 0;  // medals the run's touches staked (the bet step on the slot touched)
+    uint64_t loggedStakes = 0;  // the stakes the stations' lines tell
     uint64_t settledBet = 0;  // of those, played on a settled slot
     uint64_t won = 0;  // what the payout table gave the settled slots
     uint64_t returned = 0;  // given back, never played
@@ -60,13 +65,16 @@ inline SeatReckoning reckonSeat(const SeatSides& s, int64_t medalsPerCoin, std::
     r.left = int64_t(s.medalsIn) + int64_t(s.coinsIn) * medalsPerCoin;
     r.inPlay = int64_t(s.staked) - int64_t(s.settledBet) - int64_t(s.returned);
     r.coinsWaiting = int64_t(s.coinsIn) - int64_t(s.coinsExchanged);
-    r.credit = r.left - int64_t(s.paidOut) - r.inPlay - r.coinsWaiting * medalsPerCoin - int64_t(s.settledBet) +
-        int64_t(s.won);
+    r.credit = r.left - int64_t(s.paidOut) - int64_t(s.paidByHand) - r.inPlay - r.coinsWaiting * medalsPerCoin -
+        int64_t(s.settledBet) + int64_t(s.won);
     std::string out;
     const auto add = [&](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
     if (r.inPlay < 0)
         add("the slots settled and gave back " + std::to_string(s.settledBet + s.returned) + " medals of stakes, " +
             std::to_string(s.staked) + " were placed");
+    if (s.loggedStakes != s.staked)
+        add("the stations took " + std::to_string(s.loggedStakes) + " medals of stakes, the touches staked " +
+            std::to_string(s.staked));
     if (r.coinsWaiting < 0)
         add("the center exchanged " + std::to_string(s.coinsExchanged) + " coins, the boards took " +
             std::to_string(s.coinsIn));

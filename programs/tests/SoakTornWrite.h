@@ -84,4 +84,64 @@ inline bool tearNextBank(const std::string& path, uint32_t cut, TornWrite* out, 
     return written || fail("the backup store cannot be written");
 }
 
+// The operator's payout settings as the center's store holds them (the
+// system word of its settings rows): the maximum payout's code in bits 5-6
+// (400, 500, 1000, 10000) and, in bit 4, whether a payout above it goes to
+// the attendant at once rather than after the hopper has paid the maximum.
+constexpr uint32_t kSystemWord = 7188;
+constexpr uint32_t kMaxPayouts[4] = {400, 500, 1000, 10000};
+
+// Sets the maximum payout of the store at `path` (its center not running)
+// to the lowest, with the attendant called at once above it, in its newest
+// sealed bank, sealed again: the center starts on it as on a setting the
+// operator made. The maximum it set; 0, with the reason, otherwise.
+inline uint32_t lowerMaxPayout(const std::string& path, std::string* why) {
+    using namespace qelBackupLayout;
+    const auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return 0u;
+    };
+    std::vector<uint8_t> image(kBanks * kBankSize);
+    FILE* f = fopen(path.c_str(), "r+b");
+    if (!f) return fail("no backup store at " + path);
+    if (fread(image.data(), 1, image.size(), f) != image.size()) {
+        fclose(f);
+        return fail("the backup store is short");
+    }
+    const auto le = [](const uint8_t* p, uint32_t offset, uint32_t size) {
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < size; ++i) v |= uint64_t(p[offset + i]) << (8 * i);
+        return v;
+    };
+    int newest = -1;
+    int64_t newestStamp = 0;
+    uint8_t newestCounter = 0;
+    for (uint32_t b = 0; b < kBanks; ++b) {
+        const uint8_t* bank = image.data() + b * kBankSize;
+        const uint32_t version = uint32_t(le(bank, 0, 4));
+        if (version != kVersion170116 || crc32(bank, kCrcOffset, version) != le(bank, kCrcOffset, 4)) continue;
+        const int64_t stamp = int64_t(le(bank, kStampOffset, 8));
+        const uint8_t counter = bank[kCounterOffset];
+        if (stamp <= 0 && counter == 0) continue;
+        if (newest < 0 || stamp > newestStamp || (stamp == newestStamp && counter > newestCounter)) {
+            newest = int(b);
+            newestStamp = stamp;
+            newestCounter = counter;
+        }
+    }
+    if (newest < 0) {
+        fclose(f);
+        return fail("the backup store holds no sealed bank");
+    }
+    uint8_t* bank = image.data() + uint32_t(newest) * kBankSize;
+    uint8_t* word = bank + kDataOffset + kSystemWord;
+    word[0] = uint8_t((word[0] & ~0x60u) | 0x10u);
+    const uint32_t crc = crc32(bank, kCrcOffset, kVersion170116);
+    for (uint32_t i = 0; i < 4; ++i) bank[kCrcOffset + i] = uint8_t(crc >> (8 * i));
+    const bool written = fseek(f, long(uint32_t(newest) * kBankSize), SEEK_SET) == 0 &&
+        fwrite(bank, 1, kBankSize, f) == kBankSize && fflush(f) == 0;
+    fclose(f);
+    return written ? kMaxPayouts[0] : fail("the backup store cannot be written");
+}
+
 }  // namespace soak

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "programs/tests/SoakCenterRecord.h"
+#include "programs/tests/SoakTornWrite.h"
 #include "testing/TempTree.h"
 
 namespace soak_center_record_test {
@@ -85,6 +88,47 @@ TEST(SoakCenterRecord, TheNewestSealedBankIsReadAndAStoreWithoutOneIsRefused) {
     soak::CenterCredits credits;
     std::string why;
     EXPECT_FALSE(SoakCenterRecord::read(dir.path("missing"), &credits, &why));
+    EXPECT_NE(why.find("no backup store"), std::string::npos) << why;
+}
+
+// The operator's lowest maximum payout, with the attendant called at once,
+// set in the newest bank and sealed again: the center would start on it;
+// the other settings of the word and the older banks stay as they were.
+TEST(SoakCenterRecord, TheMaximumPayoutIsLoweredInTheNewestBankOnly) {
+    testing_fs::TempTree dir;
+    std::string image(32768, '\0');
+    const size_t word = SoakCenterRecord::kDataOffset + SoakCenterRecord::kSystemWord;
+    for (uint32_t b = 0; b < 3; ++b) {
+        put(image, b * 8192 + word, 0x8181 | 2u << 5, 2);  // 1000, the other bits set
+        seal(image, b, 1000 + b, 1, 50 + 10 * b);
+    }
+    ASSERT_TRUE(dir.write("store", image));
+    soak::CenterCredits before;
+    ASSERT_TRUE(SoakCenterRecord::read(dir.path("store"), &before, nullptr));
+    EXPECT_EQ(before.maxPayout, 1000u);
+    EXPECT_FALSE(before.attendantAtOnce);
+
+    std::string why;
+    EXPECT_EQ(soak::lowerMaxPayout(dir.path("store"), &why), 400u) << why;
+    soak::CenterCredits after;
+    ASSERT_TRUE(SoakCenterRecord::read(dir.path("store"), &after, &why)) << why;
+    EXPECT_EQ(after.bank, 2u);
+    EXPECT_EQ(after.credit[3], 70u);
+    EXPECT_EQ(after.maxPayout, 400u);
+    EXPECT_TRUE(after.attendantAtOnce);
+    std::string lowered(32768, '\0');
+    FILE* f = fopen(dir.path("store").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fread(lowered.data(), 1, lowered.size(), f), lowered.size());
+    fclose(f);
+    EXPECT_EQ(uint8_t(lowered[2 * 8192 + word]), 0x91);
+    EXPECT_EQ(uint8_t(lowered[2 * 8192 + word + 1]), 0x81);
+    EXPECT_EQ(lowered.substr(0, 2 * 8192), image.substr(0, 2 * 8192));
+
+    ASSERT_TRUE(dir.write("zero", std::string(32768, '\0')));
+    EXPECT_EQ(soak::lowerMaxPayout(dir.path("zero"), &why), 0u);
+    EXPECT_NE(why.find("no sealed bank"), std::string::npos) << why;
+    EXPECT_EQ(soak::lowerMaxPayout(dir.path("missing"), &why), 0u);
     EXPECT_NE(why.find("no backup store"), std::string::npos) << why;
 }
 

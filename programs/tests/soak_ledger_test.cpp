@@ -352,6 +352,7 @@ TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
     base.coinsExchanged = 1;
     base.paidOut = 30;
     base.staked = 20;
+    base.loggedStakes = 20;
     base.settledBet = 10;
     base.won = 25;
     base.centerCredit = 95;
@@ -372,6 +373,18 @@ TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
          },
          ""},
         {"one medal lost in a payout", [](soak::SeatSides& s) { s.centerCredit = 94; }, "the center's credit 94"},
+        {"an attendant's payout of the whole credit",
+         [](soak::SeatSides& s) {
+             s.paidByHand = 95;
+             s.centerCredit = 0;
+         },
+         ""},
+        {"one medal lost in an attendant's payout",
+         [](soak::SeatSides& s) {
+             s.paidByHand = 94;
+             s.centerCredit = 0;
+         },
+         "the center's credit 0 is not the model's 1"},
         {"a win booked one short in credit and win alike",
          [](soak::SeatSides& s) {
              s.centerCredit = 94;
@@ -383,6 +396,8 @@ TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
         {"a stake the center played that no slot settled", [](soak::SeatSides& s) { s.centerBet = 20; },
          "the center's bets 20"},
         {"more settled than staked", [](soak::SeatSides& s) { s.settledBet = 30; }, "30 medals of stakes, 20 were"},
+        {"a stake the station took without a touch", [](soak::SeatSides& s) { s.loggedStakes = 30; },
+         "the stations took 30 medals of stakes, the touches staked 20"},
         {"coins exchanged that no board took", [](soak::SeatSides& s) { s.coinsExchanged = 2; },
          "the center exchanged 2 coins, the boards took 1"},
     };

@@ -10,10 +10,13 @@
 // its hopper paid out, the coins waiting for their exchange, the stakes
 // in play and the bets played less the wins, each the model's, and the
 // center's records hold the model's credit, bets and wins. At some quiet
-// points a seat with credit presses its payout button, and one with
-// credit touches its bet area through its satellite's automation harness,
-// so that medals are paid out, bet and won as well; the last round is
-// played out with its balls chosen so that its stakes win.
+// points a seat with credit presses its payout button, one with credit
+// above the maximum payout (lowered at the seed's first center kill) calls
+// the attendant, who confirms with TEST and pays by hand, and one with
+// credit touches a slot's bet area (each slot in turn) through its
+// satellite's automation harness, so that medals are paid out, paid by
+// hand, bet and won as well; the last round is played out with its balls
+// chosen so that its stakes win.
 // Each seed ends with one line, "soak seed S: medals in I, coins C, ...:
 // balanced". Seeds 1 and 2 run one board minute each in every test run,
 // planned so that between them they meet every kind of fault; QEL_SOAK_FULL=1
@@ -31,6 +34,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -55,14 +59,26 @@ using soak::SoakStep;
 
 constexpr uint32_t kSatellites = 3;
 constexpr uint32_t kShortSeeds = 2;
-// The middle slot's bet area on a station's screen (the normal bet), where
-// the windowed play session touches it.
-constexpr int32_t kBetX100 = 50400;
-constexpr int32_t kBetY100 = 62500;
+// The middle of the normal bet's button in each view of a station's screen
+// (the main view, where the windowed play session touches it, and the small
+// upper and lower ones at the right), in hundredths of a pixel, as the
+// station's touch areas place it. Each start of a satellite shows slot V in
+// view V; a touch on a small view where its slot takes no bet (outside its
+// bet time, or before its bet buttons have come) brings that slot to the
+// main view, and the station then tells the slots in its views ("main view
+// slot A, upper slot B, lower slot C"): the run touches a slot where the
+// last such line shows it.
+struct BetArea {
+    int32_t x100;
+    int32_t y100;
+};
+constexpr uint32_t kSlots = 3;
+constexpr BetArea kBetAreas[kSlots] = {{50400, 62500}, {111100, 51500}, {111100, 68300}};
+constexpr const char* kViewsLine = ": main view slot ";
 constexpr uint32_t kBetTouches = 4;
-// What the middle slot's bet stakes (the stations log each bet's medals): a
-// seat with less credit cannot bet, and touching it only spends the run's
-// time.
+// What a touch of a slot's normal bet stakes (the station's bet step, as
+// the settings give it; the run touches nothing that changes it): a seat
+// with less credit cannot bet, and touching it only spends the run's time.
 constexpr uint64_t kStake = 10;
 // Presses of the seed's first payout button before it gives up for this
 // quiet point (a press between two rounds' bet times is not taken).
@@ -87,6 +103,14 @@ constexpr uint8_t kEveryAngler = 5;
 constexpr uint32_t kPlayOutBalls = 10;
 // The rounds played out at most at a seed's end while no bet has won.
 constexpr uint32_t kPlayOutRounds = 3;
+// The lines of a satellite's attendant call above the maximum payout and
+// of what the attendant then paid by hand ("mechanics board: seat S: ...").
+constexpr const char* kAttendantCallLine = ": attendant call";
+constexpr const char* kByHandLine = " medals paid by hand, credit ";
+// Medals a player puts in above the maximum payout for the attendant's call.
+constexpr uint64_t kAboveMaxPayout = 5;
+// Presses of TEST before an attendant call counts as not confirmed.
+constexpr uint32_t kAttendantPresses = 10;
 // Medals a coin exchanges for (the cabinet's default settings).
 constexpr int64_t kMedalsPerCoin = 20;
 // The faults each short seed plans at least once: together they meet every
@@ -208,6 +232,13 @@ public:
             fault("no hopper paid out in the seed (" + std::to_string(mPayoutPresses) + " payout presses)");
         if (mFaults.empty() && wins() == 0)
             fault("no bet won in the seed (" + std::to_string(settled()) + " slots settled)");
+        // Once the run has lowered the maximum payout (at the seed's first
+        // kill of the center with its satellites; the short seeds both kill
+        // them) a call must have come.
+        if (mFaults.empty() && mAttendantCalls == 0 && (mMaxPayout != 0 || !fullRun()))
+            fault(mMaxPayout == 0 ? std::string("no center kill to lower the maximum payout at")
+                                  : "no attendant call above the maximum payout of " + std::to_string(mMaxPayout) +
+                          " in the seed (" + std::to_string(mAttendantTries) + " tried)");
         const std::vector<int> codes = mCabinet.close();
         read();
         for (const std::string& f : mLedger.faults()) mFaults.push_back("credit: " + f);
@@ -228,11 +259,12 @@ public:
             bets += t.bets;
         }
         return "soak seed " + std::to_string(mSeed) + ": medals in " + std::to_string(mAccepted) + ", coins " +
-            std::to_string(mCoins) + ", paid out " + std::to_string(mPaidOut) + ", wins " + std::to_string(wins) +
-            " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) + ", power cuts " +
-            std::to_string(mPowerCuts) + ", torn writes " + std::to_string(mTornWrites) + ", center restarts " +
-            std::to_string(mCenterRestarts) + ", stalls " + std::to_string(mStalls) + ", delayed " +
-            std::to_string(delayed()) + ": " +
+            std::to_string(mCoins) + ", paid out " + std::to_string(mPaidOut) + ", attendant calls " +
+            std::to_string(mAttendantCalls) + " (" + std::to_string(handPaid()) + " medals by hand), wins " +
+            std::to_string(wins) + " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) +
+            " (by slot " + bySlot(mSlotBets) + ")" + ", power cuts " + std::to_string(mPowerCuts) + ", torn writes " +
+            std::to_string(mTornWrites) + ", center restarts " + std::to_string(mCenterRestarts) + ", stalls " +
+            std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ": " +
             (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
     }
 
@@ -257,14 +289,16 @@ public:
             std::to_string(mQuiet) + " quiet points, " + std::to_string(mAccepted) + " medals taken and " +
             std::to_string(mRejected) + " returned by the boards; " + std::to_string(stationLines(": game main\n")) +
             " main games and " + std::to_string(stationLines(": bet ")) + " bets logged by the stations; " +
-            std::to_string(mBetTries) + " bets tried (" + std::to_string(mBetTouches) + " touches, " +
-            std::to_string(mBetsRefused) + " refused by the program, " + std::to_string(mBetsNotInMain) +
-            " out of the main game, " + std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " +
-            std::to_string(mBetsStaked) + " seats left alone with a stake in play), " +
-            std::to_string(mKillsWithStakes) + " center kills with a stake on a slot, the last " +
-            std::to_string(mPlayOutRounds) + " rounds settled in " + std::to_string(mPlayOutFrames) +
-            " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " + std::to_string(mStakesInPlay) +
-            " seat checks with stakes in play (at the end:" +
+            std::to_string(mBetTries) + " bets tried (by slot " + bySlot(mSlotTries) + ", taken " + bySlot(mSlotBets) +
+            "; " + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
+            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
+            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile, " + std::to_string(mBetsMoved) +
+            " taken on the slot a view change brought under the touch; " + std::to_string(mBetsStaked) +
+            " seats left alone with a stake in play; " + std::to_string(stationLines(kViewsLine)) +
+            " view changes logged by the stations), " + std::to_string(mKillsWithStakes) +
+            " center kills with a stake on a slot, the last " + std::to_string(mPlayOutRounds) + " rounds settled in " +
+            std::to_string(mPlayOutFrames) + " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " +
+            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
             " board communication errors, each ended by a new start of its satellite" +
@@ -273,6 +307,10 @@ public:
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
             " ms; the center's medals in short of the boards' after its starts alone:" + shortTotals() +
             "; seconds spent:" + timeSpent();
+    }
+
+    static std::string bySlot(const uint32_t (&n)[kSlots]) {
+        return std::to_string(n[0]) + "/" + std::to_string(n[1]) + "/" + std::to_string(n[2]);
     }
 
     std::string shortTotals() const {
@@ -447,6 +485,7 @@ private:
     // started again (its board runs on), as an attendant would; the ledger
     // holds across it as across any kill.
     void attend() {
+        answerCalls();
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
             if (!showsError(mCabinet.current(n).text())) continue;
             if (startAfterError(n)) waitUp(n);
@@ -557,7 +596,9 @@ private:
                     if (center.credit[st] < kStake || !mayPayOut(st, center)) continue;
                     any = true;
                     if (!inMainGame(n, seat)) continue;
-                    bet(n, seat);
+                    // The middle slot: its game is the one the last round's
+                    // balls are chosen for.
+                    bet(n, seat, 0);
                     read();
                     if (anyStakeInPlay()) return;
                 }
@@ -620,6 +661,7 @@ private:
     }
     void playOutRound() {
         placeStake();
+        betOnSlotsWithoutBets();
         mPlayOutFirstBall = mCabinet.boards().chosenBalls();
         uint64_t waited = 0, still = 0, balls = mPlayOutFirstBall;
         double centerFrom = mCabinet.cpuSeconds(soak::SoakCabinet::kCenter);
@@ -652,11 +694,24 @@ private:
                   std::to_string(waited / 3600) + " board minutes in all)");
     }
 
+    // Each slot that has taken none of the run's bets yet gets one in the
+    // last round, at the seat that has just placed its stake (its bet time
+    // is open), so that a seed bets on every slot.
+    void betOnSlotsWithoutBets() {
+        for (uint32_t st = 0; st < 2 * kSatellites && mFaults.empty(); ++st) {
+            if (mPlay.of(st).inPlay() == 0) continue;
+            for (uint32_t slot = 0; slot < kSlots && mFaults.empty(); ++slot)
+                if (mSlotBets[slot] == 0) bet(st / 2 + 1, st % 2, slot);
+            return;
+        }
+    }
+
     // At some quiet points each seat with credit for a stake may bet: once
     // its station plays its main game (a station in another game for a few
-    // seconds more is left alone), a touch on the middle slot's bet area, repeated
-    // until the station logs the bet (or a few touches have passed: the bet
-    // time may be over). The seat's credit then moves with the round.
+    // seconds more is left alone), a touch on a slot's normal bet (the
+    // slot with the fewest bets yet, so that each is bet on), repeated until the station
+    // logs the bet (or a few touches have passed: the bet time may be over).
+    // The seat's credit then moves with the round.
     void bets() {
         if (mBetDraws() % 3 == 0) return;
         soak::CenterCredits center;
@@ -665,7 +720,14 @@ private:
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat)
                 if (center.credit[2 * (n - 1) + seat] >= kStake && mBetDraws() % 2 == 0 &&
                     !stakeInPlay(2 * (n - 1) + seat, center))
-                    bet(n, seat);
+                    bet(n, seat, leastBetSlot());
+    }
+
+    // The slot the stations have taken the fewest of the run's bets on (the
+    // first of such): each is bet on in turn, and one whose bet was not
+    // taken is tried again first.
+    uint32_t leastBetSlot() const {
+        return uint32_t(std::min_element(std::begin(mSlotBets), std::end(mSlotBets)) - std::begin(mSlotBets));
     }
 
     // A station whose logged bets pass the center's bet total has a stake on
@@ -678,7 +740,22 @@ private:
         return true;
     }
 
-    void bet(uint32_t n, uint32_t seat) {
+    // A touch on slot `slot`'s normal bet in the view that shows it, until
+    // the station logs a bet: the model takes its stake from the touch (the
+    // bet step on the slot the touched view shows), and the station's line
+    // must say that stake on that slot; a second line the touches did not
+    // make is a stake taken without a touch.
+    void bet(uint32_t n, uint32_t seat, uint32_t slot) {
+        const uint32_t st = 2 * (n - 1) + seat;
+        uint32_t touches = 0, views = 0;
+        struct Staked {
+            SoakRun& soak;
+            uint32_t n, st, slot;
+            const uint32_t& touches;
+            const uint32_t& views;
+            size_t from;
+            ~Staked() { soak.checkStakes(n, st, slot, touches, views, from); }
+        } staked{*this, n, st, slot, touches, views, mCabinet.current(n).text().size()};
         ++mBetTries;
         const std::string name = "ST" + std::to_string(2 * (n - 1) + seat + 1);
         ProgramRun& run = mCabinet.current(n);
@@ -712,12 +789,19 @@ private:
         } other{run, otherLine, otherBefore, &mBetsBeside};
         platform::automation::TouchCommand touch;
         touch.mScreen = name;
-        touch.mX100 = kBetX100;
-        touch.mY100 = kBetY100;
+        ++mSlotTries[slot];
         for (uint32_t i = 0; i < kBetTouches; ++i) {
             std::string why;
+            // Where the slot is now: an earlier touch may have moved it.
+            run.takeOutput();
+            const auto shown = slotsInViews(run.text(), st, std::string::npos);
+            const uint32_t view = uint32_t(std::find(shown.begin(), shown.end(), slot) - shown.begin());
+            touch.mX100 = kBetAreas[view].x100;
+            touch.mY100 = kBetAreas[view].y100;
+            views |= 1u << view;
             touch.mAction = platform::automation::TOUCH_DOWN;
             ++mBetTouches;
+            ++touches;
             if (!mCabinet.touch(n, touch, &why)) {
                 // The program may refuse (its stations not running); one
                 // that does not answer is a fault of the touch's way.
@@ -740,6 +824,74 @@ private:
                     1500, std::chrono::milliseconds(20)))
                 return;
         }
+    }
+
+    // The slot each view of station st's screen shows (main, upper, lower)
+    // by its last views line before `upto` in a start's text (one that
+    // cannot be read leaves them where the start put them).
+    static std::array<uint32_t, kSlots> slotsInViews(const std::string& text, uint32_t st, size_t upto) {
+        std::array<uint32_t, kSlots> shown = {0, 1, 2};
+        const std::string head = "station ST" + std::to_string(st + 1) + kViewsLine;
+        const size_t at = text.rfind(head, upto);
+        unsigned a = 0, b = 0, c = 0;
+        if (at != std::string::npos &&
+            sscanf(text.c_str() + at + head.size(), "%u, upper slot %u, lower slot %u", &a, &b, &c) == 3 &&
+            a < kSlots && b < kSlots && c < kSlots && a != b && b != c && a != c)
+            shown = {a, b, c};
+        return shown;
+    }
+
+    // The station's bet lines since `from` in satellite n's current start,
+    // against the touches on slot `slot` that made them (on the views in
+    // the mask `views`): each the bet step on the slot a touched view showed
+    // as the station took it (slot `slot`, unless a view change came
+    // between), no more of them than touches. The model's stakes are the
+    // touches'.
+    void checkStakes(uint32_t n, uint32_t st, uint32_t slot, uint32_t touches, uint32_t views, size_t from) {
+        ProgramRun& run = mCabinet.current(n);
+        const std::string head = "station ST" + std::to_string(st + 1) + ": bet ";
+        // A line may come late on a loaded machine: a moment for it.
+        if (touches > 0)
+            testing_wait::eventually(
+                [&] {
+                    run.takeOutput();
+                    return run.text().find(head, from) != std::string::npos;
+                },
+                2000, std::chrono::milliseconds(20));
+        run.takeOutput();
+        const std::string& text = run.text();
+        uint32_t lines = 0;
+        for (size_t at = text.find(head, from); at != std::string::npos; at = text.find(head, at + 1)) {
+            ++lines;
+            char* end = nullptr;
+            const unsigned long long medals = strtoull(text.c_str() + at + head.size(), &end, 10);
+            static const char kOn[] = " on slot ";
+            const unsigned long onSlot =
+                strncmp(end, kOn, sizeof kOn - 1) == 0 ? strtoul(end + sizeof kOn - 1, nullptr, 10) : kSlots;
+            if (touches == 0) continue;  // a stake without a touch: below
+            const auto shown = slotsInViews(text, st, at);
+            std::string touched;
+            bool under = false;
+            for (uint32_t v = 0; v < kSlots; ++v)
+                if (views & (1u << v)) {
+                    under = under || shown[v] == onSlot;
+                    touched += (touched.empty() ? "" : " or ") + std::to_string(shown[v]);
+                }
+            if (medals != kStake || !under) {
+                fault("a touch on the normal bet of slot " + touched + " at ST" + std::to_string(st + 1) + " stakes " +
+                      std::to_string(kStake) + " on it, the station's line says \"" +
+                      text.substr(at, text.find('\n', at) - at) + "\"");
+                continue;
+            }
+            if (lines <= touches) {
+                ++mSlotBets[onSlot];
+                if (onSlot != slot) ++mBetsMoved;
+            }
+        }
+        if (lines > touches)
+            fault("ST" + std::to_string(st + 1) + " logged " + std::to_string(lines) + " bets for " +
+                  std::to_string(touches) + " touches on slot " + std::to_string(slot) + "'s bet");
+        mTouchStakes[st] += uint64_t(std::min(lines, touches)) * kStake;
     }
 
     void apply(const SoakStep& s) {
@@ -795,8 +947,10 @@ private:
                 ++mCenterRestarts;
                 if (!mCrashes) mPowerCuts += kSatellites;
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
-                    const bool ok = p == soak::SoakCabinet::kCenter || mCrashes ? mCabinet.restart(p)
-                                                                                : mCabinet.powerCutSatellite(p);
+                    const bool ok = p == soak::SoakCabinet::kCenter
+                        ? mCabinet.kill(p) && lowerMaxPayout() && mCabinet.startAgain(p)
+                        : mCrashes ? mCabinet.restart(p)
+                                   : mCabinet.powerCutSatellite(p);
                     if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
@@ -895,6 +1049,8 @@ private:
                 quiet();
                 const auto checked = std::chrono::steady_clock::now();
                 spent("quiet", checked - began);
+                if (mFaults.empty() && mStep + 1 < mPlan.size() && mMaxPayout != 0 && mAttendantCalls == 0)
+                    attendantCall();
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) payouts();
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
                 spent("bets", std::chrono::steady_clock::now() - checked);
@@ -954,7 +1110,9 @@ private:
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
                 const uint32_t st = 2 * (n - 1) + seat;
-                if (center.credit[st] == 0 || !mayPayOut(st, center) || (mPayoutDraws() % 4 != 0 && !must)) continue;
+                if (center.credit[st] == 0 || !mayPayOut(st, center) || aboveMaxPayout(center.credit[st]) ||
+                    (mPayoutDraws() % 4 != 0 && !must))
+                    continue;
                 ++mPayoutPresses;
                 mDirty.insert({n, seat});
                 if (must) {
@@ -982,7 +1140,7 @@ private:
         if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
             const uint32_t st = 2 * (n - 1) + seat;
-            if (center.credit[st] < 2 || !mayPayOut(st, center)) continue;
+            if (center.credit[st] < 2 || !mayPayOut(st, center) || aboveMaxPayout(center.credit[st])) continue;
             const uint64_t paid = mCabinet.boards().counts(n, seat).paidOut;
             ++mPayoutPresses;
             mDirty.insert({n, seat});
@@ -999,6 +1157,186 @@ private:
             return cut;
         }
         return false;
+    }
+
+    // The operator lowers the maximum payout to its least while the center
+    // is down with its satellites (its store's setting, which the center
+    // starts on and gives each satellite as it joins), once in a seed: from
+    // then on a seat with more credit calls the attendant. (Satellites that
+    // run on while the center starts again alone keep the settings they
+    // had: the run lowers it only where they start again as well.)
+    bool lowerMaxPayout() {
+        if (mMaxPayout != 0) return true;
+        std::string why;
+        mMaxPayout = soak::lowerMaxPayout(centerStore(), &why);
+        if (mMaxPayout == 0) fault("cannot lower the maximum payout: " + why);
+        return mMaxPayout != 0;
+    }
+    bool aboveMaxPayout(uint64_t credit) const { return mMaxPayout != 0 && credit > mMaxPayout; }
+
+    // What the attendant paid by hand at the seat, as its satellite told
+    // it in every start ("seat S: N medals paid by hand, credit C").
+    uint64_t handPaid(uint32_t n, uint32_t seat) const {
+        uint64_t medals = 0;
+        const std::string head = "mechanics board: seat " + std::to_string(seat) + ": ";
+        for (const auto& run : mCabinet.runs(n)) {
+            const std::string& text = run->text();
+            for (size_t at = text.find(kByHandLine); at != std::string::npos; at = text.find(kByHandLine, at + 1)) {
+                const size_t line = text.rfind('\n', at);
+                const size_t from = line == std::string::npos ? 0 : line + 1;
+                const size_t h = text.find(head, from);
+                if (h == std::string::npos || h > at) continue;
+                medals += strtoull(text.c_str() + h + head.size(), nullptr, 10);
+            }
+        }
+        return medals;
+    }
+    uint64_t handPaid() const {
+        uint64_t medals = 0;
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) medals += handPaid(n, seat);
+        return medals;
+    }
+
+    // A seat with credit puts in medals above the maximum payout and presses
+    // its payout button (taken in the round's bet time, so pressed until it
+    // is): the station calls the attendant, at once as the run set the
+    // cabinet up (or once the hopper has paid the maximum), who confirms
+    // with TEST and pays the rest of the credit by hand.
+    void attendantCall() {
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
+        if (center.maxPayout != mMaxPayout) {
+            fault("the center's store holds a maximum payout of " + std::to_string(center.maxPayout) + ", not the " +
+                  std::to_string(mMaxPayout) + " the run set");
+            return;
+        }
+        // The seat with the most credit, of those that may pay out: the
+        // medals go in a batch at a time, each once the center's store holds
+        // the last.
+        std::vector<uint32_t> order;
+        for (uint32_t st = 0; st < 2 * kSatellites; ++st)
+            if (mayPayOut(st, center)) order.push_back(st);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return center.credit[a] > center.credit[b]; });
+        for (const uint32_t st : order) {
+            if (!mFaults.empty()) return;
+            const uint32_t n = st / 2 + 1, seat = st % 2;
+            if (!inMainGame(n, seat)) continue;
+            ++mAttendantTries;
+            mDirty.insert({n, seat});
+            const std::string where = std::to_string(n) + " " + std::to_string(seat);
+            if (!aboveMaxPayout(center.credit[st])) {
+                command("medal " + where + " " + std::to_string(mMaxPayout + kAboveMaxPayout - center.credit[st]));
+                // The bound starts again with each batch the credit takes
+                // (the medals put in end it).
+                bool above = false;
+                while (!above && mFaults.empty()) {
+                    const uint32_t from = center.credit[st];
+                    within(
+                        [&] {
+                            read();
+                            if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
+                            above = aboveMaxPayout(center.credit[st]);
+                            return above || center.credit[st] > from;
+                        },
+                        60000, std::chrono::milliseconds(50));
+                    if (!above && center.credit[st] <= from) break;
+                }
+                if (!above) {
+                    fault("ST" + std::to_string(st + 1) + "'s credit did not rise above the maximum payout (" +
+                          std::to_string(center.credit[st]) + ")");
+                    return;
+                }
+            }
+            const std::string called = "mechanics board: seat " + std::to_string(seat) + kAttendantCallLine;
+            const std::string paying = "mechanics board: seat " + std::to_string(seat) + ": paying out ";
+            ProgramRun& run = mCabinet.current(n);
+            const auto calls = [&] {
+                run.takeOutput();
+                return programtest::count(run.text(), called);
+            };
+            const size_t before = calls(), payingBefore = programtest::count(run.text(), paying);
+            bool call = false;
+            for (uint32_t i = 0; i < kFirstPayoutPresses && !call && mFaults.empty(); ++i) {
+                ++mPayoutPresses;
+                command("button " + where + " payout");
+                call = testing_wait::eventually(
+                    [&] { return calls() > before || programtest::count(run.text(), paying) > payingBefore; }, 1500,
+                    std::chrono::milliseconds(20));
+            }
+            // A hopper that pays the maximum first (five medals a second)
+            // calls once it has; one that pays it all ends (the next quiet
+            // point waits for it).
+            if (call && calls() == before)
+                within([&] { return calls() > before || mCabinet.boards().counts(n, seat).hopperIdle; }, 300000,
+                       std::chrono::milliseconds(50), int(n));
+            // One seat a quiet point: a press outside the bet time tries
+            // again at the next.
+            if (calls() > before) answerCalls();
+            return;
+        }
+    }
+
+    // Each attendant call a satellite's current start has made and not yet
+    // settled is confirmed with TEST (pressed again until the satellite
+    // tells what it paid by hand), and the center's store must hold that
+    // in the seat's paid-out total beside the hopper's medals before the
+    // run goes on.
+    void answerCalls() {
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                ProgramRun& run = mCabinet.current(n);
+                const std::string head = "mechanics board: seat " + std::to_string(seat);
+                const auto settled = [&] {
+                    run.takeOutput();
+                    return countSeatLines(run.text(), head + ": ", kByHandLine);
+                };
+                if (programtest::count(run.text(), head + kAttendantCallLine) <= settled()) continue;
+                mDirty.insert({n, seat});
+                const size_t before = settled();
+                bool done = false;
+                for (uint32_t i = 0; i < kAttendantPresses && !done && mFaults.empty(); ++i) {
+                    command("button " + std::to_string(n) + " " + std::to_string(seat) + " test");
+                    done = testing_wait::eventually([&] { return settled() > before; }, 3000,
+                                                    std::chrono::milliseconds(20));
+                }
+                if (!done) {
+                    fault("the attendant's TEST did not settle the call of ST" + std::to_string(st + 1));
+                    return;
+                }
+                ++mAttendantCalls;
+                read();
+                const uint64_t hand = handPaid(n, seat);
+                std::printf("soak seed %u: attendant call at ST%u settled, %llu medals paid by hand in all\n", mSeed,
+                            st + 1, static_cast<unsigned long long>(hand));
+                std::fflush(stdout);
+                soak::CenterCredits center;
+                const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
+                const uint64_t out = mCabinet.boards().counts(n, seat).paidOut + hand;
+                if (!within(
+                        [&] {
+                            return soak::SoakCenterRecord::read(centerStore(), &center, nullptr) &&
+                                center.paidOut[st] <= out && center.paidOut[st] + lag.paidOut >= out;
+                        },
+                        30000, std::chrono::milliseconds(50)))
+                    fault("ST" + std::to_string(st + 1) + ": the center's paid-out total " +
+                          std::to_string(center.paidOut[st]) + " does not hold the hopper's " +
+                          std::to_string(out - hand) + " medals and the " + std::to_string(hand) +
+                          " the attendant paid by hand");
+            }
+    }
+
+    // Lines of `text` that start with `head` and hold `what`.
+    static size_t countSeatLines(const std::string& text, const std::string& head, const char* what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            const size_t line = text.rfind('\n', at);
+            const size_t h = text.find(head, line == std::string::npos ? 0 : line + 1);
+            if (h != std::string::npos && h < at) ++n;
+        }
+        return n;
     }
 
     bool pressUntilPaying(uint32_t n, uint32_t seat) {
@@ -1028,7 +1366,8 @@ private:
                 const uint32_t st = 2 * (n - 1) + seat;
                 const auto c = mCabinet.boards().counts(n, seat);
                 Lag& lag = mLag[st];
-                lag.paidOut += c.paidOut > stored.paidOut[st] ? c.paidOut - stored.paidOut[st] : 0;
+                const uint64_t out = c.paidOut + handPaid(n, seat);
+                lag.paidOut += out > stored.paidOut[st] ? out - stored.paidOut[st] : 0;
             }
     }
 
@@ -1051,11 +1390,13 @@ private:
         sides.medalsIn = c.medalsAccepted;
         sides.coinsIn = c.coinsAccepted;
         sides.paidOut = c.paidOut;
+        sides.paidByHand = handPaid(n, seat);
         sides.centerCredit = center.credit[st];
         sides.centerBet = center.bet[st];
         sides.centerWon = center.won[st];
         sides.coinsExchanged = uint64_t(center.coinsToCredit[st]) + center.coinsToStake[st];
-        sides.staked = play.betMedals;
+        sides.staked = mTouchStakes.count(st) ? mTouchStakes.at(st) : 0;
+        sides.loggedStakes = play.betMedals;
         sides.settledBet = play.settledBetMedals;
         sides.won = play.settledWinMedals;
         sides.returned = play.givenBack();
@@ -1076,9 +1417,10 @@ private:
             " wins of " + std::to_string(play.settledWinMedals) + " (the seat booked " +
             std::to_string(play.wonMedals) + "): medals in + coins x " + std::to_string(kMedalsPerCoin) + " = " +
             std::to_string(r.left) + " = credit " + std::to_string(r.credit) + " + paid out " +
-            std::to_string(c.paidOut) + " + stakes in play " + std::to_string(r.inPlay) + " + coins waiting " +
-            std::to_string(r.coinsWaiting) + " x " + std::to_string(kMedalsPerCoin) + " + (bets " +
-            std::to_string(play.settledBetMedals) + " - wins " + std::to_string(play.settledWinMedals) + ")";
+            std::to_string(c.paidOut) + " + paid by hand " + std::to_string(sides.paidByHand) + " + stakes in play " +
+            std::to_string(r.inPlay) + " + coins waiting " + std::to_string(r.coinsWaiting) + " x " +
+            std::to_string(kMedalsPerCoin) + " + (bets " + std::to_string(play.settledBetMedals) + " - wins " +
+            std::to_string(play.settledWinMedals) + ")";
         *inPlay = r.inPlay;
         // The center's totals are the boards' counts, less at most what a
         // center killed alone had not yet recorded.
@@ -1091,7 +1433,8 @@ private:
         };
         const Lag lag = mLag.count(st) ? mLag.at(st) : Lag{};
         differ("medals in", center.medalsIn[st], c.medalsAccepted, lag.medalsIn);
-        differ("medals paid out", center.paidOut[st], c.paidOut, lag.paidOut);
+        differ("medals paid out (the hoppers' and by hand)", center.paidOut[st], c.paidOut + sides.paidByHand,
+               lag.paidOut);
         differ("coins in", center.coinsIn[st], c.coinsAccepted, lag.coinsIn);
         mShortTotals[st] = c.medalsAccepted - std::min<uint64_t>(c.medalsAccepted, center.medalsIn[st]);
         if (differs.empty()) {
@@ -1099,7 +1442,7 @@ private:
             if (mLag.count(st)) {
                 Lag& held = mLag[st];
                 held.medalsIn = std::min<uint64_t>(held.medalsIn, c.medalsAccepted - center.medalsIn[st]);
-                held.paidOut = std::min<uint64_t>(held.paidOut, c.paidOut - center.paidOut[st]);
+                held.paidOut = std::min<uint64_t>(held.paidOut, c.paidOut + sides.paidByHand - center.paidOut[st]);
                 held.coinsIn = std::min<uint64_t>(held.coinsIn, c.coinsAccepted - center.coinsIn[st]);
             }
             return true;
@@ -1260,6 +1603,9 @@ private:
     std::map<uint32_t, uint64_t>
         mShortTotals;  // by station: the center's medals in short of the boards' at the last check
     uint32_t mPayoutPresses = 0;
+    uint32_t mMaxPayout = 0;  // the maximum payout once the run has lowered it
+    uint32_t mAttendantCalls = 0;  // confirmed, each with what went by hand
+    uint32_t mAttendantTries = 0;
     bool mPayoutStarted = false;  // a press of the seed has started a hopper
     uint64_t mCoins = 0;
     uint64_t mPaidOut = 0;
@@ -1269,6 +1615,10 @@ private:
     uint32_t mStalls = 0;
     uint32_t mBetTries = 0;
     uint32_t mBetTouches = 0;
+    std::map<uint32_t, uint64_t> mTouchStakes;  // by station: the medals the run's touches staked
+    uint32_t mSlotTries[kSlots] = {};  // bets tried, by slot
+    uint32_t mSlotBets[kSlots] = {};  // bets the stations took, by slot
+    uint32_t mBetsMoved = 0;  // taken on another slot than tried: a view change came between
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
     uint32_t mBetsBeside = 0;  // tries in which the satellite's other station bet

@@ -1,5 +1,6 @@
 #include "game/satellite/mechanics/cQelSatelliteMechaAttendant.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "engine/core/VxPropertyList.h"
@@ -101,6 +102,10 @@ void cQelSatelliteMechaAttendant::update(f32, cQelDataSatellite* data) {
             const bool cleared = data && data->clearCreditToPaid();
             mLastCleared = cleared ? before - data->getCredit() : 0;
             recordCredit(mKind == KIND_PAYOUT ? kLogPayout : kLogCreditLimit, mLastCleared);
+            // The attendant's logs tell what went by hand.
+            std::printf("mechanics board: seat %d: %u medals paid by hand, credit %u\n", mStation & 1, mLastCleared,
+                        data ? data->getCredit() : 0u);
+            std::fflush(stdout);
             mKind = KIND_NONE;
             mCredit = 0;
             mStep = eStep::Idle;

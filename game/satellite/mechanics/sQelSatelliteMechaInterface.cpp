@@ -221,6 +221,9 @@ u32 sQelSatelliteMechaInterface::stockSum(const cQelDataSatellite& d) const {
 }
 
 void sQelSatelliteMechaInterface::startCall(u32 s, s32 kind) {
+    std::printf("mechanics board: seat %u: attendant call (%s), credit %u\n", s,
+                kind == cQelSatelliteMechaAttendant::KIND_PAYOUT ? "payout" : "credit limit", mpData[s]->getCredit());
+    std::fflush(stdout);
     mpAttendant[s]->start(kind);
     mAttendant[s] = true;
     mpData[s]->setLinkFlag(kLinkFlagAttendant, true);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game/common/sQelGesture.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
@@ -60,6 +61,20 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
         station.getCurrentGameType() == cQelGameControlSatellite::kTypeBoss;
     if (boss && !mBoss) line("station ST%d: boss battle\n", st);
     mBoss = boss;
+
+    // The slots the seat's views show (a touch on a small view brings its
+    // slot to the main view), as they change: before the bets, so that a
+    // bet follows the views it was touched on.
+    if (const sQelGesture* gesture = sQelGesture::getInstance()) {
+        u32 view[kUnits] = {0, 1, 2};
+        for (u32 slot = 0; slot < kUnits; ++slot) {
+            const u32 layout = gesture->getSlotLayout(static_cast<u32>(station.getStation()), slot);
+            if (layout < kUnits) view[layout] = slot;
+        }
+        if (view[0] != mView[0] || view[1] != mView[1] || view[2] != mView[2])
+            line("station ST%d: main view slot %u, upper slot %u, lower slot %u\n", st, view[0], view[1], view[2]);
+        for (u32 i = 0; i < kUnits; ++i) mView[i] = view[i];
+    }
 
     for (u32 i = 0; i < kUnits; ++i) {
         const u32 stock = seat->getUnitBet(i);

@@ -3,7 +3,8 @@
 // the standard output: the game the station runs (the main game, a special
 // mode, the settle between games) and a boss battle it takes part in within
 // its main game, a bet placed on a slot, the stakes given back to the
-// credit (a round cut short by an interrupt, or found at start), a dice
+// credit (a round cut short by an interrupt, or found at start), the slots
+// the seat's views show as they change, a dice
 // turn, the seat's dice stock and its piece's square, a win and a finished
 // hopper payout, with the seat's credit after each (the slots' minigames
 // log their own play and payout). The station's control hands it what it
@@ -38,6 +39,7 @@ private:
     s32 mDiceStock = -1;
     s32 mDiceSquare = -1;
     u32 mStock[kUnits] = {};
+    u32 mView[kUnits] = {0, 1, 2};  // the slot in the main, upper and lower view
     u32 mWin = 0;
     u32 mPayoutPending = 0;
     u32 mPayoutLargest = 0;

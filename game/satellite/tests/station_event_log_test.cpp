@@ -8,6 +8,7 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
+#include "game/common/sQelGesture.h"
 #include "game/satellite/state/cQelDataCommonSatellite.h"
 #include "game/satellite/state/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
@@ -111,6 +112,36 @@ TEST_F(StationEventLog, AWinIsLoggedAsItsMedalsReachTheCredit) {
     const std::string log = frame();
     EXPECT_NE(log.find("station ST4: win 5, credit 25\n"), std::string::npos) << log;
     EXPECT_EQ(frame().find("win"), std::string::npos);  // once
+}
+
+// A touch on a small view brings its slot to the main view: the log tells
+// which slot each view shows once they change (and a bet after it, in the
+// same frame, comes after that line), so that a bet names the slot its
+// touch found there. The other seat's views are not the station's.
+TEST_F(StationEventLog, TheSlotsInTheViewsAreLoggedAsTheyChangeBeforeABet) {
+    sQelGesture gestures;
+    frame();
+    EXPECT_EQ(frame().find("view"), std::string::npos);  // the slots where they start: no line
+
+    gestures.beginViewSwap(kStation, 1);
+    EXPECT_EQ(frame().find("view"), std::string::npos);  // not until the move has ended
+    gestures.endViewSwap(kStation);
+    mpSeat->addCredit(30);
+    ASSERT_TRUE(mpSeat->addUnitBet(1, 10));
+    std::string log = frame();
+    const size_t views = log.find("station ST4: main view slot 1, upper slot 0, lower slot 2\n");
+    EXPECT_NE(views, std::string::npos) << log;
+    EXPECT_GT(log.find("station ST4: bet 10 on slot 1, credit 20\n"), views) << log;
+    EXPECT_EQ(frame().find("view"), std::string::npos);  // once
+
+    gestures.beginViewSwap(kStation, 2);
+    gestures.endViewSwap(kStation);
+    log = frame();
+    EXPECT_NE(log.find("station ST4: main view slot 2, upper slot 0, lower slot 1\n"), std::string::npos) << log;
+
+    gestures.beginViewSwap(kStation - 1, 1);  // the other seat of the PC
+    gestures.endViewSwap(kStation - 1);
+    EXPECT_EQ(frame().find("view"), std::string::npos);
 }
 
 }  // namespace station_event_log_test
