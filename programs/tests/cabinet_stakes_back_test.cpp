@@ -62,8 +62,13 @@ protected:
         return cabinet.current(p).text();
     }
 
-    // Every satellite's stations run and the center plays its normal game.
-    bool running(int boundMs) {
+    // Every satellite's stations run and the center plays its normal game;
+    // with a program, the bound is also one of that program's own share of
+    // the processor (SoakCabinet::within): a normal new start brings ST1 to
+    // its settlement some 25 s after the kill, 5 s (its stock screen's 150
+    // frames) after ST2, and programs whose frames were held back (0 to 90 ms
+    // a frame) took it past a minute of wall time without any fault.
+    bool running(int boundMs, int program = -1) {
         return cabinet.within(
             [&] {
                 if (log(0).find("game normal\n") == std::string::npos) return false;
@@ -73,7 +78,7 @@ protected:
                         return false;
                 return true;
             },
-            boundMs, std::chrono::milliseconds(200));
+            boundMs, std::chrono::milliseconds(200), program);
     }
 
     // Touches on ST1's middle slot until the station logs its bet.
@@ -137,8 +142,8 @@ TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettle
     // The center first, then each satellite, as a cabinet whose power came
     // back (the boards run on).
     for (uint32_t p = 0; p <= 3; ++p) ASSERT_TRUE(cabinet.restart(p)) << kNames[p];
-    bool back = running(kBackMs);
-    if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) back = running(240000);
+    bool back = running(kBackMs, 1);
+    if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) back = running(240000, 1);
     if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) {
         std::fprintf(stderr, "held: satellite 1 is pid %d; a file `release` here ends the hold\n",
                      int(cabinet.current(1).pid()));
