@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "programs/tests/ProgramRun.h"
@@ -45,6 +46,7 @@ protected:
         o.reorder = 10;
         o.delay = 20;
         o.delayMaxMs = 200;
+        if (const char* seed = std::getenv("QEL_STAKES_BACK_SEED")) o.seed = uint32_t(std::atoi(seed));
         return o;
     }
 
@@ -60,8 +62,13 @@ protected:
         return cabinet.current(p).text();
     }
 
-    // Every satellite's stations run and the center plays its normal game.
-    bool running(int boundMs) {
+    // Every satellite's stations run and the center plays its normal game;
+    // with a program, the bound is also one of that program's own share of
+    // the processor (SoakCabinet::within): a normal new start brings ST1 to
+    // its settlement some 25 s after the kill, 5 s (its stock screen's 150
+    // frames) after ST2, and programs whose frames were held back (0 to 90 ms
+    // a frame) took it past a minute of wall time without any fault.
+    bool running(int boundMs, int program = -1) {
         return cabinet.within(
             [&] {
                 if (log(0).find("game normal\n") == std::string::npos) return false;
@@ -71,7 +78,7 @@ protected:
                         return false;
                 return true;
             },
-            boundMs, std::chrono::milliseconds(200));
+            boundMs, std::chrono::milliseconds(200), program);
     }
 
     // Touches on ST1's middle slot until the station logs its bet.
@@ -102,7 +109,12 @@ protected:
 // Disabled while the fault stands: on a loaded machine about one run in
 // twenty ends with the station given its stakes back never settling (its
 // neighbour settles, the center stays in its title); run it repeated
-// (--gtest_also_run_disabled_tests --gtest_repeat=20) to see it.
+// (--gtest_also_run_disabled_tests --gtest_repeat=20) to see it. While
+// looking for it, QEL_STAKES_BACK_HOLD=1 gives a cabinet not back within the
+// bound four minutes more (a machine that only runs it slowly passes) and
+// holds one still not back, its programs running for a debugger, until a
+// file `release` appears in the working folder; QEL_STAKES_BACK_SEED=N draws
+// the link's losses and the boards' from seed N.
 TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettlesAndTheCabinetPlaysOn) {
     std::string why;
     ASSERT_TRUE(cabinet.start(&why)) << why;
@@ -130,7 +142,14 @@ TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettle
     // The center first, then each satellite, as a cabinet whose power came
     // back (the boards run on).
     for (uint32_t p = 0; p <= 3; ++p) ASSERT_TRUE(cabinet.restart(p)) << kNames[p];
-    EXPECT_TRUE(running(kBackMs)) << "the cabinet did not play again within " << kBackMs / 1000 << " s";
+    bool back = running(kBackMs, 1);
+    if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) back = running(240000, 1);
+    if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) {
+        std::fprintf(stderr, "held: satellite 1 is pid %d; a file `release` here ends the hold\n",
+                     int(cabinet.current(1).pid()));
+        while (access("release", F_OK) != 0) sleep(1);
+    }
+    EXPECT_TRUE(back) << "the cabinet did not play again within " << kBackMs / 1000 << " s";
     const std::string st1 = log(1);
     EXPECT_NE(st1.find("station ST1: stakes back " + std::to_string(kStake) + ", credit "), std::string::npos);
     EXPECT_NE(st1.find("station ST1: game settle\n"), std::string::npos);

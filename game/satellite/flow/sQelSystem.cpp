@@ -370,13 +370,18 @@ void sQelSystem::stepSeats() {
                 if (mpCockpit[seat]) mpCockpit[seat]->build();
                 if (mpLink && mpSeatListener[seat]) addStationListener(seat, mpSeatListener[seat]);
             }
+            mSeatsWaitFrames = 0;
+            mSeatsWaitStartMs = platform::milliseconds();
             mState = eState::WaitSeatsReady;
             break;
         case eState::WaitSeatsReady: {
             runSeats();
             bool ready = true;
             for (cQelGameControlSatellite* control : mpGameControl) ready = ready && control && control->isReady();
-            if (!ready) return;
+            if (!ready) {
+                if (++mSeatsWaitFrames == kSeatsWaitReport) reportSeatsWait();
+                return;
+            }
             mSeatsReady = true;
             mGameRunning = true;
             setupGestures();
@@ -434,6 +439,25 @@ void sQelSystem::stepRunning() {
             break;
         default: break;
     }
+}
+
+void sQelSystem::reportSeatsWait() const {
+    const u32 seconds = (platform::milliseconds() - mSeatsWaitStartMs) / 1000u;
+    for (u32 seat = 0; seat < 2; ++seat) {
+        const cQelGameControlSatellite* control = mpGameControl[seat];
+        const u32 station = seat == 0 ? getStationA() : getStationB();
+        if (!control) {
+            printf("sQelSystem: station %u not ready after %u frames (%u s): no game control\n",
+                   static_cast<unsigned>(station), static_cast<unsigned>(mSeatsWaitFrames),
+                   static_cast<unsigned>(seconds));
+        } else if (!control->isReady()) {
+            printf("sQelSystem: station %u not ready after %u frames (%u s): state %d step %d, game %d\n",
+                   static_cast<unsigned>(station), static_cast<unsigned>(mSeatsWaitFrames),
+                   static_cast<unsigned>(seconds), static_cast<int>(control->getState()),
+                   static_cast<int>(control->getSubState()), static_cast<int>(control->getCurrentGameType()));
+        }
+    }
+    fflush(stdout);
 }
 
 void sQelSystem::createSeats() {

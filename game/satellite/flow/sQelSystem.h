@@ -50,6 +50,10 @@ public:
     static constexpr u32 kBootWait = 90;
     static constexpr u32 kTitleWait = 60;
     static constexpr u32 kExitWait = 60;
+    // Frames the flow waits for its stations' first change of game before
+    // its log tells where each station not yet ready stands: half a minute
+    // at 30 frames a second.
+    static constexpr u32 kSeatsWaitReport = 900;
     static constexpr u32 kBootViewMask[2] = {0x20, 0x800};
     static constexpr u32 kBootGroupMask[2] = {0x160000, 0x2A0000};
     static constexpr s32 kBootMoveLine = 6;
@@ -218,6 +222,10 @@ private:
     // screens. True while that is the only boot error.
     bool isWaitingForCenter() const;
     void runSeats();
+    // Logs, once a start, the stations not ready after kSeatsWaitReport
+    // frames of the wait, with their state and step and the time the wait
+    // has taken (a machine that runs the program slowly shows in it).
+    void reportSeatsWait() const;
     void createSeats();
     void resetBlocks();
 
@@ -243,6 +251,8 @@ private:
     cQelDataSatelliteListener* mpSeatListener[2] = {};
     uExtGUIInstantDisp* mBootDisplay[2] = {};
     u32 mWait = 0;
+    u32 mSeatsWaitFrames = 0;
+    u32 mSeatsWaitStartMs = 0;
     cQelViewControl* mpViewControl = nullptr;
     cQelNetwork2Satellite* mpLink = nullptr;
     std::vector<cQelArchive*> mArchiveLists;

@@ -354,6 +354,35 @@ TEST(GameFlow, WaitsHoldUntilTheirEventsAndNoLonger) {
     EXPECT_EQ(flow.getState(), 200);
 }
 
+// Stations that do not become ready leave, once after half a minute of
+// frames, a line each in the log with the state and step they stand on;
+// nothing before, nothing again after.
+TEST(GameFlow, StationsNotReadyTellOnceWhereTheyStand) {
+    Flow flow;
+    flow.controlsReady = false;
+    flow.setFlags(0x80);
+    walk(flow, 101);
+    ASSERT_EQ(flow.getState(), 101);
+    testing::internal::CaptureStdout();
+    flow.frames(static_cast<int>(sQelSystem::kSeatsWaitReport) - 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("not ready"), std::string::npos);
+    testing::internal::CaptureStdout();
+    flow.frames(static_cast<int>(sQelSystem::kSeatsWaitReport) * 2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const char* station : {"0", "1"}) {
+        const std::string head = std::string("sQelSystem: station ") + station + " not ready after 900 frames (";
+        const size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(at, log.rfind(head)) << log;
+        // Its own change is over: the settlement waits for the center.
+        EXPECT_NE(log.find(" s): state 2 step 17, game 9\n", at), std::string::npos) << log;
+    }
+    EXPECT_EQ(flow.getState(), 101);
+    flow.controlsReady = true;
+    flow.frames(1);
+    EXPECT_EQ(flow.getState(), 200);
+}
+
 TEST(GameFlow, StationsKeyAndButtonByteFollowTheBoard) {
     struct Case {
         u16 dip;
