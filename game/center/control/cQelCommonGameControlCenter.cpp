@@ -1,5 +1,7 @@
 #include "game/center/control/cQelCommonGameControlCenter.h"
 
+#include <cstdio>
+
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
@@ -24,6 +26,12 @@ namespace {
 
 void playSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(n);
+}
+
+const char* gameName(s32 kind) {
+    return kind == cQelCommonGameControlCenter::kEmergency ? "emergency"
+        : kind == cQelCommonGameControlCenter::kBoss       ? "boss"
+                                                           : "normal";
 }
 }  // namespace
 
@@ -218,6 +226,70 @@ void cQelCommonGameControlCenter::update() {
     if (mpResults) mpResults->update();
     mRound.update(d);
     mLottery.mVoice.run(mLottery.mpSound);
+    watchStep();
+}
+
+// ---- The watch of a step that stands ----
+
+bool cQelCommonGameControlCenter::isWatchedStep() const {
+    switch (mPhase) {
+        case Phase::Starting:
+        case Phase::WaitingForGo: return false;
+        case Phase::BetTime: return static_cast<u32>(mStep) >= static_cast<u32>(Step::WaitBetClosed);
+        default: return true;
+    }
+}
+
+void cQelCommonGameControlCenter::watchStep() {
+    if (mPhase == mWatchedPhase && mStep == mWatchedStep) {
+        if (!isWatchedStep()) return;
+        if (++mStoodFrames < kLongWaitFrames || mWaitLogged) return;
+        logWait();
+        mWaitLogged = true;
+        return;
+    }
+    if (mWaitLogged) {
+        std::printf("cQelCommonGameControlCenter: the %s game went on after %u frames in phase %u, step %u: now "
+                    "phase %u, step %u, ball %u\n",
+                    gameName(mKind), mStoodFrames, static_cast<u32>(mWatchedPhase), static_cast<u32>(mWatchedStep),
+                    static_cast<u32>(mPhase), static_cast<u32>(mStep), mBall);
+        std::fflush(stdout);
+    }
+    mWatchedPhase = mPhase;
+    mWatchedStep = mStep;
+    mStoodFrames = 0;
+    mWaitLogged = false;
+}
+
+// One line: the step, then each thing a step of the game waits on, so that
+// the line names the wait whichever step it is.
+void cQelCommonGameControlCenter::logWait() const {
+    char stations[kStations * 24] = {};
+    size_t used = 0;
+    const cQelDataCenter* d = data();
+    for (u32 s = 0; s < kStations && d; ++s) {
+        const int n = std::snprintf(stations + used, sizeof stations - used, "%sST%u %02x/%02x/%u", s ? ", " : "",
+                                    s + 1, d->getCommand(s), d->getStationState(s), d->getStationBallCount(s));
+        if (n < 0 || static_cast<size_t>(n) >= sizeof stations - used) break;
+        used += static_cast<size_t>(n);
+    }
+    const cQelCenterVoiceQueue& voice = mLottery.mVoice;
+    const s32 voiceNumber = voice.mIndex < cQelCenterVoiceQueue::kEntries ? voice.mVoice[voice.mIndex] : -1;
+    std::printf("cQelCommonGameControlCenter: the %s game has stood %u frames in phase %u, step %u, ball %u, "
+                "pocket kind %d: roulette %s (command %d, step %u), mode %s (command %d), voice %s (state %d, "
+                "voice %d), lucky device %s; stations (command/answer/balls): %s\n",
+                gameName(mKind), mStoodFrames, static_cast<u32>(mPhase), static_cast<u32>(mStep), mBall,
+                mLottery.mPocketKind,
+                !mpRoulette                ? "none"
+                    : mpRoulette->isIdle() ? "idle"
+                                           : "busy",
+                mpRoulette ? mpRoulette->getState() : 0, mpRoulette ? static_cast<u32>(mpRoulette->mStep) : 0u,
+                !mpMode                ? "none"
+                    : mpMode->isIdle() ? "idle"
+                                       : "busy",
+                mpMode ? mpMode->getState() : 0, voice.isIdle() ? "idle" : "playing", voice.mState, voiceNumber,
+                devices() && devices()->isLuckyBusy() ? "busy" : "idle", d ? stations : "no link data");
+    std::fflush(stdout);
 }
 
 // ---- Bet time ----

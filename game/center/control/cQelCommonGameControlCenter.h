@@ -32,6 +32,14 @@ class cQelCommonGameControlCenter : public cQelGameControlBase {
 public:
     static constexpr s32 kNormal = 1, kEmergency = 2, kBoss = 4;
     static constexpr u32 kStations = 6, kPockets = 18;
+    // A step of the ball game that has stood this many frames (two minutes
+    // at 60 frames a second, far longer than any ball, voice or scene of a
+    // round) leaves a line in the operator's log naming what it waits for:
+    // the roulette, the mode object, the voice queue and each station's
+    // command, answer and ball count. A second line says when it went on.
+    // The bet time's own count and the wait for the director's go are not
+    // watched (their length is the operator's setting and the title's).
+    static constexpr u32 kLongWaitFrames = 7200;
 
     enum class Phase : u32 {
         Starting,  // the mode object's start, retried
@@ -180,7 +188,15 @@ private:
     void phaseLuckyDevice();
     void phaseAfterLastBall();
     void phaseResults();
+    bool isWatchedStep() const;
+    void watchStep();
+    void logWait() const;
 
     bool mModeHandedOver = false;
     u8 mResultsStarted = 0;
+    // The step being watched and for how many frames it has stood.
+    Phase mWatchedPhase = Phase::Starting;
+    Step mWatchedStep = Step::Starting;
+    u32 mStoodFrames = 0;
+    bool mWaitLogged = false;
 };

@@ -25,6 +25,7 @@
 #include "game/center/system/cQelNetwork2Center.h"
 #include "game/center/system/sQelErrorSystem.h"
 #include "game/center/testmode/sQelTestCenter.h"
+#include "game/common/QelBuild.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
@@ -619,6 +620,7 @@ void sQelSystem::stepGame(sQelErrorSystem* errors) {
             }
             if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
+            if (const QelBuild* build = QelBuild::get()) mRateWatch = cQelFrameRateWatch(static_cast<u32>(build->mFps));
             printf("sQelSystem: running\n");
             fflush(stdout);
             mState = State::Running;
@@ -687,6 +689,7 @@ void sQelSystem::runFrame() {
         memcpy(mCommon + kCommonOverrun, &mCenterData.mInspectionValue, 4);
     }
     mFrameTimerStart = now;
+    mRateWatch.frame(now, freq);
     if (mExitRequested) {
         mCountdown = static_cast<s32>(kClosingFrames);
         if (mpDataCenter) mpDataCenter->logEvent(4);

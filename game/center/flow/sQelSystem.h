@@ -19,6 +19,7 @@
 
 #include "engine/core/cSystem.h"
 #include "engine/scene/UnitLink.h"
+#include "game/center/flow/cQelFrameRateWatch.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/roulette/QelDiceMap.h"
 #include "game/center/state/QelCenterNames.h"
@@ -209,6 +210,8 @@ public:
     u8 mPcLinked[4] = {};
     u8 mPcLost[4] = {};  // a lost PC told in the log, not yet back
     u64 mFrameTimerStart = 0;
+    // The log's line when the frames run at less than half the center's rate.
+    cQelFrameRateWatch mRateWatch{60};
     f32 mVolume[kVolumes] = {};
     f32 mTitleAngle = 0.0f;
     cQelCenterRecord mCenterData;

@@ -412,6 +412,8 @@ bool cQelDataCenter::isStationState(u32 s, u8 code) const {
     return s < kStations && mpBlocks && block(s)[blk::kPhase] == code;
 }
 
+u8 cQelDataCenter::getStationState(u32 s) const { return s < kStations && mpBlocks ? block(s)[blk::kPhase] : 0; }
+
 bool cQelDataCenter::testBlockFlags(u32 s, u16 mask) const {
     return s < kStations && mpBlocks && (rd16(block(s), blk::kLinkFlags) & mask) != 0;
 }

@@ -111,6 +111,8 @@ public:
 
     // ---- Answers and station state ----
     bool isStationState(u32 s, u8 code) const;
+    // The state byte station s answered with last (0 out of range).
+    u8 getStationState(u32 s) const;
     bool testBlockFlags(u32 s, u16 mask) const;
     bool isStationBusy(u32 s) const;
     bool isPresent(u32 s) const { return s < kStations && (mpCommon[1] >> s & 1) != 0; }

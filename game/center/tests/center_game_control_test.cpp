@@ -162,6 +162,39 @@ TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
     EXPECT_EQ(devices.mCalibrations, 1);
 }
 
+// A station that never counts the boss pocket's ball holds the game after
+// it (the results wait for every station's count): the operator's log names
+// the step, the ball and that station, once, and says when the game went on.
+TEST_F(DirectorFixture, AStepThatStandsNamesItsWaitInTheLogAndWhenItWentOn) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
+    auto* game = common();
+    devices.mPockets = {0, 1};
+    ASSERT_TRUE(runUntil([&] {
+        return game->mBall == 2 && game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+            game->mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+    }));
+    devices.mPockets = {game->mHitPocket};
+    ASSERT_TRUE(runUntil([&] { return game->mStep == cQelCommonGameControlCenter::Step::DecideNextBall; }));
+    ASSERT_EQ(game->mLottery.mPocketKind, 4);
+    // ST3 misses the last ball: its count stays at 2.
+    b.blocks[152 * 2 + 3] = 2;
+    testing::internal::CaptureStdout();
+    for (u32 f = 0; f < cQelCommonGameControlCenter::kLongWaitFrames * 2; ++f) frame();
+    const std::string held = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(game->mStep, cQelCommonGameControlCenter::Step::DecideNextBall);
+    const std::string line = "cQelCommonGameControlCenter: the normal game has stood 7200 frames in phase 4, step 22, "
+                             "ball 3, pocket kind 4: roulette idle";
+    EXPECT_NE(held.find(line), std::string::npos) << held;
+    EXPECT_NE(held.find("ST2 0c/0b/3, ST3 0c/0b/2, ST4 0c/0b/3"), std::string::npos) << held;
+    EXPECT_EQ(held.find("has stood", held.find("has stood") + 1), std::string::npos) << held;  // once
+    testing::internal::CaptureStdout();
+    b.blocks[152 * 2 + 3] = 3;
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == cQelCommonGameControlCenter::Phase::Results; }));
+    const std::string on = testing::internal::GetCapturedStdout();
+    EXPECT_NE(on.find("frames in phase 4, step 22: now phase 8, step 50, ball 3"), std::string::npos) << on;
+}
+
 TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
     control.allowStart();
     ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
