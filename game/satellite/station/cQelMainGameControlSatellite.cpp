@@ -391,6 +391,7 @@ void cQelMainGameControlSatellite::endOfPlay() {
         mpSelect->setMainGameBlock(true);
     }
     if (mpChange) mpChange->setEnabled(false);
+    requestEndOfPlayCheck();
 }
 
 void cQelMainGameControlSatellite::tail() {
@@ -1172,6 +1173,11 @@ void cQelMainGameControlSatellite::setHopperPayoutAllowed(bool on) {
     mHopperAllowed = on;
     if (sQelSatelliteMechaInterface* mecha = sQelSerial::findMechaInterface(); mecha && mStation >= 0)
         mecha->setPayoutMode(static_cast<u32>(mStation), on ? 1 : 0);
+}
+
+void cQelMainGameControlSatellite::requestEndOfPlayCheck() {
+    if (sQelSatelliteMechaInterface* mecha = sQelSerial::findMechaInterface(); mecha && mStation >= 0)
+        mecha->requestEndOfPlayCheck(static_cast<u32>(mStation));
 }
 
 void cQelMainGameControlSatellite::setLamp(s32 pattern, s32 following) {

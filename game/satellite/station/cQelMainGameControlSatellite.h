@@ -104,6 +104,10 @@ protected:
     virtual void setLamp(s32 pattern, s32 following);
     // The seat's hopper payout mode, kept by the mechanics.
     virtual void setHopperPayoutAllowed(bool on);
+    // The seat's end-of-play check, done by the mechanics: the attendant
+    // called when the free credit has reached the credit limit, and the
+    // medal selector's fault looked at.
+    virtual void requestEndOfPlayCheck();
     virtual void markRoundStart() {}
     virtual void showBetButtons();
     virtual void hideBetButtons();

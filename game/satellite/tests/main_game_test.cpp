@@ -25,7 +25,9 @@ public:
     }
     void setFullScreenArea(bool on) override { mFullScreen = on; }
     void setUnitGroup(bool) override {}
+    void requestEndOfPlayCheck() override { ++mEndOfPlayChecks; }
     std::vector<s32> mLamps;
+    u32 mEndOfPlayChecks = 0;
     std::vector<s32> mFollowing;  // the pattern after each one-shot (-1 none)
     bool mFullScreen = false;
 };
@@ -104,10 +106,13 @@ TEST_F(MainGame, ARoundEndsAtTheFirstBallInPocketFourAndHandsOver) {
     EXPECT_EQ(main.getLastPocket(), 4);
     EXPECT_EQ(std::count(main.mLamps.begin(), main.mLamps.end(), 6), 1);
     ASSERT_TRUE(until([&] { return at(3, 21); }));
+    EXPECT_EQ(main.mEndOfPlayChecks, 0u);
     code(24);
     ASSERT_TRUE(until([&] { return at(8, 49); }));
     EXPECT_EQ(phase(), 23);
     EXPECT_TRUE(main.isEnding());
+    // The seat's end-of-play check, once.
+    EXPECT_EQ(main.mEndOfPlayChecks, 1u);
     EXPECT_EQ(main.mLamps.back(), 12);  // no win
     code(25);
     ASSERT_TRUE(until([&] { return at(9, 53); }));

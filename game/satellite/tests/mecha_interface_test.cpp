@@ -387,6 +387,33 @@ TEST_F(MechaInterface, CreditAboveTheMaximumPayoutPaysTheMaximumAndCallsTheAtten
     EXPECT_TRUE(data[0]->testLinkFlag(0x40));
 }
 
+// The station's end-of-play check: the attendant is called for a seat whose
+// free credit has reached the credit limit (not below it), and a medal
+// selector's fault that the board reports is latched only by a check.
+TEST_F(MechaInterface, TheEndOfPlayCheckCallsTheAttendantAtTheCreditLimitAndLatchesTheMedalSelectorsFault) {
+    wr32(common.getSettingsBlock(), set::kCreditLimit, 500);
+    run();
+    data[0]->addCredit(499);
+    mecha.requestEndOfPlayCheck(0);
+    frame();
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), cQelSatelliteMechaAttendant::KIND_NONE);
+    data[0]->addCredit(1);
+    frame();
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), cQelSatelliteMechaAttendant::KIND_NONE) << "only at a check";
+    mecha.requestEndOfPlayCheck(0);
+    frame();
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), cQelSatelliteMechaAttendant::KIND_CREDIT_LIMIT);
+    EXPECT_TRUE(control[0].isHeldForAttendant());
+
+    board("ST:0,0,2\n");  // seat 1's medal selector at fault
+    frame(2);
+    EXPECT_EQ(driver().getMedalError(1), 0);
+    mecha.requestEndOfPlayCheck(1);
+    frame(2);
+    EXPECT_NE(driver().getMedalError(1), 0);
+    EXPECT_EQ(mecha.getAttendant(1)->getKind(), cQelSatelliteMechaAttendant::KIND_NONE);
+}
+
 TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHopperStaysIdle) {
     common.getSettingsBlock()[set::kBit3] = 1;
     run();
