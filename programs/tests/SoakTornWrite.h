@@ -29,6 +29,37 @@ struct TornWrite {
     bool whole = false;  // the cut came after the save's last byte
 };
 
+// A little-endian field of a bank.
+inline uint64_t storeLe(const uint8_t* p, uint32_t offset, uint32_t size) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < size; ++i) v |= uint64_t(p[offset + i]) << (8 * i);
+    return v;
+}
+// The store's newest sealed bank (-1 when none), with its time stamp and
+// save counter.
+inline int newestSealedBank(const std::vector<uint8_t>& image, int64_t* stampOut, uint8_t* counterOut) {
+    using namespace qelBackupLayout;
+    int newest = -1;
+    int64_t newestStamp = 0;
+    uint8_t newestCounter = 0;
+    for (uint32_t b = 0; b < kBanks; ++b) {
+        const uint8_t* bank = image.data() + b * kBankSize;
+        const uint32_t version = uint32_t(storeLe(bank, 0, 4));
+        if (version != kVersion170116 || crc32(bank, kCrcOffset, version) != storeLe(bank, kCrcOffset, 4)) continue;
+        const int64_t stamp = int64_t(storeLe(bank, kStampOffset, 8));
+        const uint8_t counter = bank[kCounterOffset];
+        if (stamp <= 0 && counter == 0) continue;
+        if (newest < 0 || stamp > newestStamp || (stamp == newestStamp && counter > newestCounter)) {
+            newest = int(b);
+            newestStamp = stamp;
+            newestCounter = counter;
+        }
+    }
+    *stampOut = newestStamp;
+    *counterOut = newestCounter;
+    return newest;
+}
+
 // Tears the store at `path` (its program not running) at byte `cut` of the
 // bank after the newest; false, with the reason, when the store cannot be
 // read or written or holds no sealed bank.
@@ -38,11 +69,6 @@ inline bool tearNextBank(const std::string& path, uint32_t cut, TornWrite* out, 
         if (why) *why = text;
         return false;
     };
-    const auto le = [](const uint8_t* p, uint32_t offset, uint32_t size) {
-        uint64_t v = 0;
-        for (uint32_t i = 0; i < size; ++i) v |= uint64_t(p[offset + i]) << (8 * i);
-        return v;
-    };
     std::vector<uint8_t> image(kBanks * kBankSize);
     FILE* f = fopen(path.c_str(), "r+b");
     if (!f) return fail("no backup store at " + path);
@@ -50,22 +76,9 @@ inline bool tearNextBank(const std::string& path, uint32_t cut, TornWrite* out, 
         fclose(f);
         return fail("the backup store is short");
     }
-    int newest = -1;
     int64_t newestStamp = 0;
     uint8_t newestCounter = 0;
-    for (uint32_t b = 0; b < kBanks; ++b) {
-        const uint8_t* bank = image.data() + b * kBankSize;
-        const uint32_t version = uint32_t(le(bank, 0, 4));
-        if (version != kVersion170116 || crc32(bank, kCrcOffset, version) != le(bank, kCrcOffset, 4)) continue;
-        const int64_t stamp = int64_t(le(bank, kStampOffset, 8));
-        const uint8_t counter = bank[kCounterOffset];
-        if (stamp <= 0 && counter == 0) continue;
-        if (newest < 0 || stamp > newestStamp || (stamp == newestStamp && counter > newestCounter)) {
-            newest = int(b);
-            newestStamp = stamp;
-            newestCounter = counter;
-        }
-    }
+    const int newest = newestSealedBank(image, &newestStamp, &newestCounter);
     if (newest < 0) {
         fclose(f);
         return fail("the backup store holds no sealed bank");
@@ -108,27 +121,9 @@ inline uint32_t lowerMaxPayout(const std::string& path, std::string* why) {
         fclose(f);
         return fail("the backup store is short");
     }
-    const auto le = [](const uint8_t* p, uint32_t offset, uint32_t size) {
-        uint64_t v = 0;
-        for (uint32_t i = 0; i < size; ++i) v |= uint64_t(p[offset + i]) << (8 * i);
-        return v;
-    };
-    int newest = -1;
     int64_t newestStamp = 0;
     uint8_t newestCounter = 0;
-    for (uint32_t b = 0; b < kBanks; ++b) {
-        const uint8_t* bank = image.data() + b * kBankSize;
-        const uint32_t version = uint32_t(le(bank, 0, 4));
-        if (version != kVersion170116 || crc32(bank, kCrcOffset, version) != le(bank, kCrcOffset, 4)) continue;
-        const int64_t stamp = int64_t(le(bank, kStampOffset, 8));
-        const uint8_t counter = bank[kCounterOffset];
-        if (stamp <= 0 && counter == 0) continue;
-        if (newest < 0 || stamp > newestStamp || (stamp == newestStamp && counter > newestCounter)) {
-            newest = int(b);
-            newestStamp = stamp;
-            newestCounter = counter;
-        }
-    }
+    const int newest = newestSealedBank(image, &newestStamp, &newestCounter);
     if (newest < 0) {
         fclose(f);
         return fail("the backup store holds no sealed bank");
