@@ -60,6 +60,27 @@ inline int newestSealedBank(const std::vector<uint8_t>& image, int64_t* stampOut
     return newest;
 }
 
+// The store at `path` read whole and left open for writing, with its newest
+// sealed bank; -1, the file closed and the reason given, otherwise.
+inline int openNewestBank(const std::string& path, std::vector<uint8_t>* image, FILE** file, int64_t* stamp,
+                          uint8_t* counter, std::string* why) {
+    using namespace qelBackupLayout;
+    image->assign(kBanks * kBankSize, 0);
+    FILE* f = fopen(path.c_str(), "r+b");
+    if (!f) return *why = "no backup store at " + path, -1;
+    if (fread(image->data(), 1, image->size(), f) != image->size()) {
+        fclose(f);
+        return *why = "the backup store is short", -1;
+    }
+    const int newest = newestSealedBank(*image, stamp, counter);
+    if (newest < 0) {
+        fclose(f);
+        return *why = "the backup store holds no sealed bank", -1;
+    }
+    *file = f;
+    return newest;
+}
+
 // Tears the store at `path` (its program not running) at byte `cut` of the
 // bank after the newest; false, with the reason, when the store cannot be
 // read or written or holds no sealed bank.
@@ -69,20 +90,13 @@ inline bool tearNextBank(const std::string& path, uint32_t cut, TornWrite* out, 
         if (why) *why = text;
         return false;
     };
-    std::vector<uint8_t> image(kBanks * kBankSize);
-    FILE* f = fopen(path.c_str(), "r+b");
-    if (!f) return fail("no backup store at " + path);
-    if (fread(image.data(), 1, image.size(), f) != image.size()) {
-        fclose(f);
-        return fail("the backup store is short");
-    }
+    std::vector<uint8_t> image;
+    FILE* f = nullptr;
     int64_t newestStamp = 0;
     uint8_t newestCounter = 0;
-    const int newest = newestSealedBank(image, &newestStamp, &newestCounter);
-    if (newest < 0) {
-        fclose(f);
-        return fail("the backup store holds no sealed bank");
-    }
+    std::string failed;
+    const int newest = openNewestBank(path, &image, &f, &newestStamp, &newestCounter, &failed);
+    if (newest < 0) return fail(failed);
     std::vector<uint8_t> save(image.begin() + newest * int(kBankSize), image.begin() + (newest + 1) * int(kBankSize));
     save[kCounterOffset] = uint8_t(newestCounter + 1);
     for (uint32_t i = 0; i < 8; ++i) save[kStampOffset + i] = uint8_t(uint64_t(newestStamp + 1) >> (8 * i));
@@ -114,20 +128,13 @@ inline uint32_t lowerMaxPayout(const std::string& path, std::string* why) {
         if (why) *why = text;
         return 0u;
     };
-    std::vector<uint8_t> image(kBanks * kBankSize);
-    FILE* f = fopen(path.c_str(), "r+b");
-    if (!f) return fail("no backup store at " + path);
-    if (fread(image.data(), 1, image.size(), f) != image.size()) {
-        fclose(f);
-        return fail("the backup store is short");
-    }
+    std::vector<uint8_t> image;
+    FILE* f = nullptr;
     int64_t newestStamp = 0;
     uint8_t newestCounter = 0;
-    const int newest = newestSealedBank(image, &newestStamp, &newestCounter);
-    if (newest < 0) {
-        fclose(f);
-        return fail("the backup store holds no sealed bank");
-    }
+    std::string failed;
+    const int newest = openNewestBank(path, &image, &f, &newestStamp, &newestCounter, &failed);
+    if (newest < 0) return fail(failed);
     uint8_t* bank = image.data() + uint32_t(newest) * kBankSize;
     uint8_t* word = bank + kDataOffset + kSystemWord;
     word[0] = uint8_t((word[0] & ~0x60u) | 0x10u);
