@@ -109,6 +109,10 @@ constexpr const char* kAttendantCallLine = ": attendant call";
 constexpr const char* kByHandLine = " medals paid by hand, credit ";
 // Medals a player puts in above the maximum payout for the attendant's call.
 constexpr uint64_t kAboveMaxPayout = 5;
+// The batches put in at most to bring a seat above the maximum payout (one
+// more each time the board returned some because the seat closed its
+// selector meanwhile).
+constexpr uint32_t kAttendantBatches = 5;
 // Presses of TEST before an attendant call counts as not confirmed.
 constexpr uint32_t kAttendantPresses = 10;
 // Medals a coin exchanges for (the cabinet's default settings).
@@ -1227,25 +1231,38 @@ private:
             mDirty.insert({n, seat});
             const std::string where = std::to_string(n) + " " + std::to_string(seat);
             if (!aboveMaxPayout(center.credit[st])) {
-                command("medal " + where + " " + std::to_string(mMaxPayout + kAboveMaxPayout - center.credit[st]));
-                // The bound starts again with each batch the credit takes
-                // (the medals put in end it).
+                // The medals go in while the seat's selector is open; what
+                // the board returned because the seat closed it meanwhile
+                // (a dice turn, a network error shown) goes in again once it
+                // opens. The bound starts again with each batch the credit
+                // takes (the medals put in end it).
                 bool above = false;
-                while (!above && mFaults.empty()) {
-                    const uint32_t from = center.credit[st];
-                    within(
-                        [&] {
-                            read();
-                            if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
-                            above = aboveMaxPayout(center.credit[st]);
-                            return above || center.credit[st] > from;
-                        },
-                        60000, std::chrono::milliseconds(50));
-                    if (!above && center.credit[st] <= from) break;
+                for (uint32_t batch = 0; !above && mFaults.empty() && batch < kAttendantBatches; ++batch) {
+                    if (!within([&] { return mCabinet.boards().counts(n, seat).medalSelectorOpen; }, 300000,
+                                std::chrono::milliseconds(50), int(n)))
+                        break;
+                    const uint64_t rejected = mCabinet.boards().counts(n, seat).medalsRejected;
+                    command("medal " + where + " " + std::to_string(mMaxPayout + kAboveMaxPayout - center.credit[st]));
+                    while (!above && mFaults.empty()) {
+                        const uint32_t from = center.credit[st];
+                        within(
+                            [&] {
+                                read();
+                                if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
+                                above = aboveMaxPayout(center.credit[st]);
+                                return above || center.credit[st] > from;
+                            },
+                            60000, std::chrono::milliseconds(50));
+                        if (!above && center.credit[st] <= from) break;
+                    }
+                    if (mCabinet.boards().counts(n, seat).medalsRejected == rejected) break;
                 }
                 if (!above) {
                     fault("ST" + std::to_string(st + 1) + "'s credit did not rise above the maximum payout (" +
-                          std::to_string(center.credit[st]) + ")");
+                          std::to_string(center.credit[st]) + "; its medal selector " +
+                          (mCabinet.boards().counts(n, seat).medalSelectorOpen ? "open" : "closed") + ", " +
+                          std::to_string(mCabinet.boards().counts(n, seat).medalsRejected) +
+                          " medals returned by its board)");
                     return;
                 }
             }
