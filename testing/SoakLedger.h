@@ -12,7 +12,10 @@
 //    paid out + bet - won (ledgerBalances).
 // The satellites' side is read from their output: the mechanics line
 // "mechanics board: seat S: N medals in, credit C", and at each start the
-// line "mechanics board: seat S: credit C from the center, ...". A program
+// line "mechanics board: seat S: credit C from the center, ..."; the
+// hopper's and the attendant's lines of the seat ("paying out N medals",
+// "N medals paid out, credit C", "N medals paid by hand, credit C") say
+// that something else moved its credit. A program
 // killed before the center stored a batch it counted has that batch counted
 // again by its successor (the board repeats it): the start's credit tells
 // how much of what the dead program counted the center never stored, and
@@ -142,6 +145,16 @@ private:
         const unsigned long seat = strtoul(p, &end, 10);
         if (end == p || seat >= kSeats || end[0] != ':' || end[1] != ' ') return;
         p = end + 2;
+        // The hopper moves the credit on its own as well (a payout the
+        // board held resumes at a new start without a press), and the
+        // attendant's payout by hand: the next batch starts the chain anew.
+        static const char kPaying[] = "paying out ";
+        if (strncmp(p, kPaying, sizeof kPaying - 1) == 0 ||
+            line.find(" medals paid out, credit ") != std::string::npos ||
+            line.find(" medals paid by hand, credit ") != std::string::npos) {
+            seatOf(satellite, uint32_t(seat)).touched = true;
+            return;
+        }
         static const char kRestored[] = "credit ";
         if (strncmp(p, kRestored, sizeof kRestored - 1) == 0) {
             readRestore(satellite, uint32_t(seat), p + sizeof kRestored - 1);

@@ -164,37 +164,48 @@ TEST(SoakLedger, AStartsCreditFromTheCenterTakesBackWhatTheDeadProgramCountedUns
     struct Case {
         const char* why;
         bool touched;  // something else moved the credit before the kill
+        const char* paid;  // the dead program's hopper lines after its batches
         const char* start;  // the new program's output
         uint64_t board;  // what the board took in the end
         bool balanced;
     };
     const Case cases[] = {
-        {"the last batch not stored, counted again", false,
+        {"the last batch not stored, counted again", false, "",
          "mechanics board: seat 0: credit 5 from the center, medal batch 5\n"
          "mechanics board: seat 0: 4 medals in, credit 9\n",
          9, true},
-        {"every batch stored", false, "mechanics board: seat 0: credit 9 from the center, medal batch 4\n", 9, true},
-        {"stored, and counted again all the same", false,
+        {"every batch stored", false, "", "mechanics board: seat 0: credit 9 from the center, medal batch 4\n", 9,
+         true},
+        {"stored, and counted again all the same", false, "",
          "mechanics board: seat 0: credit 9 from the center, medal batch 4\n"
          "mechanics board: seat 0: 4 medals in, credit 13\n",
          9, false},
-        {"touched: a bound until the quiet point", true,
+        {"touched: a bound until the quiet point", true, "",
          "mechanics board: seat 0: credit 2 from the center, medal batch 5\n"
          "mechanics board: seat 0: 4 medals in, credit 6\n",
          9, true},
+        // A payout the board held, resumed by the dead program without a
+        // press: the medal it paid is not a batch left unstored.
+        {"the hopper paid before the kill: a bound until the quiet point", false,
+         "mechanics board: seat 0: paying out 1 medals\nmechanics board: seat 0: 1 medals paid out, credit 8\n",
+         "mechanics board: seat 0: credit 8 from the center, medal batch 4\n", 9, true},
     };
     for (const Case& c : cases) {
         soak::SoakLedger ledger;
         ledger.readOutput(
-            1, 0, "mechanics board: seat 0: 5 medals in, credit 5\nmechanics board: seat 0: 4 medals in, credit 9\n");
+            1, 0,
+            std::string(
+                "mechanics board: seat 0: 5 medals in, credit 5\nmechanics board: seat 0: 4 medals in, credit 9\n") +
+                c.paid);
         if (c.touched) ledger.touch(1, 0);
         ledger.readOutput(1, 1, c.start);
         std::string why;
         EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced) << c.why << ": " << why;
         EXPECT_TRUE(ledger.faults().empty()) << c.why << ": " << ledger.faults()[0];
-        EXPECT_EQ(ledger.countUncertain(1, 0), c.touched) << c.why;
+        EXPECT_EQ(ledger.countUncertain(1, 0), c.touched || c.paid[0] != 0) << c.why;
         ledger.settleCount(1, 0, c.board);
-        EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced || c.touched) << c.why;
+        EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced || c.touched || c.paid[0])
+            << c.why;
     }
 }
 
