@@ -950,12 +950,23 @@ private:
                 ++mKills;
                 ++mCenterRestarts;
                 if (!mCrashes) mPowerCuts += kSatellites;
-                for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
-                    const bool ok = p == soak::SoakCabinet::kCenter
-                        ? mCabinet.kill(p) && lowerMaxPayout() && mCabinet.startAgain(p)
-                        : mCrashes ? mCabinet.restart(p)
-                                   : mCabinet.powerCutSatellite(p);
-                    if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
+                {
+                    // The operator lowers it with no program of the old
+                    // cabinet running, so that no satellite of it, still on
+                    // the link while the center comes back, can carry the
+                    // settings it held into the center's records: the center
+                    // then starts after its satellites.
+                    const bool lowering = mMaxPayout == 0;
+                    for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
+                        const bool ok = p == soak::SoakCabinet::kCenter
+                            ? mCabinet.kill(p) && (lowering || mCabinet.startAgain(p))
+                            : mCrashes ? mCabinet.restart(p)
+                                       : mCabinet.powerCutSatellite(p);
+                        if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
+                    }
+                    if (lowering && mFaults.empty() &&
+                        !(lowerMaxPayout() && mCabinet.startAgain(soak::SoakCabinet::kCenter)))
+                        fault("cannot kill and start " + soak::SoakCabinet::name(soak::SoakCabinet::kCenter));
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 mPlay.centerRestarted();
