@@ -75,6 +75,9 @@ struct BetArea {
 constexpr uint32_t kSlots = 3;
 constexpr BetArea kBetAreas[kSlots] = {{50400, 62500}, {111100, 51500}, {111100, 68300}};
 constexpr const char* kViewsLine = ": main view slot ";
+// The cash entry panel's "Lend medals" button, which lends a seat's coins
+// as medals.
+constexpr BetArea kLendArea = {12800, 47200};
 constexpr uint32_t kBetTouches = 4;
 // What a touch of a slot's normal bet stakes (the station's bet step, as
 // the settings give it; the run touches nothing that changes it): a seat
@@ -298,7 +301,8 @@ public:
             " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
             std::to_string(mBetsBeside) + " with a bet of the other station meanwhile, " + std::to_string(mBetsMoved) +
             " taken on the slot a view change brought under the touch; " + std::to_string(mBetsStaked) +
-            " seats left alone with a stake in play; " + std::to_string(stationLines(kViewsLine)) +
+            " seats left alone with a stake in play; " + std::to_string(mCoinLends) +
+            " seats' coins lent as medals for the last rounds' stakes; " + std::to_string(stationLines(kViewsLine)) +
             " view changes logged by the stations), " + std::to_string(mKillsWithStakes) +
             " center kills with a stake on a slot, the last " + std::to_string(mPlayOutRounds) + " rounds settled in " +
             std::to_string(mPlayOutFrames) + " board frames with " + std::to_string(mPlayOutBalls) + " balls chosen, " +
@@ -597,7 +601,11 @@ private:
             for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
                 for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {
                     const uint32_t st = 2 * (n - 1) + seat;
-                    if (center.credit[st] < kStake || !mayPayOut(st, center)) continue;
+                    if (center.credit[st] < kStake || mPlay.of(st).inPlay() != 0) continue;
+                    // A seat whose coins wait for their exchange lends them
+                    // as medals first, as its player would, so that a long
+                    // seed whose every seat has taken coins still bets.
+                    if (!mayPayOut(st, center) && !(inMainGame(n, seat) && lendCoins(n, seat, &center))) continue;
                     any = true;
                     if (!inMainGame(n, seat)) continue;
                     // The middle slot: its game is the one the last round's
@@ -612,6 +620,35 @@ private:
             }
             mCabinet.boards().waitFrames(30);
         }
+    }
+
+    // A touch on the cash entry panel's "Lend medals" button, until the
+    // center's records hold every coin of the seat exchanged (a few
+    // touches: the panel comes up with the coins); `center` is read again.
+    bool lendCoins(uint32_t n, uint32_t seat, soak::CenterCredits* center) {
+        const uint32_t st = 2 * (n - 1) + seat;
+        const auto exchanged = [&] {
+            return soak::SoakCenterRecord::read(centerStore(), center, nullptr) &&
+                center->coinsIn[st] <= center->coinsToCredit[st] + center->coinsToStake[st];
+        };
+        platform::automation::TouchCommand touch;
+        touch.mScreen = "ST" + std::to_string(st + 1);
+        touch.mX100 = kLendArea.x100;
+        touch.mY100 = kLendArea.y100;
+        mDirty.insert({n, seat});
+        for (uint32_t i = 0; i < kBetTouches && mFaults.empty(); ++i) {
+            std::string why;
+            touch.mAction = platform::automation::TOUCH_DOWN;
+            if (!mCabinet.touch(n, touch, &why)) return false;
+            mCabinet.boards().waitFrames(3);
+            touch.mAction = platform::automation::TOUCH_UP;
+            if (!mCabinet.touch(n, touch, &why)) return false;
+            if (testing_wait::eventually(exchanged, 3000, std::chrono::milliseconds(50))) {
+                ++mCoinLends;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The station's last game line of its satellite's current start is its
@@ -1646,6 +1683,7 @@ private:
     std::map<uint32_t, uint64_t> mTouchStakes;  // by station: the medals the run's touches staked
     uint32_t mSlotTries[kSlots] = {};  // bets tried, by slot
     uint32_t mSlotBets[kSlots] = {};  // bets the stations took, by slot
+    uint32_t mCoinLends = 0;  // coins lent as medals by a touch, for a stake
     uint32_t mBetsMoved = 0;  // taken on another slot than tried: a view change came between
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
