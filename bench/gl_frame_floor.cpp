@@ -1,8 +1,9 @@
 // What a program frame's passes cost on llvmpipe at their least: the same
 // targets, sizes, clears, image copies and draws (by count and by the
 // samples each writes) as one frame of the program's busiest screen, each
-// draw with the cheapest program of its kind: a screen pass (composite,
-// reduction, a display copy that is shaded) reads its one source texel; a
+// draw with the cheapest program of its kind: a screen pass (the frames'
+// screen passes are the scenes' composites) reads its one source texel,
+// unfiltered as the composite reads it texel for texel; a
 // display copy of an image of the back buffer's size and format is an
 // image copy, as the renderer makes it; a blended pass
 // (GUI, screen fade, primitive) writes one constant colour through its
@@ -189,7 +190,9 @@ void floorFrame(benchmark::State& state, const Step (&steps)[N], double frameSec
     DepthStencilState* noDepth = nullptr;
     device->createDepthStencilState(dd, &noDepth);
     SamplerState* sampler = nullptr;
-    device->createSamplerState(SamplerDesc{}, &sampler);
+    SamplerDesc nearest;
+    nearest.filter = 0;
+    device->createSamplerState(nearest, &sampler);
     for (Object* o :
          std::initializer_list<Object*>{vs, screen, flat, blend, opaque, raster, depthTest, noDepth, sampler})
         own(o);

@@ -18,6 +18,10 @@
 // them (samples, blend factors, colour mask, scissor). Slow: for a few
 // frames of a screen.
 //
+// With GL_PROFILE_SEQUENCE=N, the calls of window N are also written in the
+// order they were made, one a line with their time (and "unchanged" where
+// compared so), to <GL_PROFILE_OUT>.<N>.seq.txt: which pass feeds which.
+//
 // The rows of every GL_PROFILE_FLUSHES (default 60) calls of glFlush (the
 // GL back end flushes once per present of a headless swap chain: a
 // two-display frame is two) go to <GL_PROFILE_OUT>.<window>.txt, largest
@@ -71,7 +75,31 @@ struct Profile {
     int window = 0;
     GLuint query = 0;
     double windowStart = 0.0;
+    FILE* sequence = nullptr;
 };
+
+// The window whose calls are written in order, or -1.
+int sequenceWindow() {
+    static const int n = [] {
+        const char* text = getenv("GL_PROFILE_SEQUENCE");
+        return text ? atoi(text) : -1;
+    }();
+    return n;
+}
+
+Profile& profile();
+
+FILE* sequenceFile() {
+    Profile& p = profile();
+    if (p.window != sequenceWindow()) return nullptr;
+    if (!p.sequence) {
+        const char* out = getenv("GL_PROFILE_OUT");
+        char suffix[40];
+        snprintf(suffix, sizeof suffix, ".%03d.seq.txt", p.window);
+        p.sequence = fopen(((out ? out : "/tmp/gl_draw_profile") + std::string(suffix)).c_str(), "w");
+    }
+    return p.sequence;
+}
 
 Profile& profile() {
     static Profile p;
@@ -163,9 +191,11 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
         glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
         r.samples += n;
     }
+    bool same = false;
     if (!before.empty()) {
         ++r.compared;
-        if (targetTexels() == before) {
+        same = targetTexels() == before;
+        if (same) {
             ++r.unchanged;
             GLuint64 n = 0;
             if (!running) glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
@@ -188,6 +218,8 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
                 }
         }
     }
+    if (FILE* f = sequenceFile())
+        fprintf(f, "%9.3f ms%s  %s\n", (end - begin) * 1000.0, same ? " unchanged" : "", row.c_str());
 }
 
 // The texels of the draw's first colour target inside the viewport, as
@@ -364,9 +396,14 @@ void glFlush() {
     }();
     call();
     Profile& p = profile();
+    if (FILE* f = sequenceFile()) fprintf(f, "flush %llu\n", p.flushes + 1);
     if (p.windowStart == 0.0) p.windowStart = seconds();
     if (static_cast<long>(++p.flushes) < every) return;
     writeWindow();
+    if (p.sequence) {
+        fclose(p.sequence);
+        p.sequence = nullptr;
+    }
     p.rows.clear();
     p.flushes = 0;
     ++p.window;

@@ -1,7 +1,9 @@
 #include "game/common/sQelMain.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -112,6 +114,7 @@ void sQelMain::construct() {
         }
         operate(i, QelOp::AfterCreate);
     }
+    mFrameLog = QelFrameLog(QelFrameLog::periodOf(getenv("QEL_FRAME_LOG")));
     // The line a supervisor waits for.
     printf("sQelMain: running at %.0f frames a second\n", static_cast<double>(mFps));
     fflush(stdout);
@@ -161,6 +164,18 @@ bool sQelMain::operate(u32 index, QelOp op) {
     if (row.mKind == QelSystemRow::SELF) {
         if (op != QelOp::WaitFrame) return false;
         waitFrame();
+        if (mFrameLog.isOn()) {
+            timespec wall{}, cpu{};
+            clock_gettime(CLOCK_MONOTONIC, &wall);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            char line[160];
+            if (mFrameLog.frame(static_cast<f64>(wall.tv_sec) + static_cast<f64>(wall.tv_nsec) * 1e-9,
+                                static_cast<f64>(cpu.tv_sec) + static_cast<f64>(cpu.tv_nsec) * 1e-9, line,
+                                sizeof line)) {
+                printf("sQelMain: %s\n", line);
+                fflush(stdout);
+            }
+        }
         return true;
     }
     cSystem* system = mpSystems[index];

@@ -10,6 +10,7 @@
 // of their own.
 
 #include "engine/app/sMain.h"
+#include "game/common/QelFrameLog.h"
 #include "game/common/QelSystemTable.h"
 
 struct QelBuild;
@@ -93,5 +94,7 @@ private:
     const QelBuild* mpBuild = nullptr;
     bool mDebugger = false;
     bool mCorrect = false;
+    // The frame count on the standard output when QEL_FRAME_LOG asks.
+    QelFrameLog mFrameLog{0};
     cSystem* mpSystems[kMaxRows] = {};
 };
