@@ -456,11 +456,12 @@ protected:
 
     // A state that passes within a moment of the line that names it: its
     // window pictured as fast as it can be, as a camera's burst would, from
-    // now on for `boundMs`, and the picture kept that shows most of the
-    // colour `shows` tells (the state's panels fully open). Such a picture
-    // is never at rest, and is not compared with the gallery's.
-    template <class Shows>
-    bool burst(const char* folder, const char* name, int boundMs, Shows shows) {
+    // now on for `boundMs` or until `passed` holds, and the picture kept
+    // that shows most of what `shows` counts (the state's panels fully
+    // open). Such a picture is never at rest, and is not compared with the
+    // gallery's.
+    template <class Shows, class Passed>
+    bool burst(const char* folder, const char* name, int boundMs, Shows shows, Passed passed) {
         const State* s = stateNamed(folder, name);
         if (!s) {
             ADD_FAILURE() << "the gallery has no state " << folder << "/" << name;
@@ -468,17 +469,20 @@ protected:
         }
         testing_image::Image best;
         uint32_t most = 0, frames = 0;
+        // The window found once: each picture is then one read of it.
+        unsigned long window = 0;
         until(
             [&] {
+                if (!window) window = windowOf(*s->window);
                 testing_image::Image now;
-                if (!pictureOf(*s->window, &now)) return false;
+                if (!window || !x.picture(window, &now.width, &now.height, &now.rgba)) return false;
                 ++frames;
                 const uint32_t n = shows(now);
                 if (best.rgba.empty() || n > most) {
                     most = n;
                     best = std::move(now);
                 }
-                return false;
+                return passed();
             },
             boundMs, std::chrono::milliseconds(0));
         if (best.rgba.empty()) {
@@ -1037,7 +1041,11 @@ protected:
             if (found == std::string::npos) continue;
             mark = found;
             if (p.burst) {
-                burst("center", p.shot, p.restMs, jackpotPanels);
+                // Until the next phase begins: its own notices are alike.
+                const std::string next =
+                    i + 1 < std::size(kPhases) ? std::string("cQelJpCenter: ") + kPhases[i + 1].phase + "\n" : "";
+                burst("center", p.shot, p.restMs, jackpotPanels,
+                      [&] { return !next.empty() && centerSays(next, found); });
                 continue;
             }
             until([] { return false; }, p.settleMs);
