@@ -1019,10 +1019,12 @@ protected:
             int settleMs, restMs;
             // The JACKPOT! notice shows for as long as the jackpot's sound
             // plays, its first second or so: a few frames of the windowed
-            // cabinet, passed before a settled picture would be taken. It is
-            // caught in a burst from its line on (restMs its length).
+            // cabinet, passed before a settled picture would be taken; the
+            // title its three seconds, on a cabinet that draws its sixty
+            // frames a second passed too. Each is caught in a burst from its
+            // line on (restMs its length).
             bool burst = false;
-        } kPhases[] = {{"title", "jackpot_title", 1500, 4000},
+        } kPhases[] = {{"title", "jackpot_title", 0, 6000, true},
                        {"the stations called", "jackpot_call", 3000, 6000},
                        {"the stations' levels", "jackpot_levels", 3000, 6000},
                        {"start", "jackpot_start", 500, 3000},
