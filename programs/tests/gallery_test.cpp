@@ -451,6 +451,51 @@ protected:
             std::printf("gallery: %s/%s: no picture of its window\n", folder, name);
             return false;
         }
+        return keep(folder, name, p, rested);
+    }
+
+    // A state that passes within a moment of the line that names it: its
+    // window pictured as fast as it can be, as a camera's burst would, from
+    // now on for `boundMs` or until `passed` holds, and the picture kept
+    // that shows most of what `shows` counts (the state's panels fully
+    // open). Such a picture is never at rest, and is not compared with the
+    // gallery's.
+    template <class Shows, class Passed>
+    bool burst(const char* folder, const char* name, int boundMs, Shows shows, Passed passed) {
+        const State* s = stateNamed(folder, name);
+        if (!s) {
+            ADD_FAILURE() << "the gallery has no state " << folder << "/" << name;
+            return false;
+        }
+        testing_image::Image best;
+        uint32_t most = 0, frames = 0;
+        // The window found once: each picture is then one read of it.
+        unsigned long window = 0;
+        until(
+            [&] {
+                if (!window) window = windowOf(*s->window);
+                testing_image::Image now;
+                if (!window || !x.picture(window, &now.width, &now.height, &now.rgba)) return false;
+                ++frames;
+                const uint32_t n = shows(now);
+                if (best.rgba.empty() || n > most) {
+                    most = n;
+                    best = std::move(now);
+                }
+                return passed();
+            },
+            boundMs, std::chrono::milliseconds(0));
+        if (best.rgba.empty()) {
+            std::printf("gallery: %s/%s: no picture of its window\n", folder, name);
+            return false;
+        }
+        std::printf("gallery: %s/%s: the best of %u pictures\n", folder, name, frames);
+        return keep(folder, name, best, false);
+    }
+
+    // A state's picture: written to the gallery, or compared with its
+    // picture there when it was at rest.
+    bool keep(const char* folder, const char* name, const testing_image::Image& p, bool rested) {
         const std::string file = std::string(folder) + "/" + name + ".png";
         if (!mOut.empty()) {
             EXPECT_TRUE(testing_image::writePng(mOut + "/" + file, p)) << file;
@@ -929,7 +974,8 @@ protected:
     // chance"): where it next names `phase` from `from` on, or npos once
     // the challenge has ended (the log names the next game) or the bound
     // has passed.
-    size_t jackpotPhase(const std::string& phase, size_t from, int boundMs) {
+    size_t jackpotPhase(const std::string& phase, size_t from, int boundMs,
+                        std::chrono::microseconds step = std::chrono::milliseconds(250)) {
         size_t at = std::string::npos;
         until(
             [&] {
@@ -937,8 +983,19 @@ protected:
                 at = log.find("cQelJpCenter: " + phase + "\n", from);
                 return at != std::string::npos || log.find(kGameLine, from + 1) != std::string::npos;
             },
-            boundMs);
+            boundMs, step);
         return at;
+    }
+    // The pixels of a picture in the jackpot's panel colour (150, 120, 30 in
+    // the layouts, about 200, 181, 96 as drawn), one in 16 looked at.
+    static uint32_t jackpotPanels(const testing_image::Image& p) {
+        uint32_t n = 0;
+        for (uint32_t y = 40; y < p.height; y += 4)
+            for (uint32_t x = 0; x < p.width; x += 4) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 150 && c[1] > 130 && c[2] < 120;
+            }
+        return n;
     }
 
     void jackpot() {
@@ -960,21 +1017,39 @@ protected:
             const char* phase;
             const char* shot;
             int settleMs, restMs;
-        } kPhases[] = {{"title", "jackpot_title", 1500, 4000},
+            // The JACKPOT! notice shows for as long as the jackpot's sound
+            // plays, its first second or so: a few frames of the windowed
+            // cabinet, passed before a settled picture would be taken; the
+            // title its three seconds, on a cabinet that draws its sixty
+            // frames a second passed too. Each is caught in a burst from its
+            // line on (restMs its length).
+            bool burst = false;
+        } kPhases[] = {{"title", "jackpot_title", 0, 6000, true},
                        {"the stations called", "jackpot_call", 3000, 6000},
                        {"the stations' levels", "jackpot_levels", 3000, 6000},
                        {"start", "jackpot_start", 500, 3000},
                        {"first chance", "jackpot_challenge", 3000, 6000},
                        {"second chance", "jackpot_second", 3000, 6000},
-                       {"jackpot won", "jackpot_won", 300, 3000},
+                       {"jackpot won", "jackpot_won", 0, 6000, true},
                        {"result", "jackpot_end", 1500, 5000},
                        {"paid", "jackpot_paid", 1500, 5000}};
         size_t mark = at;
         for (size_t i = 0; i < std::size(kPhases); ++i) {
             const auto& p = kPhases[i];
-            const size_t found = jackpotPhase(p.phase, mark, 900000);
+            // A burst begins as the line is written: the log looked at as
+            // often as the window can be.
+            const size_t found = p.burst ? jackpotPhase(p.phase, mark, 900000, std::chrono::milliseconds(20))
+                                         : jackpotPhase(p.phase, mark, 900000);
             if (found == std::string::npos) continue;
             mark = found;
+            if (p.burst) {
+                // Until the next phase begins: its own notices are alike.
+                const std::string next =
+                    i + 1 < std::size(kPhases) ? std::string("cQelJpCenter: ") + kPhases[i + 1].phase + "\n" : "";
+                burst("center", p.shot, p.restMs, jackpotPanels,
+                      [&] { return !next.empty() && centerSays(next, found); });
+                continue;
+            }
             until([] { return false; }, p.settleMs);
             // A phase the center has already left for the next one pictured
             // is not pictured: the screen shows the next one.

@@ -1104,9 +1104,27 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         return false;
     }
 
+    // '|' breaks the text into lines, stacked a quarter of the size apart
+    // and together in the middle of the panel's height.
+    std::vector<std::string> lines;
+    if (f["text"] != "-") {
+        lines = split(f["text"], '|');
+        for (std::string& l : lines) {
+            while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
+            const size_t first = l.find_first_not_of(" \t");
+            l = first == std::string::npos ? std::string() : l.substr(first);
+            if (l.empty()) {
+                *error = "the text \"" + f["text"] + "\" has an empty line ('|' breaks a text into lines)";
+                return false;
+            }
+        }
+    }
+    const long gap = size / 4;
+    const long tall = lines.empty() ? size : static_cast<long>(lines.size()) * (size + gap) - gap;
     // The text fits its panel: the font's mean advance of 0.62 of its size
     // a letter, a margin of 14 at each side, and room for a number's digits
-    // (0.7 of the size apart) or the widest look at the right.
+    // (0.7 of the size apart) or the widest look at the right; its lines
+    // within the panel's height.
     if (checkTexts && f["text"] != "-") {
         long room = w - 28;
         if (digits) room -= digits * (size * 70 / 100) + 14;
@@ -1116,9 +1134,11 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
                 widest = std::max(widest, look.size() - std::min(look.size(), look.find(':') + 1));
             room -= static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(widest)) + 14;
         }
-        const long needed = static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(f["text"].size()));
-        if (needed > room || size > h) {
-            *error = "the text \"" + f["text"] + "\" (" + std::to_string(needed) + " x " + std::to_string(size) +
+        size_t widest = 0;
+        for (const std::string& l : lines) widest = std::max(widest, l.size());
+        const long needed = static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(widest));
+        if (needed > room || tall > h) {
+            *error = "the text \"" + f["text"] + "\" (" + std::to_string(needed) + " x " + std::to_string(tall) +
                 " pixels) does not fit its panel, which leaves " + std::to_string(std::max(room, 0L)) + " x " +
                 std::to_string(h);
             return false;
@@ -1214,9 +1234,10 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
                 << " h=" << h << " color=70,70,76" << (c.size() == 4 ? "," + c[3] : std::string()) << " seqs=7";
         }
         out << "\n";
-        if (f["text"] != "-")
-            out << "text part=" << part << " x=" << textX << " y=" << y + (h - size) / 2 << " size=" << size
-                << " align=" << textAlign << " text=" << f["text"] << "\n";
+        for (size_t i = 0; i < lines.size(); ++i)
+            out << "text part=" << part << " x=" << textX
+                << " y=" << y + (h - tall) / 2 + static_cast<long>(i) * (size + gap) << " size=" << size
+                << " align=" << textAlign << " text=" << lines[i] << "\n";
         if (looks)
             out << "item part=" << part
                 << " name=setmlt looks=looks blank=" << f["looks"].substr(0, f["looks"].find(':'))

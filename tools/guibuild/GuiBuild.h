@@ -87,7 +87,9 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 //        [digits=n [digitset=S[,T] | digitnames=PART:ITEM] [figure=1] [start=n]] [looks=n:text,...] [sized=1]
 //        [turn=PART [turnobject=NAME]] [touch=1] [shown=GROUP[:PLACE][@X,Y[,SCALE]];...] text=...
 // The layout source of the line (each part shows the panel and its text in
-// the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
+// the middle of it; text=- for none; '|' breaks the text into lines, each
+// centred, the lines together in the middle of the panel's height); false
+// with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
 // "flow", and its flow ends once the caller sets it to n; without, it
 // plays for as long as it is shown. With digits=n it shows a number of n
@@ -115,9 +117,9 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // number, so such a screen is better left whole before those callers).
 // turnobject=NAME names PART's null object for a caller that turns the
 // object of another name.
-// A line has a text= (text=- for a panel with nothing to read); with
-// checkTexts the text fits its panel (see the builder's estimate of a
-// text's width) and touch=1 marks the box as a button's touch area, which
+// A line has a text= (text=- for a panel with nothing to read, no empty
+// line); with checkTexts each line of the text fits its panel's width (see
+// the builder's estimate of a text's width), the lines its height, and touch=1 marks the box as a button's touch area, which
 // lies on the 1280 x 720 screen. A button's parts have the sequences 10012
 // (pressed: its panel lighter) and 7 (disabled: its panel grey). shown=
 // puts the screen in groups of screens shown together (see

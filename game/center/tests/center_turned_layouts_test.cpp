@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/rArchive.h"
@@ -594,6 +595,119 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsCoverNoPocket) {
             ASSERT_GT(sf, 0.0f) << "the station's panel has a box";
             EXPECT_LT(pf, sn) << "the pocket reaches " << pf << ", the station's panel from " << sn;
         }
+}
+
+// The screen corners of every box of a layout (of its part `shown`, the
+// one its caller shows, or of every part for none), turned by an angle
+// about the middle: each box's four corners in their order round it.
+struct Quad {
+    f32 x[4], y[4];
+};
+std::vector<Quad> turnedBoxes(const char* path, f32 angle, const char* shown = nullptr) {
+    std::vector<Quad> boxes;
+    rGUI* layout = qelCenterUnits::findLayout(path);
+    if (!layout) return boxes;
+    uGUI unit;
+    unit.setResource(layout);
+    unit.setPlay(1);
+    if (qelCenterUnits::turnObject(&unit, "Null_rot", angle)) {
+        for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+        unit.getRoot()->updateMatrices(vxIdentity());
+        std::function<void(const cGUIObject*)> walk = [&](const cGUIObject* o) {
+            for (; o; o = o->mpNext) {
+                if (o->isKindOf(&cGUIObjPolygon::DTI)) {
+                    const f32* size = static_cast<const cGUIObjPolygon*>(o)->mSize;
+                    const VxMatrix& m = o->mWorldMatrix;
+                    Quad q{};
+                    static constexpr int kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
+                    for (int c = 0; c < 4; ++c) {
+                        const f32 u = kU[c] * size[0], v = kV[c] * size[1];
+                        q.x[c] = m.m[3][0] + u * m.m[0][0] + v * m.m[1][0];
+                        q.y[c] = m.m[3][1] + u * m.m[0][1] + v * m.m[1][1];
+                    }
+                    boxes.push_back(q);
+                }
+                walk(o->mpChild);
+            }
+        };
+        for (u32 i = 0; i < layout->getInstanceCount(); ++i) {
+            auto* in = static_cast<cGUIInstAnimation*>(unit.findInstanceById(layout->getInstances()[i].mId));
+            if (in && in->isKindOf(&cGUIInstAnimation::DTI) && in->getTree() &&
+                (!shown || in == unit.findNamedInstance(shown)))
+                walk(in->getTree()->mpChild);
+        }
+    }
+    unit.clear();
+    layout->release();
+    return boxes;
+}
+
+// Whether two boxes cover one another: no edge of either parts them.
+bool overlap(const Quad& a, const Quad& b) {
+    for (const Quad* q : {&a, &b})
+        for (int e = 0; e < 4; ++e) {
+            const f32 nx = q->y[(e + 1) % 4] - q->y[e], ny = q->x[e] - q->x[(e + 1) % 4];
+            f32 a0 = 1e9f, a1 = -1e9f, b0 = 1e9f, b1 = -1e9f;
+            for (int c = 0; c < 4; ++c) {
+                const f32 pa = a.x[c] * nx + a.y[c] * ny, pb = b.x[c] * nx + b.y[c] * ny;
+                a0 = std::min(a0, pa), a1 = std::max(a1, pa), b0 = std::min(b0, pb), b1 = std::max(b1, pb);
+            }
+            if (a1 <= b0 || b1 <= a0) return false;
+        }
+    return true;
+}
+
+// The jackpot's two-sided notices, turned to the screen's sides, cover no
+// panel the jackpot turns to a station (its level, its amount, its
+// marker), the corner stations' included, so that the station reads its
+// panel through every notice; and the notices shown over the star of a won
+// jackpot stand beyond its spin, so that both are read.
+TEST_F(BuiltTurnedLayouts, TheJackpotsNoticesCoverNoStationsPanelAndStandClearOfTheStar) {
+    // Each notice with the part its caller shows.
+    const std::pair<const char*, const char*> notices[] = {
+        {"ct\\jp\\ntc\\gui\\title", "insanm"},         {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
+        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},    {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},    {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"}, {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"}};
+    const char* const stations[] = {"ct\\jp\\ntc\\gui\\get_jplv", "ct\\jp\\ntc\\gui\\jp_win_base",
+                                    "ct\\jp\\ntc\\gui\\jp_win_num", "ct\\cmn\\ntc\\gui\\navi"};
+    for (const auto& [notice, part] : notices)
+        for (f32 side : {90.0f, 270.0f}) {
+            const std::vector<Quad> shown = turnedBoxes(notice, side, part);
+            ASSERT_FALSE(shown.empty()) << notice;
+            for (const char* station : stations)
+                for (s32 i = 0; i < 6; ++i) {
+                    SCOPED_TRACE(std::string(notice) + " turned " + std::to_string(side) + ", " + station + " at ST" +
+                                 std::to_string(i + 1));
+                    const std::vector<Quad> panel = turnedBoxes(station, qelJpPanel::stationAngle(i));
+                    ASSERT_FALSE(panel.empty());
+                    for (const Quad& n : shown)
+                        for (const Quad& p : panel) EXPECT_FALSE(overlap(n, p));
+                }
+        }
+    f32 near = 0.0f, starReach = 0.0f;
+    {
+        rGUI* layout = qelCenterUnits::findLayout("ct\\jp\\ntc\\gui\\jpc_get_star");
+        ASSERT_NE(layout, nullptr);
+        uGUI unit;
+        unit.setResource(layout);
+        radialBand(unit, "insanm", &near, &starReach);
+        unit.clear();
+        layout->release();
+    }
+    ASSERT_GT(starReach, 0.0f) << "the star has a box";
+    for (const char* over : {"ct\\jp\\ntc\\gui\\get_jp", "ct\\jp\\ntc\\gui\\result_jp"}) {
+        rGUI* layout = qelCenterUnits::findLayout(over);
+        ASSERT_NE(layout, nullptr) << over;
+        uGUI unit;
+        unit.setResource(layout);
+        f32 nearest = 0.0f, farthest = 0.0f;
+        radialBand(unit, "insanm", &nearest, &farthest);
+        EXPECT_GT(nearest, starReach) << over << " from " << nearest << ", the star's spin to " << starReach;
+        unit.clear();
+        layout->release();
+    }
 }
 
 // The eighteen pocket panels of the jackpot's wheel, turned 20 degrees

@@ -11,6 +11,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
@@ -448,6 +449,15 @@ TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
         {"st\\x\\gui\\btn box=1160,632,120,88 touch=1 text=Go", nullptr},
         {"st\\x\\gui\\btn box=0,0,120,88 touch=2 text=Go", "touch=1 marks"},
         {"st\\x\\gui\\btn sized=1 box=-60,-40,120,88 touch=1 text=Go", "touch=1 marks"},
+        // '|' breaks a text into lines: each fits the width, all the height.
+        {"st\\x\\gui\\telop box=0,0,290,70 size=24 text=Please wait|for the next game", nullptr},
+        {"st\\x\\gui\\telop box=0,0,290,70 size=24 text=Please wait|for the very next game", "does not fit"},
+        {"st\\x\\gui\\telop box=0,0,290,50 size=24 text=Please wait|for the next game",
+         "(252 x 54 pixels) does not fit its panel, which leaves 262 x 50"},
+        {"st\\x\\gui\\telop box=0,0,290,50 size=24 text=Please wait|for the next game", nullptr, false},
+        {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=Please wait||for the next game", "has an empty line"},
+        {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=Please wait| ", "has an empty line"},
+        {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=|Please wait", "has an empty line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -460,6 +470,49 @@ TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
         EXPECT_FALSE(ok);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// A text in lines: each its own label, centred on the panel, the lines one
+// below the other without overlapping and together within the panel's
+// height, as the panel is turned.
+TEST(GuiBuild, AScreenLinesTextInLinesStandsCentredWithinItsPanel) {
+    sGUI gui(sGUI::Values{256, 16384, 16384, 1});
+    std::string path, source, error, messages;
+    ASSERT_TRUE(guibuild::screenFromLine("ct\\x\\gui\\sub parts=insanm box=-170,10,340,120 size=24 turn=insanm "
+                                         "text=Light all 18 | pockets to win it!|now",
+                                         &path, &source, &error))
+        << error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\x", &messages, path)) << error;
+    EXPECT_EQ(messages, "t1 Light all 18\nt2 pockets to win it!\nt3 now\n");
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    uGUI unit;
+    unit.setResource(layout);
+    unit.setPlay(1);
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    unit.getRoot()->updateMatrices(vxIdentity());
+    cGUIObject* rot = unit.findObjectByName("Null_rot");
+    ASSERT_NE(rot, nullptr);
+    std::vector<cGUIObject*> texts;
+    for (cGUIObject* o = rot->mpChild; o; o = o->mpNext)
+        if (o->isKindOf(&cGUIObjMessage::DTI)) texts.push_back(o);
+    ASSERT_EQ(texts.size(), 3u);
+    const char* const kLines[] = {"Light all 18", "pockets to win it!", "now"};
+    f32 below = 10.0f;  // the panel's top, then the last line's foot
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(kLines[i]);
+        const f32 left = texts[i]->mWorldMatrix.m[3][0], top = texts[i]->mWorldMatrix.m[3][1];
+        const f32 width = 0.62f * 24.0f * static_cast<f32>(std::strlen(kLines[i]));
+        EXPECT_NEAR(left + width / 2.0f, 0.0f, 1.0f) << "centred on the panel";
+        EXPECT_GE(top, below);
+        below = top + 24.0f;
+    }
+    EXPECT_LE(below, 130.0f) << "the lines within the panel's height";
+    const f32 topSpace = texts[0]->mWorldMatrix.m[3][1] - 10.0f;
+    EXPECT_NEAR(topSpace, 130.0f - below, 1.0f) << "the lines together in the middle of its height";
+    unit.clear();
+    layout->release();
 }
 
 // A text that only repeats its layout's name is refused where the builder
