@@ -16,6 +16,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/cSystem.h"
 
+class cQelDataCenter;
 class rQelPayoutCenterRoulette;
 
 class sQelPayoutCenter : public cSystem {
@@ -63,8 +64,14 @@ public:
     static sQelPayoutCenter* getInstance() { return sInstance; }
 
     void registerProperties(VxPropertyList* list) override;
-    // The event timer, in seconds of frame time.
+    // The event timer, in seconds of frame time, and the stations'
+    // trade-show requests (takeEventRequest) of the flow's center data.
     void update() override;
+    // A station's trade-show request for the emergency, taken while no
+    // permission waits, permits the event as the timer does; the timer goes
+    // on as it was. One request, one permission: a request that finds one
+    // waiting stays with the center data for the permission after.
+    void takeEventRequest(cQelDataCenter& data);
 
     // Once: copies the tables and the common values. A resource that cannot
     // be loaded ends the program through the fatal handler.
