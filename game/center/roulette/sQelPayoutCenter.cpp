@@ -300,7 +300,10 @@ void sQelPayoutCenter::update() {
 }
 
 void sQelPayoutCenter::takeEventRequest(cQelDataCenter& data) {
-    if (mEventPermission == 0 && data.takeEmergencyRequest()) mEventPermission = 1;
+    if (mEventPermission != 0 || !data.takeEmergencyRequest()) return;
+    mEventPermission = 1;
+    printf("sQelPayoutCenter: emergency permitted at a station's request\n");
+    fflush(stdout);
 }
 
 // ---- Property page ----
