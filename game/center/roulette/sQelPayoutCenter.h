@@ -6,9 +6,10 @@
 // pockets), the lucky roulette, the staging and boss effects, the boss
 // roulettes, the number of in-game effects, the premium prizes, the initial
 // attack values, the final attack and sea battle hits, the pocket change,
-// the background and the timed permission for a special event. Each lottery
-// draws from its own generator and counts its results in a history shown on
-// the property page.
+// the background and the permission for a special event (after its time of
+// play, or at a station's trade-show request). Each lottery draws from its
+// own generator and counts its results in a history shown on the property
+// page.
 //
 // A singleton (the first object made); the main system creates it. Frame
 // thread only.
