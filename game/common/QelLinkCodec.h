@@ -71,6 +71,12 @@ constexpr u32 kMedalBatch = 148;
 // coins in and coins pending above include; in the byte the block leaves
 // free before the medal batch.
 constexpr u32 kCoinBatch = 147;
+// The u16 the block leaves free after the link flags: the number of times
+// the seat's trade-show page asked the center for its emergency sea battle
+// (1-0xFFFF, wrapping past 0; 0 when never since the seat started). Each
+// change to a number other than 0 is one request; a fall to 0 (the seat
+// started again) and a number the center saw already are none.
+constexpr u32 kEmergencyRequest = 8;
 }  // namespace blk
 
 // Station word offsets.

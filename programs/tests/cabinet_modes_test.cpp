@@ -27,7 +27,8 @@
 // The session runs only when QEL_CABINET_MODES=1 asks for it: it plays for
 // some minutes (many more on two cores), and a satellite whose board latches
 // its communication error under load holds it until its time-out.
-// QEL_CABINET_MODES_SEED chooses the seed of the boards.
+// QEL_CABINET_MODES_SEED chooses the seed of the boards. QEL_CABINET_EXPO=1
+// runs the session to the sea battle of the trade-show page.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -558,6 +559,40 @@ TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
         note("the lucky challenge");
         ASSERT_NE(nextGame(at), std::string::npos) << trace();
     }
+    finish();
+}
+
+// The trade-show operator at ST2 asks for the sea battle on the test mode's
+// trade-show page (test button, PAYOUT, EMERGENCY, ENABLE) instead of the
+// center's 45 minutes of play: the center permits it at once, and once a
+// normal game that ST1, ST3 and ST5 bet in has ended, its next game is the
+// emergency. One press is one sea battle: the page offers ENABLE no more.
+TEST_F(CabinetRoutes, TheTradeShowPageBringsTheSeaBattle) {
+    if (const char* asked = getenv("QEL_CABINET_EXPO"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_EXPO=1 runs the session to the trade-show page's sea battle";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    for (const Insert& in : kInserts) insert(in);
+    // The trade-show menu's rows: RETURN, BOSS BATTLE, EMERGENCY; the
+    // emergency page's: RETURN, ENABLE. Three cancels close the pages and
+    // the test mode.
+    for (const char* button : {"test", "payout", "down", "down", "test", "down", "test", "cancel", "cancel", "cancel"})
+        ASSERT_NO_FATAL_FAILURE(press(1, 1, button));
+    const std::string permitted = "sQelPayoutCenter: emergency permitted at a station's request\n";
+    ASSERT_NE(waitFor(0, permitted), std::string::npos) << trace() << "\n" << programtest::tailOf(log(1), 40);
+    note("ENABLE on ST2's trade-show page: the center permits its emergency");
+    const size_t from = log(0).rfind(kGame);
+    const std::string emergency = kGame + "emergency\n";
+    // The game that runs as the operator presses may have had its bet time;
+    // the one after it has the three stations' bets.
+    for (int round = 0; log(0).find(emergency, from) == std::string::npos; ++round) {
+        ASSERT_LT(round, 3) << trace();
+        const size_t last = log(0).rfind(kGame);
+        for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(attendedBet(n)) << "satellite " << n << "\n" << trace();
+        ASSERT_NE(nextGame(last), std::string::npos) << trace();
+        note(trace());
+    }
+    note("the emergency");
+    EXPECT_EQ(count(log(0), permitted), 1u);
     finish();
 }
 

@@ -18,8 +18,8 @@
 // own on a display of their own, so that they run one at a time or side by
 // side; each reaches its states the way an operator would, not by waiting
 // for chance (the test mode's service and trade-show pages, the board
-// simulator's pockets and faults, the closing time setting), except the sea
-// battle, which the center permits only after 45 minutes of its play. A part
+// simulator's pockets and faults, the closing time setting; the sea battle
+// by the trade-show menu's EMERGENCY page, not the center's 45 minutes). A part
 // removes its own pictures as it starts; the index (written after each
 // picture, and by GallerySession.Index alone) lists every picture the
 // gallery holds, so a part run alone adds its pictures to the others'. A
@@ -1134,18 +1134,29 @@ protected:
         if (centerGameEnds(at, 1800000)) center("boss_end", 5000);
     }
 
-    // The emergency sea battle: the center permits it after 45 minutes of
-    // its play and calls it at the end of a round that at least three
-    // stations bet in, so ST1, ST2 and ST3 bet in every bet time until it
-    // comes; they bet in the battle too (its entrants) and press their
-    // attack buttons, and a won battle is followed by the lucky challenge.
+    // The emergency sea battle: the operator at ST1 permits it on the
+    // trade-show menu's emergency page (TEST, then PAYOUT; EMERGENCY,
+    // ENABLE) instead of the center's 45 minutes of play, and the center
+    // calls it at the end of a round that at least three stations bet in,
+    // so ST1, ST2 and ST3 bet in every bet time until it comes; they bet in
+    // the battle too (its entrants) and press their attack buttons, and a
+    // won battle is followed by the lucky challenge.
     void sea() {
         const std::vector<const Window*> bettors = {&kLeft, &kRight, &kThird};
         for (const auto& in : {std::pair{1, 0}, std::pair{1, 1}, std::pair{2, 0}})
             programtest::insertMedals(*mpRun, in.first, in.second, 300);
+        until([&] { return centerSays(kGameLine + "normal\n"); }, 2400000);
         const size_t from = logOf("center").size();
+        if (!(operate("test") && operate("payout") && openRow(2))) return;
+        operate("down");
+        operate("test");
+        for (int i = 0; i < 3; ++i) operate("cancel");
+        if (!until([&] { return centerSays("sQelPayoutCenter: emergency permitted", from); }, 120000)) {
+            std::printf("gallery: the center took no request of the emergency page\n");
+            return;
+        }
         if (!betEachRound(
-                bettors, [&] { return centerSays(kGameLine + "emergency\n", from); }, 4200000))
+                bettors, [&] { return centerSays(kGameLine + "emergency\n", from); }, 3600000))
             return;
         const size_t at = centerGame("emergency\n", from, 1000);
         center("sea_opening", 5000);
@@ -1333,9 +1344,9 @@ TEST_F(GallerySession, BossBattle) {
     closeCabinet();
 }
 
-// Round after round at three stations (satellite 2 in windows too) until
-// the center's emergency: the sea battle and, after a won battle, the lucky
-// challenge. The emergency needs the center's 45 minutes of play.
+// The operator's ENABLE on the trade-show menu's emergency page, then
+// rounds at three stations (satellite 2 in windows too) until the center's
+// emergency: the sea battle and, after a won battle, the lucky challenge.
 TEST_F(GallerySession, SeaBattle) {
     ASSERT_NO_FATAL_FAILURE(startCabinet("center st1 st2"));
     ASSERT_NO_FATAL_FAILURE(linked());

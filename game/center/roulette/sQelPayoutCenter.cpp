@@ -11,6 +11,8 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/sResource.h"
+#include "game/center/state/cQelCenterFlowServices.h"
+#include "game/center/state/cQelDataCenter.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 
@@ -293,6 +295,15 @@ void sQelPayoutCenter::update() {
         mEventClock = 0.0;
     }
     mEventTimer = f32(mEventClock);
+    if (const cQelCenterFlowServices* flow = cQelCenterFlowServices::getInstance())
+        if (cQelDataCenter* data = flow->getDataCenter()) takeEventRequest(*data);
+}
+
+void sQelPayoutCenter::takeEventRequest(cQelDataCenter& data) {
+    if (mEventPermission != 0 || !data.takeEmergencyRequest()) return;
+    mEventPermission = 1;
+    printf("sQelPayoutCenter: emergency permitted at a station's request\n");
+    fflush(stdout);
 }
 
 // ---- Property page ----

@@ -6,9 +6,10 @@
 // pockets), the lucky roulette, the staging and boss effects, the boss
 // roulettes, the number of in-game effects, the premium prizes, the initial
 // attack values, the final attack and sea battle hits, the pocket change,
-// the background and the timed permission for a special event. Each lottery
-// draws from its own generator and counts its results in a history shown on
-// the property page.
+// the background and the permission for a special event (after its time of
+// play, or at a station's trade-show request). Each lottery draws from its
+// own generator and counts its results in a history shown on the property
+// page.
 //
 // A singleton (the first object made); the main system creates it. Frame
 // thread only.
@@ -16,6 +17,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/cSystem.h"
 
+class cQelDataCenter;
 class rQelPayoutCenterRoulette;
 
 class sQelPayoutCenter : public cSystem {
@@ -63,8 +65,14 @@ public:
     static sQelPayoutCenter* getInstance() { return sInstance; }
 
     void registerProperties(VxPropertyList* list) override;
-    // The event timer, in seconds of frame time.
+    // The event timer, in seconds of frame time, and the stations'
+    // trade-show requests (takeEventRequest) of the flow's center data.
     void update() override;
+    // A station's trade-show request for the emergency, taken while no
+    // permission waits, permits the event as the timer does; the timer goes
+    // on as it was. One request, one permission: a request that finds one
+    // waiting stays with the center data for the permission after.
+    void takeEventRequest(cQelDataCenter& data);
 
     // Once: copies the tables and the common values. A resource that cannot
     // be loaded ends the program through the fatal handler.

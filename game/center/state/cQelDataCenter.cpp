@@ -63,6 +63,8 @@ void cQelDataCenter::cQelDataSatellite::resetLast() {
 void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
     if (mHaveBase || !block) return;
     mHaveBase = 1;
+    // A request the station made before this center started is not one.
+    mEmergencyLast = rd16(block, blk::kEmergencyRequest);
     std::memcpy(mLast + blk::kMedalsIn, block + blk::kMedalsIn, 16);  // medals in, out, bet, win
     // A hopper that paid on after the store's last save (the center gone,
     // the satellite not): the store held those medals as waiting for the
@@ -196,6 +198,13 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
     d.mAttendantNibbleB[s] = b[blk::kBonusCounter] >> 4;
     d.mAttendantLastBytes[s] = b[blk::kFinalBet];
     d.mWorkArea.mStationCenterTest[s] = b[blk::kCenterTest];
+    // A new request number is one request; the same number again (a block
+    // sent twice) or 0 (the seat started again) is none.
+    const u16 emergency = rd16(b, blk::kEmergencyRequest);
+    if (emergency != mEmergencyLast) {
+        if (emergency != 0) ++mEmergencyRequests;
+        mEmergencyLast = emergency;
+    }
 }
 
 // ---- Construction ----
@@ -476,6 +485,15 @@ void cQelDataCenter::stepHandshake(u32 s) {
 
 void cQelDataCenter::onStationBlock(u32 s) {
     if (s < kStations && mpStation[s]) mpStation[s]->onStationBlock();
+}
+
+bool cQelDataCenter::takeEmergencyRequest() {
+    for (cQelDataSatellite* station : mpStation)
+        if (station && station->mEmergencyRequests > 0) {
+            --station->mEmergencyRequests;
+            return true;
+        }
+    return false;
 }
 
 void cQelDataCenter::takeCounterBase(u32 s, const u8* block) {

@@ -61,6 +61,10 @@ public:
         u8 mLast[152] = {};
         u8* mpCenterData = nullptr;
         u8 mHaveBase = 0;
+        // The station's trade-show requests for the emergency: the request
+        // number of its last block, and the requests not yet taken.
+        u16 mEmergencyLast = 0;
+        u32 mEmergencyRequests = 0;
     };
 
     struct Trace {
@@ -133,6 +137,9 @@ public:
     }
     // Station block s arrived: its station object's processing.
     void onStationBlock(u32 s);
+    // One of the stations' trade-show requests for the emergency sea battle
+    // (blk::kEmergencyRequest) not taken yet: true once per request.
+    bool takeEmergencyRequest();
     // The station's first block to this center gives its counters' base
     // (cQelDataSatellite::takeBase); a station out of range is ignored.
     void takeCounterBase(u32 s, const u8* block);

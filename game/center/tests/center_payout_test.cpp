@@ -15,6 +15,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
+#include "game/center/state/cQelDataCenter.h"
+#include "game/common/QelLinkCodec.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "testing/TempTree.h"
@@ -247,6 +249,47 @@ TEST_F(PayoutDraws, TheEventPermissionNeedsThreeFlagsAnd2700Seconds) {
     const bool three[6] = {true, true, true, false, false, false};
     EXPECT_TRUE(pay->takeEventPermission(three));
     EXPECT_FALSE(pay->mEventPermission);
+    EXPECT_FALSE(pay->takeEventPermission(three));
+}
+
+// A station's trade-show request permits the event once, as the timer
+// would, and leaves the timer where it was; a request made while a
+// permission waits gives the permission after it.
+TEST_F(PayoutDraws, ATradeShowRequestPermitsTheEventOnce) {
+    std::vector<u8> center(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0);
+    for (u32 s = 0; s < 6; ++s) blocks[152 * s] = u8(s), words[8 * s] = u8(s);
+    cQelDataCenter data(center.data(), common.data(), blocks.data(), words.data());
+    auto press = [&](u32 s) {
+        u8* b = blocks.data() + 152 * s;
+        qelLink::wr16(b, qelLink::blk::kEmergencyRequest, qelLink::rd16(b, qelLink::blk::kEmergencyRequest) + 1u);
+        data.onStationBlock(s);
+    };
+    pay->mSetUp = 1;
+    for (int i = 0; i < 600; ++i) pay->update();  // ten seconds of play
+    const f32 timer = pay->mEventTimer;
+    const bool three[6] = {true, true, true, false, false, false};
+
+    pay->takeEventRequest(data);
+    EXPECT_FALSE(pay->mEventPermission);
+    press(2);
+    data.onStationBlock(2);  // the same block again
+    pay->takeEventRequest(data);
+    EXPECT_TRUE(pay->mEventPermission);
+    EXPECT_EQ(pay->mEventTimer, timer);
+    pay->takeEventRequest(data);
+    EXPECT_TRUE(pay->takeEventPermission(three));
+    pay->takeEventRequest(data);
+    EXPECT_FALSE(pay->takeEventPermission(three));
+
+    // Two stations press before a game: two events, one after the other.
+    press(0);
+    press(5);
+    pay->takeEventRequest(data);
+    pay->takeEventRequest(data);
+    EXPECT_TRUE(pay->takeEventPermission(three));
+    pay->takeEventRequest(data);
+    EXPECT_TRUE(pay->takeEventPermission(three));
+    pay->takeEventRequest(data);
     EXPECT_FALSE(pay->takeEventPermission(three));
 }
 

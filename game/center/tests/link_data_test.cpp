@@ -102,6 +102,35 @@ TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
     EXPECT_EQ(r().mIncomeTotalA[0][1], 9u);
 }
 
+// The request number of the trade-show page: each new number is one
+// request; the same block again, a seat started again (its number back to
+// 0) and the number the center's first block of the station brought are
+// none.
+TEST_F(LinkDataTest, EachNewEmergencyRequestNumberIsOneRequest) {
+    struct Step {
+        u16 number;
+        bool request;
+    };
+    const Step steps[] = {{0, false}, {1, true},  {1, false}, {2, true},      {0, false},
+                          {1, true},  {1, false}, {3, true},  {0xFFFF, true}, {1, true}};
+    const u32 s = 3;
+    for (const Step& step : steps) {
+        wr16(block(s), blk::kEmergencyRequest, step.number);
+        data->onStationBlock(s);
+        EXPECT_EQ(data->takeEmergencyRequest(), step.request) << step.number;
+        EXPECT_FALSE(data->takeEmergencyRequest());
+    }
+    // A center that starts again while the seat's number stands at 7.
+    data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
+    wr16(block(s), blk::kEmergencyRequest, 7);
+    data->takeCounterBase(s, block(s));
+    data->onStationBlock(s);
+    EXPECT_FALSE(data->takeEmergencyRequest());
+    wr16(block(s), blk::kEmergencyRequest, 8);
+    data->onStationBlock(s);
+    EXPECT_TRUE(data->takeEmergencyRequest());
+}
+
 // A center killed alone, started again: the satellite echoes a board batch
 // only once the store holds it, so the one batch of medals (coins) the
 // station's first block names and the store does not came after the

@@ -1092,6 +1092,13 @@ void cQelDataSatellite::setActionWord(u32 i, u32 value) {
 u8 cQelDataSatellite::getBoardPosition() const { return b8(blk::kBoardPosition); }
 void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); }
 
+void cQelDataSatellite::requestEmergency() {
+    const u32 next = (b16(blk::kEmergencyRequest) + 1u) & 0xFFFFu;
+    setB16(blk::kEmergencyRequest, next != 0 ? next : 1u);
+}
+
+u16 cQelDataSatellite::getEmergencyRequests() const { return b16(blk::kEmergencyRequest); }
+
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;
 }

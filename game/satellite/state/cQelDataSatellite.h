@@ -262,6 +262,10 @@ public:
     // The square of the seat's piece on the dice board (0-99, 99 the goal).
     u8 getBoardPosition() const;
     void setBoardPosition(u8 v);
+    // The trade-show request for the center's emergency sea battle: one
+    // more in the block's request number (blk::kEmergencyRequest).
+    void requestEmergency();
+    u16 getEmergencyRequests() const;
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;

@@ -75,7 +75,12 @@ void uQelTestDebugEmergencyEnable::updateRows() {
     mRows[1].mVisible = mEnabled ? 0 : 1;
 }
 
+// Asks the center for its emergency sea battle after its next normal game
+// with three stations or more, as if its time of play had passed; once
+// while the page lives (the row hides).
 void uQelTestDebugEmergencyEnable::choose(s32) {
+    if (!mEnabled)
+        if (cQelDataSatellite* data = services().getSeatData(mStation)) data->requestEmergency();
     mEnabled = true;
     mCursor = 0;
 }

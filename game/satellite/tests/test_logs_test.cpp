@@ -164,14 +164,21 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
         for (u32 l = 0; l < 8; ++l) EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[l], 0);
     EXPECT_EQ(page(2), sound);
 
+    // ENABLE asks the center for its emergency once: the seat's request
+    // number moves by one, and the page offers the row no more.
+    cQelDataSatellite& seat = *mServices.mData[0];
+    EXPECT_EQ(seat.getEmergencyRequests(), 0);
     auto* emergency = openOnTop<uQelTestDebugEmergencyEnable>(2);
     keys(2, {kSwDown, kSwEnter});
     EXPECT_TRUE(emergency->isEnabled());
     EXPECT_EQ(emergency->getCursor(), 0);
+    EXPECT_EQ(seat.getEmergencyRequests(), 1);
     press(2, kSwDown);
     EXPECT_EQ(emergency->getCursor(), 0);  // the row is gone
+    keys(2, {kSwDown, kSwEnter});
+    EXPECT_EQ(seat.getEmergencyRequests(), 1);
+    EXPECT_EQ(mServices.mData[1]->getEmergencyRequests(), 0);
 
-    cQelDataSatellite& seat = *mServices.mData[0];
     seat.setBoardPosition(40);
     openOnTop<uQelTestDebugTobinGoalMove>(2);
     keys(2, {kSwDown, kSwEnter});
