@@ -1276,6 +1276,12 @@ private:
             read();
             attend();
         }
+        // The first of them lowered the maximum payout: a quiet point, and
+        // the attendant's call above it.
+        if (!mHeldKills.empty() && mFaults.empty()) {
+            quiet();
+            if (mFaults.empty() && mMaxPayout != 0 && mAttendantCalls == 0) attendantCall();
+        }
         mStep = last;
         if (!mFaults.empty() || mMode == Mode::None || reached(mMode)) return;
         std::string missing;
