@@ -1101,21 +1101,31 @@ private:
             5000, std::chrono::milliseconds(50));
     }
 
-    // The seat an operator acts at: one whose station plays its main game,
-    // with no stake in play, no coins waiting, no attendant call and its
-    // hopper still, the seed choosing where the search starts.
+    // The seat an operator acts at: one whose station plays its main game
+    // with its hopper still and no attendant call waiting, one without a
+    // stake in play first, the seed choosing where the search starts. None
+    // found tells why for each seat.
     bool operatorSeat(uint32_t* n, uint32_t* seat) {
         answerCalls();
-        soak::CenterCredits center;
-        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return false;
-        for (uint32_t k = 0; k < 2 * kSatellites; ++k) {
-            const uint32_t st = (mSeed + mModeTries + k) % (2 * kSatellites);
-            const uint32_t sn = st / 2 + 1, ss = st % 2;
-            if (!mayPayOut(st, center) || !mCabinet.boards().counts(sn, ss).hopperIdle || !inMainGame(sn, ss)) continue;
-            *n = sn;
-            *seat = ss;
-            return true;
-        }
+        std::string why;
+        for (const bool staked : {false, true})
+            for (uint32_t k = 0; k < 2 * kSatellites; ++k) {
+                const uint32_t st = (mSeed + mModeTries + k) % (2 * kSatellites);
+                const uint32_t sn = st / 2 + 1, ss = st % 2;
+                const char* no = !mCabinet.boards().counts(sn, ss).hopperIdle ? "its hopper pays"
+                    : !inMainGame(sn, ss)                                     ? "not in its main game"
+                    : !staked && mPlay.of(st).inPlay() != 0                   ? "a stake in play"
+                                                                              : nullptr;
+                if (no) {
+                    if (staked) why += " ST" + std::to_string(st + 1) + " " + no + ";";
+                    continue;
+                }
+                *n = sn;
+                *seat = ss;
+                return true;
+            }
+        std::printf("soak seed %u: no seat for the operator:%s\n", mSeed, why.c_str());
+        std::fflush(stdout);
         return false;
     }
 
@@ -1188,37 +1198,30 @@ private:
     // (the center's store tells their kinds), with a stake in each: a
     // normal game that reaches its twentieth ball so is followed by the
     // lucky challenge.
-    // The store may not hold a pocket's new kind yet when the next ball
-    // falls: the pockets the run's own balls went into this game are not
-    // chosen again.
+    // The kinds turn with the wheel after every ball: each choice is made
+    // afresh from the store's.
     void luckyRounds() {
         for (uint32_t round = 0; round < kLuckyRounds && mFaults.empty() && !reached("lucky"); ++round) {
             placeStake();
             const size_t from = mGames.size();
-            std::set<uint8_t> lit;
-            std::vector<uint8_t> preferred;
-            uint32_t balls = mCabinet.boards().chosenBalls();
+            const uint32_t firstBall = mCabinet.boards().chosenBalls();
             for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && mGames.size() == from;
                  waited += kChoiceFrames) {
                 if (waited % 60 == 0) {
                     read();
                     attend();
                 }
-                if (const uint32_t now = mCabinet.boards().chosenBalls(); now != balls) {
-                    balls = now;
-                    if (!preferred.empty()) lit.insert(preferred.front());
-                }
                 soak::CenterCredits stored;
                 if (soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) {
-                    preferred.clear();
+                    std::vector<uint8_t> preferred;
                     for (uint8_t p = 0; p < soak::CenterCredits::kPockets; ++p)
-                        if (stored.pocketKinds[p] != soak::CenterCredits::kEndKind && !lit.count(p))
-                            preferred.push_back(p);
+                        if (stored.pocketKinds[p] != soak::CenterCredits::kEndKind) preferred.push_back(p);
                     std::shuffle(preferred.begin(), preferred.end(), mBallDraws);
-                    mCabinet.boards().preferPockets(preferred);
+                    mCabinet.boards().preferPockets(std::move(preferred));
                 }
                 mCabinet.boards().waitFrames(kChoiceFrames);
             }
+            mLuckyBalls += mCabinet.boards().chosenBalls() - firstBall;
             mCabinet.boards().preferPockets({});
             read();
             std::printf("soak seed %u: a round with no ball into a pocket that ends it: next %s\n", mSeed,
@@ -2094,6 +2097,7 @@ private:
     Mode mMode;  // the seed's planned mode
     uint32_t mModeTries = 0;
     uint32_t mJackpotScripts = 0;  // the jackpot challenges' scripts of eighteen pockets
+    uint32_t mLuckyBalls = 0;  // the balls chosen for the lucky challenge's rounds
     std::vector<std::string> mGames;  // the center's games, every start of it
     std::vector<std::string> mModes;  // the modes among them, as first reached
     std::map<size_t, size_t> mCenterScanned;  // by start of the center: its text read for games
