@@ -10,6 +10,15 @@
 // station, and so are the slots settled ("station STk: slot U settled, bet
 // B, win W": what the payout table gave a stake, before the seat books it),
 // which the soak's model of the round (SoakModel.h) takes as its wins.
+// The shared modes (the jackpot challenge, the premium game, the lucky
+// challenge, the boss battle, the sea battle) pay what no slot's table
+// tells: a win line while the station plays one of them that no settled
+// slot accounts for is counted apart, as the seat books it. A station is in
+// a mode from its game line ("game jackpot", "game jackpot wait", "game
+// premium", "game lucky") or its "boss battle" line to its next game line;
+// the sea battle, which the stations play in their main game without a
+// line of its own, is marked by the run from the center's game lines
+// (seaBattle).
 //
 // One thread (the soak driver's).
 
@@ -17,6 +26,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -44,6 +54,15 @@ public:
         // Medals staked before the center last started again: by then every
         // one of them must be settled or given back.
         uint64_t mustResolve = 0;
+        // In the shared modes: the win lines, and the settled slots' wins
+        // among them.
+        uint32_t modeWins = 0;
+        uint64_t modeWinLineMedals = 0;
+        uint64_t modeSettledWinMedals = 0;
+        // What the modes paid beyond their settled slots, as the seat booked it.
+        uint64_t modeWonMedals() const {
+            return modeWinLineMedals > modeSettledWinMedals ? modeWinLineMedals - modeSettledWinMedals : 0;
+        }
         // The medals bet and not given back: what the slots play.
         uint64_t stakedMedals() const { return betMedals > returnedMedals ? betMedals - returnedMedals : 0; }
         // Stakes neither settled nor given back.
@@ -58,6 +77,9 @@ public:
     // into the ledger, as SoakLedger::readOutput reads them.
     void readOutput(uint32_t satellite, uint32_t run, const std::string& text, SoakLedger* ledger) {
         size_t& done = mScanned[{satellite, run}];
+        // A new start's stations tell their game afresh.
+        if (done == 0)
+            for (uint32_t seat = 0; seat < 2; ++seat) mInMode.erase(2 * (satellite - 1) + seat);
         for (size_t end; (end = text.find('\n', done)) != std::string::npos; done = end + 1) {
             uint32_t seat = 0;
             if (!readLine(satellite, text.substr(done, end - done), &seat)) continue;
@@ -93,6 +115,13 @@ public:
         for (auto& [st, t] : mTotals) t.mustResolve = t.betMedals;
     }
 
+    // The center plays its sea battle (from its game line to its next one,
+    // the satellites' output read up to there).
+    void seaBattle(bool on) { mSeaBattle = on; }
+
+    // Whether station `station` plays a shared mode now.
+    bool inMode(uint32_t station) const { return mSeaBattle || mInMode.count(station) != 0; }
+
 private:
     // Satellite n serves stations 2(n - 1) and 2(n - 1) + 1 (ST2n-1, ST2n).
     bool readLine(uint32_t satellite, const std::string& line, uint32_t* seat) {
@@ -102,7 +131,8 @@ private:
         const long first = 2 * (long(satellite) - 1);
         if (station < first || station > first + 1) return false;
         if (line.find(", credit ") == std::string::npos) {
-            readSettled(mTotals[uint32_t(station)], line);
+            readGame(uint32_t(station), line);
+            readSettled(uint32_t(station), line);
             return false;
         }
         *seat = uint32_t(station - first);
@@ -115,16 +145,36 @@ private:
             t.betMedals += strtoull(what.c_str() + 4, nullptr, 10);
         } else if (what.rfind("win ", 0) == 0) {
             ++t.wins;
-            t.wonMedals += strtoull(what.c_str() + 4, nullptr, 10);
+            const uint64_t medals = strtoull(what.c_str() + 4, nullptr, 10);
+            t.wonMedals += medals;
+            if (inMode(uint32_t(station))) {
+                ++t.modeWins;
+                t.modeWinLineMedals += medals;
+            }
         } else if (what.rfind("stakes back ", 0) == 0) {
             t.returnedMedals += strtoull(what.c_str() + 12, nullptr, 10);
         }
         return true;
     }
 
+    // "game X" (a mode's, or another) and "boss battle".
+    void readGame(uint32_t station, const std::string& line) {
+        static const char kGame[] = ": game ";
+        const size_t at = line.find(kGame);
+        if (line.size() >= 13 && line.compare(line.size() - 13, 13, ": boss battle") == 0) {
+            mInMode.insert(station);
+        } else if (at != std::string::npos) {
+            const std::string game = line.substr(at + sizeof kGame - 1);
+            if (game == "jackpot" || game == "jackpot wait" || game == "premium" || game == "lucky")
+                mInMode.insert(station);
+            else
+                mInMode.erase(station);
+        }
+    }
+
     // "slot U settled, bet B, win W": the credit moves with the win's own
     // line, if any.
-    static void readSettled(Totals& t, const std::string& line) {
+    void readSettled(uint32_t station, const std::string& line) {
         static const char kSettled[] = " settled, bet ";
         const size_t at = line.find(kSettled);
         if (at == std::string::npos || line.find(": slot ") == std::string::npos) return;
@@ -136,6 +186,8 @@ private:
         p = end + sizeof kWin - 1;
         const unsigned long long win = strtoull(p, &end, 10);
         if (end == p) return;
+        Totals& t = mTotals[station];
+        if (inMode(station)) t.modeSettledWinMedals += win;
         ++t.settled;
         t.settledBetMedals += bet;
         t.settledWinMedals += win;
@@ -144,6 +196,8 @@ private:
 
     std::map<std::pair<uint32_t, uint32_t>, size_t> mScanned;  // satellite and start: the text read
     std::map<uint32_t, Totals> mTotals;
+    std::set<uint32_t> mInMode;  // the stations in a mode by their own lines
+    bool mSeaBattle = false;
 };
 
 }  // namespace soak

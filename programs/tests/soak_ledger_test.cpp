@@ -352,6 +352,48 @@ TEST(SoakPlay, SettledSlotsAreTheModelsBetsAndWins) {
     EXPECT_EQ(play.of(3).settledBetMedals + play.of(3).returnedMedals, play.of(3).mustResolve);
 }
 
+// The wins of the shared modes are counted apart from the normal game's:
+// from a station's mode line (or the run's mark of the sea battle) to its
+// next game line, a win that no settled slot accounts for; a settled slot's
+// win in a mode is the payout table's still, and a new start of the
+// satellite begins outside any mode.
+TEST(SoakPlay, AModesWinsAreCountedApartFromTheSlotsWins) {
+    soak::SoakLedger ledger;
+    soak::SoakPlay play;
+    play.readOutput(1, 0,
+                    "station ST1: game main\n"
+                    "station ST1: win 12, credit 62\n"  // no slot settled: no mode's either
+                    "station ST2: game jackpot\n"
+                    "station ST2: win 100, credit 150\n"
+                    "station ST2: game premium\n"
+                    "station ST2: slot 1 settled, bet 10, win 30\n"
+                    "station ST2: win 30, credit 180\n"
+                    "station ST2: win 40, credit 220\n"
+                    "station ST2: game main\n"
+                    "station ST2: win 5, credit 225\n"
+                    "station ST1: boss battle\n"
+                    "station ST1: win 7, credit 69\n"
+                    "station ST2: game jackpot\n",
+                    &ledger);
+    EXPECT_EQ(play.of(0).modeWonMedals(), 7u);
+    EXPECT_EQ(play.of(0).modeWins, 1u);
+    const soak::SoakPlay::Totals st2 = play.of(1);
+    EXPECT_EQ(st2.modeWins, 3u);
+    EXPECT_EQ(st2.modeWonMedals(), 140u);
+    EXPECT_EQ(st2.settledWinMedals, 30u);
+    EXPECT_EQ(st2.wonMedals, 175u);
+    // A new start: its stations say their game again.
+    play.readOutput(1, 1, "station ST2: win 9, credit 234\n", &ledger);
+    EXPECT_EQ(play.of(1).modeWonMedals(), 140u);
+    // The sea battle, marked by the run for every station.
+    play.seaBattle(true);
+    play.readOutput(2, 0, "station ST3: win 20, credit 70\n", &ledger);
+    play.seaBattle(false);
+    play.readOutput(2, 0, "station ST3: win 20, credit 70\nstation ST3: win 3, credit 73\n", &ledger);
+    EXPECT_EQ(play.of(2).modeWonMedals(), 20u);
+    EXPECT_EQ(play.of(2).wonMedals, 23u);
+}
+
 // The model's reckoning of a seat against the center's records: each of
 // the faults it is there for, and what is no fault.
 TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
@@ -411,6 +453,19 @@ TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
          "the stations took 30 medals of stakes, the touches staked 20"},
         {"coins exchanged that no board took", [](soak::SeatSides& s) { s.coinsExchanged = 2; },
          "the center exchanged 2 coins, the boards took 1"},
+        {"a jackpot booked in credit and win alike",
+         [](soak::SeatSides& s) {
+             s.modeWon = 50;
+             s.centerCredit = 145;
+             s.centerWon = 75;
+         },
+         ""},
+        {"a jackpot booked in the credit only",
+         [](soak::SeatSides& s) {
+             s.modeWon = 50;
+             s.centerCredit = 145;
+         },
+         "the center's wins 25 are not the payout table's 25 and the 50 the modes paid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

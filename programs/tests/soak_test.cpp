@@ -170,11 +170,87 @@ constexpr uint32_t kCountingRounds = 10;
 // What the loss layer tells of the datagrams it delayed (every 32nd).
 constexpr const char* kDelayedLine = "net: loss layer: ";
 
+// The shared modes. Each seed of the full run has its operators bring one
+// (the short seeds none): the jackpot challenge, from a station's test mode
+// (the service page's "JPC STOCK +1"), whose balls the board simulator drops
+// into every main pocket so that it is cleared and the premium game follows;
+// the boss battle, from the trade-show menu's goal move; the lucky challenge,
+// after a normal game whose twenty balls the run lets fall into pockets that
+// do not end it; and the sea battle, which the center permits after 45
+// minutes of its own play and calls at the end of a round in which three
+// stations bet (a won battle hands its boss on to the lucky challenge).
+// QEL_SOAK_MODE=jackpot, boss, lucky, sea or none gives every seed run that
+// mode instead (a short seed with a mode runs in some minutes).
+enum class Mode { None, Jackpot, Boss, Lucky, Sea };
+Mode plannedMode(uint32_t seed, bool full) {
+    if (const char* asked = getenv("QEL_SOAK_MODE"); asked && asked[0]) {
+        const std::string m = asked;
+        return m == "jackpot" ? Mode::Jackpot
+            : m == "boss"     ? Mode::Boss
+            : m == "lucky"    ? Mode::Lucky
+            : m == "sea"      ? Mode::Sea
+                              : Mode::None;
+    }
+    if (!full || seed <= kShortSeeds) return Mode::None;
+    static constexpr Mode kTurns[] = {Mode::Jackpot, Mode::Boss, Mode::Lucky, Mode::Sea};
+    return kTurns[(seed - kShortSeeds - 1) % 4];
+}
+const char* modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Jackpot: return "jackpot challenge and premium game";
+        case Mode::Boss: return "boss battle";
+        case Mode::Lucky: return "lucky challenge";
+        case Mode::Sea: return "sea battle";
+        case Mode::None: break;
+    }
+    return "none";
+}
+// The center's games ("cQelGameControlCenter: game X") that a mode must
+// reach.
+std::vector<std::string> modeGames(Mode mode) {
+    switch (mode) {
+        case Mode::Jackpot: return {"jackpot", "premium"};
+        case Mode::Boss: return {"boss"};
+        case Mode::Lucky: return {"lucky"};
+        case Mode::Sea: return {"emergency"};
+        case Mode::None: break;
+    }
+    return {};
+}
+bool isModeGame(const std::string& game) {
+    return game == "jackpot" || game == "premium" || game == "lucky" || game == "boss" || game == "emergency";
+}
+constexpr const char* kCenterGameLine = "cQelGameControlCenter: game ";
+// The operator's presses at a seat, each taken by the station's test mode
+// within a few of its satellite's frames: to the jackpot chance (test
+// button, MAINTENANCE MENU, SERVICE MENU, SERVICE JPC STOCK SETTING, "JPC
+// STOCK +1", then out again) and to the goal (the test mode's top menu, the
+// payout button's trade-show menu, BOSS BATTLE, "TOBIN -> GOAL", then out).
+const std::vector<const char*> kJackpotPresses = {"test", "down", "down", "down",   "down",   "test",   "down",
+                                                  "down", "down", "down", "test",   "down",   "down",   "down",
+                                                  "test", "down", "test", "cancel", "cancel", "cancel", "cancel"};
+const std::vector<const char*> kGoalPresses = {"test", "payout", "down",   "test",  "down",
+                                               "test", "cancel", "cancel", "cancel"};
+constexpr int kPressFrames = 8;
+// How long (board frames) the run waits for a mode to begin once its
+// operator has acted, or for one that has begun to end (a game is two to
+// three minutes on an idle machine), and for how many of the center's games.
+constexpr uint64_t kModeFrames = 12 * 3600;
+constexpr size_t kModeGames = 3;
+// The rounds whose balls the run chooses for the lucky challenge at most
+// in one try.
+constexpr uint32_t kLuckyRounds = 3;
+// The center's play (seconds since its last start) after which it permits
+// its emergency, and how much longer the sea battle's seed plays rounds
+// with three stations betting for it.
+constexpr int kEmergencySeconds = 2700;
+constexpr int kEmergencyPatience = 1200;
+
 class SoakRun {
 public:
     SoakRun(uint32_t seed, uint64_t frames, bool crashes)
         : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)), mBetDraws(seed * 2654435761u + 1u),
-          mPayoutDraws(seed * 40503u + 7u), mBallDraws(seed * 69069u + 3u) {
+          mPayoutDraws(seed * 40503u + 7u), mBallDraws(seed * 69069u + 3u), mMode(plannedMode(seed, fullRun())) {
         soak::SoakPlanOptions plan;
         plan.satellites = kSatellites;
         plan.frames = frames;
@@ -196,6 +272,7 @@ public:
             if (!waitLine(n, kMainLine)) return mFaults;
         for (uint32_t p = 0; p <= kSatellites; ++p)
             if (!waitUp(p)) return mFaults;
+        mCenterUp = std::chrono::steady_clock::now();
         // Past the link the center keeps its records in its backup store.
         soak::CenterCredits center;
         if (!testing_wait::eventually([&] { return soak::SoakCenterRecord::read(centerStore(), &center, &why); }))
@@ -204,7 +281,14 @@ public:
             const SoakStep& step = mPlan[i];
             mStep = i;
             const auto began = std::chrono::steady_clock::now();
-            apply(step);
+            // The sea battle's seed holds its center kills back until its
+            // battle: the center does not keep its play's time across a
+            // new start, and the battle needs 45 minutes of it.
+            if (mMode == Mode::Sea && !reached(Mode::Sea) &&
+                (step.kind == SoakStep::Kind::KillCenter || step.kind == SoakStep::Kind::KillCenterAlone))
+                mHeldKills.push_back(i);
+            else
+                apply(step);
             if (!mFaults.empty()) break;
             const auto applied = std::chrono::steady_clock::now();
             if (step.frames) mCabinet.boards().waitFrames(step.frames);
@@ -217,6 +301,7 @@ public:
             if (ended >= 0)
                 fault(soak::SoakCabinet::name(uint32_t(ended)) + " ended by itself with " + std::to_string(code));
         }
+        if (mFaults.empty()) finishModes();
         if (mFaults.empty()) playOut();
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
@@ -271,8 +356,8 @@ public:
             std::to_string(wins) + " (" + std::to_string(won) + " medals), bets " + std::to_string(bets) +
             " (by slot " + bySlot(mSlotBets) + ")" + ", power cuts " + std::to_string(mPowerCuts) + ", torn writes " +
             std::to_string(mTornWrites) + ", center restarts " + std::to_string(mCenterRestarts) + ", stalls " +
-            std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ": " +
-            (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
+            std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ", modes " + modesReached() +
+            modeWinsText() + ": " + (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
     }
 
     // The datagrams the programs' loss layers delayed, as told every 32nd
@@ -314,7 +399,10 @@ public:
             " starts of a satellite stopped on another board or network error and started again" +
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
             " ms; the center's medals in short of the boards' after its starts alone:" + shortTotals() +
-            "; seconds spent:" + timeSpent();
+            "; the planned mode " + modeName(mMode) + ", " + std::to_string(mModeTries) + " tries, " +
+            std::to_string(mJackpotScripts) +
+            " scripts of every pocket for the jackpot challenges; the center's games " + std::to_string(mGames.size()) +
+            " (the last: " + lastGames() + "); seconds spent:" + timeSpent();
     }
 
     static std::string bySlot(const uint32_t (&n)[kSlots]) {
@@ -536,6 +624,8 @@ private:
             const auto& runs = mCabinet.runs(n);
             for (uint32_t r = 0; r < runs.size(); ++r) mPlay.readOutput(n, r, runs[r]->text(), &mLedger);
         }
+        watchGames();
+        scriptJackpot();
     }
 
     // The pockets whose kinds make a stake win, best first (see playOut).
@@ -935,6 +1025,361 @@ private:
         mTouchStakes[st] += uint64_t(std::min(lines, touches)) * kStake;
     }
 
+    // ---- The shared modes ----
+
+    // The center's new game lines (every start of it), in order: a mode's
+    // is reached; a jackpot challenge gets its balls, one into each main
+    // pocket, which clears it; the sea battle marks every station's play
+    // as the mode's until the center's next game.
+    void watchGames() {
+        const auto& runs = mCabinet.runs(soak::SoakCabinet::kCenter);
+        const std::string head = kCenterGameLine;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const std::string& text = runs[r]->text();
+            size_t& done = mCenterScanned[r];
+            for (size_t at = text.find(head, done); at != std::string::npos; at = text.find(head, done)) {
+                const size_t eol = text.find('\n', at);
+                if (eol == std::string::npos) break;
+                done = eol + 1;
+                const std::string game = text.substr(at + head.size(), eol - at - head.size());
+                mGames.push_back(game);
+                if (isModeGame(game) && std::find(mModes.begin(), mModes.end(), game) == mModes.end())
+                    mModes.push_back(game);
+                mPlay.seaBattle(game == "emergency");
+                std::printf("soak seed %u: the center's game %s\n", mSeed, game.c_str());
+                std::fflush(stdout);
+            }
+        }
+    }
+
+    // While the jackpot challenge plays, the board simulator's script of
+    // pockets is kept full with every main pocket in turn: the first of its
+    // balls may fall while the wheel still holds the round's (they light
+    // none), and each chance of the challenge then meets every pocket.
+    void scriptJackpot() {
+        if (mGames.empty() || mGames.back() != "jackpot") return;
+        // The simulator tells how many balls wait when asked for none.
+        const std::string answer = mCabinet.boards().command("balls -");
+        const size_t at = answer.find("; ");
+        if (at == std::string::npos || strtoul(answer.c_str() + at + 2, nullptr, 10) != 0) return;
+        std::string balls = "balls";
+        for (uint32_t p = 0; p < soak::CenterCredits::kPockets; ++p) balls += " " + std::to_string(p);
+        command(balls);
+        ++mJackpotScripts;
+    }
+
+    bool reached(const std::string& game) const {
+        return std::find(mModes.begin(), mModes.end(), game) != mModes.end();
+    }
+    bool reached(Mode mode) const {
+        for (const std::string& g : modeGames(mode))
+            if (!reached(g)) return false;
+        return true;
+    }
+    // The center plays a mode now (its last game line is a mode's).
+    bool inModeGame() const { return !mGames.empty() && isModeGame(mGames.back()); }
+
+    std::string modesReached() const {
+        std::string out;
+        for (const std::string& g : mModes) out += (out.empty() ? "" : ", ") + (g == "emergency" ? "sea battle" : g);
+        return out.empty() ? "none" : out;
+    }
+    // What the modes paid beyond their settled slots, as the seats booked
+    // it: the model takes it from their lines, not from a table.
+    std::string modeWinsText() const {
+        uint64_t wins = 0, medals = 0;
+        for (const auto& [st, t] : mPlay.totals()) {
+            wins += t.modeWins;
+            medals += t.modeWonMedals();
+        }
+        if (mModes.empty()) return "";
+        return " (mode wins " + std::to_string(wins) + ", " + std::to_string(medals) +
+            " medals beyond the slots' tables as the seats booked them)";
+    }
+    std::string lastGames() const {
+        std::string out;
+        for (size_t i = mGames.size() > 12 ? mGames.size() - 12 : 0; i < mGames.size(); ++i)
+            out += (out.empty() ? "" : ", ") + mGames[i];
+        return out.empty() ? "none" : out;
+    }
+
+    // `frames` frames of satellite n have begun: each touch (a move without
+    // a contact at the screen's corner, which touches nothing) is answered
+    // from the frame that takes it. The board's frames where the program
+    // refuses touches.
+    void satelliteFrames(uint32_t n, uint32_t seat, int frames) {
+        platform::automation::TouchCommand t;
+        t.mScreen = "ST" + std::to_string(2 * (n - 1) + seat + 1);
+        t.mAction = platform::automation::TOUCH_MOVE;
+        for (int i = 0; i < frames; ++i) {
+            std::string why;
+            if (!mCabinet.touch(n, t, &why)) {
+                mCabinet.boards().waitFrames(uint64_t(frames - i));
+                return;
+            }
+        }
+    }
+
+    // The operator's presses at a seat, each read by the station's test mode
+    // in the frames after; true once the station has left its round for the
+    // test mode ("game interrupt") and is out of it again.
+    bool operate(uint32_t n, uint32_t seat, const std::vector<const char*>& presses) {
+        mDirty.insert({n, seat});
+        ProgramRun& run = mCabinet.current(n);
+        run.takeOutput();
+        const size_t from = run.text().size();
+        for (const char* button : presses) {
+            if (!mFaults.empty()) return false;
+            command("button " + std::to_string(n) + " " + std::to_string(seat) + " " + button);
+            satelliteFrames(n, seat, kPressFrames);
+        }
+        const std::string interrupt = "station ST" + std::to_string(2 * (n - 1) + seat + 1) + ": game interrupt\n";
+        return testing_wait::eventually(
+            [&] {
+                run.takeOutput();
+                return run.text().find(interrupt, from) != std::string::npos;
+            },
+            5000, std::chrono::milliseconds(50));
+    }
+
+    // The seat an operator acts at: one whose station plays its main game
+    // with its hopper still and no attendant call waiting, one without a
+    // stake in play first, the seed choosing where the search starts. None
+    // found tells why for each seat.
+    bool operatorSeat(uint32_t* n, uint32_t* seat) {
+        answerCalls();
+        std::string why;
+        for (const bool staked : {false, true})
+            for (uint32_t k = 0; k < 2 * kSatellites; ++k) {
+                const uint32_t st = (mSeed + mModeTries + k) % (2 * kSatellites);
+                const uint32_t sn = st / 2 + 1, ss = st % 2;
+                const char* no = !mCabinet.boards().counts(sn, ss).hopperIdle ? "its hopper pays"
+                    : !inMainGame(sn, ss)                                     ? "not in its main game"
+                    : !staked && mPlay.of(st).inPlay() != 0                   ? "a stake in play"
+                                                                              : nullptr;
+                if (no) {
+                    if (staked) why += " ST" + std::to_string(st + 1) + " " + no + ";";
+                    continue;
+                }
+                *n = sn;
+                *seat = ss;
+                return true;
+            }
+        std::printf("soak seed %u: no seat for the operator:%s\n", mSeed, why.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+
+    // Until the center has begun one of `games` (true), or kModeGames more
+    // games or kModeFrames board frames have passed; the cabinet attended
+    // meanwhile.
+    bool waitForGame(const std::vector<std::string>& games) {
+        const size_t from = mGames.size();
+        for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty(); waited += 30) {
+            read();
+            attend();
+            for (size_t i = from; i < mGames.size(); ++i)
+                if (std::find(games.begin(), games.end(), mGames[i]) != games.end()) return true;
+            if (mGames.size() >= from + kModeGames) return false;
+            mCabinet.boards().waitFrames(30);
+        }
+        return false;
+    }
+
+    // Until the center plays no mode (its last game a normal one), each of
+    // its games bounded by kModeFrames.
+    void waitOutOfModes() {
+        size_t games = mGames.size();
+        for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && inModeGame(); waited += 30) {
+            read();
+            attend();
+            if (mGames.size() != games) games = mGames.size(), waited = 0;
+            mCabinet.boards().waitFrames(30);
+        }
+    }
+
+    // At the quiet points of the plan's second half the seed's operators
+    // bring its mode, until it is reached: the plan's faults go on around
+    // it (its wait for the mode to begin excepted). A try that does not
+    // bring the mode is tried again at a later quiet point.
+    void modes() {
+        if (mMode == Mode::None || reached(mMode) || inModeGame() || mStep < mPlan.size() / 2) return;
+        if (mMode == Mode::Sea) {
+            seaBets();
+            return;
+        }
+        tryMode();
+    }
+
+    void tryMode() {
+        ++mModeTries;
+        const auto began = std::chrono::steady_clock::now();
+        switch (mMode) {
+            case Mode::Jackpot:
+            case Mode::Boss: {
+                uint32_t n = 0, seat = 0;
+                if (!operatorSeat(&n, &seat)) break;
+                const bool jackpot = mMode == Mode::Jackpot;
+                const bool done = operate(n, seat, jackpot ? kJackpotPresses : kGoalPresses);
+                std::printf("soak seed %u: the operator at ST%u %s%s\n", mSeed, 2 * (n - 1) + seat + 1,
+                            jackpot ? "reserves a jackpot chance" : "moves the piece to the goal",
+                            done ? "" : " (the station did not leave its round for its test mode)");
+                std::fflush(stdout);
+                if (done) waitForGame({jackpot ? "jackpot" : "boss"});
+                break;
+            }
+            case Mode::Lucky: luckyRounds(); break;
+            case Mode::Sea:
+            case Mode::None: break;
+        }
+        spent("modes", std::chrono::steady_clock::now() - began);
+    }
+
+    // Rounds whose balls all fall into pockets that do not end the game
+    // (the center's store tells their kinds), with a stake in each: a
+    // normal game that reaches its twentieth ball so is followed by the
+    // lucky challenge.
+    // The kinds turn with the wheel after every ball: each choice is made
+    // afresh from the store's.
+    void luckyRounds() {
+        for (uint32_t round = 0; round < kLuckyRounds && mFaults.empty() && !reached("lucky"); ++round) {
+            placeStake();
+            const size_t from = mGames.size();
+            const uint32_t firstBall = mCabinet.boards().chosenBalls();
+            for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && mGames.size() == from;
+                 waited += kChoiceFrames) {
+                if (waited % 60 == 0) {
+                    read();
+                    attend();
+                }
+                soak::CenterCredits stored;
+                if (soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) {
+                    std::vector<uint8_t> preferred;
+                    for (uint8_t p = 0; p < soak::CenterCredits::kPockets; ++p)
+                        if (stored.pocketKinds[p] != soak::CenterCredits::kEndKind) preferred.push_back(p);
+                    std::shuffle(preferred.begin(), preferred.end(), mBallDraws);
+                    mCabinet.boards().preferPockets(std::move(preferred));
+                }
+                mCabinet.boards().waitFrames(kChoiceFrames);
+            }
+            mLuckyBalls += mCabinet.boards().chosenBalls() - firstBall;
+            mCabinet.boards().preferPockets({});
+            read();
+            std::printf("soak seed %u: a round with no ball into a pocket that ends it: next %s\n", mSeed,
+                        mGames.size() > from ? mGames[from].c_str() : "none");
+            std::fflush(stdout);
+        }
+    }
+
+    // The sea battle's entries: once the center has played nearly long
+    // enough for its emergency, the first seat of each satellite bets in
+    // every round it can (three stations must bet in the round whose end
+    // calls the battle); a seat without credit for it has medals put in.
+    void seaBets() {
+        if (std::chrono::steady_clock::now() - mCenterUp < std::chrono::seconds(kEmergencySeconds - 120)) return;
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
+            const uint32_t st = 2 * (n - 1);
+            if (mPlay.of(st).inPlay() != 0) continue;
+            if (center.credit[st] < kStake) {
+                mDirty.insert({n, 0});
+                command("medal " + std::to_string(n) + " 0 " + std::to_string(2 * kStake));
+                continue;
+            }
+            if (inMainGame(n, 0)) bet(n, 0, 0);
+        }
+    }
+
+    // After the plan: a mode not yet reached is tried once more (or, for
+    // the sea battle, rounds with three stations betting are played until
+    // the center calls it, bounded by its time), a mode under way is waited
+    // for to its end, and the sea battle's seed then applies the center
+    // kills it held back. A planned mode that was not reached is the seed's
+    // fault.
+    void finishModes() {
+        const auto began = std::chrono::steady_clock::now();
+        if (mMode == Mode::Sea) {
+            seaBattle();
+        } else if (mMode != Mode::None) {
+            waitOutOfModes();
+            if (!reached(mMode) && mFaults.empty()) tryMode();
+            waitOutOfModes();
+            // The premium game follows the cleared challenge.
+            if (mMode == Mode::Jackpot && reached("jackpot") && !reached("premium") && mFaults.empty()) {
+                waitForGame({"premium"});
+                waitOutOfModes();
+            }
+        }
+        spent("modes", std::chrono::steady_clock::now() - began);
+        const size_t last = mPlan.size() - 1;
+        for (const size_t i : mHeldKills) {
+            if (!mFaults.empty()) break;
+            mStep = i;
+            apply(mPlan[i]);
+            read();
+            attend();
+        }
+        // The first of them lowered the maximum payout: a quiet point, and
+        // the attendant's call above it.
+        if (!mHeldKills.empty() && mFaults.empty()) {
+            quiet();
+            if (mFaults.empty() && mMaxPayout != 0 && mAttendantCalls == 0) attendantCall();
+        }
+        mStep = last;
+        if (!mFaults.empty() || mMode == Mode::None || reached(mMode)) return;
+        std::string missing;
+        for (const std::string& g : modeGames(mMode))
+            if (!reached(g)) missing += (missing.empty() ? "" : " and ") + g;
+        fault("the planned " + std::string(modeName(mMode)) + " was not reached (no " + missing + " in " +
+              std::to_string(mModeTries) + " tries" +
+              (mMode == Mode::Sea ? ", the center up " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::steady_clock::now() - mCenterUp)
+                                          .count()) +
+                       " s since its last start"
+                                  : std::string()) +
+              "); the center's last games: " + lastGames());
+    }
+
+    // Rounds with three stations betting until the center calls its sea
+    // battle; in the battle the three bet again (its station battle and a
+    // won battle's lucky challenge are theirs), and the run waits for its
+    // end and for the lucky challenge's.
+    void seaBattle() {
+        while (!reached("emergency") && mFaults.empty() &&
+               std::chrono::steady_clock::now() - mCenterUp <
+                   std::chrono::seconds(kEmergencySeconds + kEmergencyPatience)) {
+            ++mModeTries;
+            const size_t from = mGames.size();
+            for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && mGames.size() == from; waited += 60) {
+                read();
+                attend();
+                seaBets();
+                mCabinet.boards().waitFrames(60);
+            }
+        }
+        if (!reached("emergency") || !mFaults.empty()) return;
+        // The stations come to their bets once the battle's opening has
+        // played.
+        const size_t battle = mGames.size();
+        for (uint64_t waited = 0;
+             waited < kStakeFrames && mFaults.empty() && mGames.size() == battle && mGames.back() == "emergency";
+             waited += 60) {
+            read();
+            attend();
+            uint32_t staked = 0;
+            for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
+                if (mPlay.of(2 * (n - 1)).inPlay() == 0 && inMainGame(n, 0)) bet(n, 0, 0);
+                read();
+                if (mPlay.of(2 * (n - 1)).inPlay() != 0) ++staked;
+            }
+            if (staked == kSatellites) break;
+            mCabinet.boards().waitFrames(60);
+        }
+        waitOutOfModes();
+    }
+
     void apply(const SoakStep& s) {
         if (s.kind != SoakStep::Kind::Medal && s.kind != SoakStep::Kind::Coin && s.kind != SoakStep::Kind::Button &&
             s.kind != SoakStep::Kind::Quiet)
@@ -1007,6 +1452,7 @@ private:
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 mPlay.centerRestarted();
+                mCenterUp = std::chrono::steady_clock::now();
                 break;
             case SoakStep::Kind::KillCenterAlone: {
                 // Wherever the center is (a round, a stake on a slot, a
@@ -1042,6 +1488,7 @@ private:
                     break;
                 }
                 if (!waitUp(soak::SoakCabinet::kCenter)) break;
+                mCenterUp = std::chrono::steady_clock::now();
                 if (tearing && !torn.whole) {
                     const std::string refused = "bank " + std::to_string(torn.bank) + " is damaged";
                     mCabinet.current(soak::SoakCabinet::kCenter).takeOutput();
@@ -1105,6 +1552,7 @@ private:
                     attendantCall();
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) payouts();
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
+                if (mFaults.empty() && mStep + 1 < mPlan.size()) modes();
                 spent("bets", std::chrono::steady_clock::now() - checked);
                 break;
             }
@@ -1464,6 +1912,7 @@ private:
         sides.loggedStakes = play.betMedals;
         sides.settledBet = play.settledBetMedals;
         sides.won = play.settledWinMedals;
+        sides.modeWon = play.modeWonMedals();
         sides.returned = play.givenBack();
         sides.mustResolve = play.mustResolve;
         std::string differs;
@@ -1480,12 +1929,15 @@ private:
             std::to_string(play.undoneMedals) + " undone by a start), " + std::to_string(play.settled) +
             " settled for " + std::to_string(play.settledBetMedals) + " with " + std::to_string(play.settledWins) +
             " wins of " + std::to_string(play.settledWinMedals) + " (the seat booked " +
-            std::to_string(play.wonMedals) + "): medals in + coins x " + std::to_string(kMedalsPerCoin) + " = " +
-            std::to_string(r.left) + " = credit " + std::to_string(r.credit) + " + paid out " +
-            std::to_string(c.paidOut) + " + paid by hand " + std::to_string(sides.paidByHand) + " + stakes in play " +
-            std::to_string(r.inPlay) + " + coins waiting " + std::to_string(r.coinsWaiting) + " x " +
-            std::to_string(kMedalsPerCoin) + " + (bets " + std::to_string(play.settledBetMedals) + " - wins " +
-            std::to_string(play.settledWinMedals) + ")";
+            std::to_string(play.wonMedals) +
+            (sides.modeWon ? ", " + std::to_string(sides.modeWon) + " of them in the modes beyond their slots"
+                           : std::string()) +
+            "): medals in + coins x " + std::to_string(kMedalsPerCoin) + " = " + std::to_string(r.left) + " = credit " +
+            std::to_string(r.credit) + " + paid out " + std::to_string(c.paidOut) + " + paid by hand " +
+            std::to_string(sides.paidByHand) + " + stakes in play " + std::to_string(r.inPlay) + " + coins waiting " +
+            std::to_string(r.coinsWaiting) + " x " + std::to_string(kMedalsPerCoin) + " + (bets " +
+            std::to_string(play.settledBetMedals) + " - wins " + std::to_string(play.settledWinMedals + sides.modeWon) +
+            ")";
         *inPlay = r.inPlay;
         // The center's totals are the boards' counts, less at most what a
         // center killed alone had not yet recorded.
@@ -1708,6 +2160,15 @@ private:
     uint32_t mComErrorCount = 0;
     uint32_t mStoppedStarts = 0;
     std::string mComErrors;  // each latched communication error, with the silence before it
+    Mode mMode;  // the seed's planned mode
+    uint32_t mModeTries = 0;
+    uint32_t mJackpotScripts = 0;  // the jackpot challenges' scripts of eighteen pockets
+    uint32_t mLuckyBalls = 0;  // the balls chosen for the lucky challenge's rounds
+    std::vector<std::string> mGames;  // the center's games, every start of it
+    std::vector<std::string> mModes;  // the modes among them, as first reached
+    std::map<size_t, size_t> mCenterScanned;  // by start of the center: its text read for games
+    std::vector<size_t> mHeldKills;  // the sea battle's seed: center kills held back to its battle
+    std::chrono::steady_clock::time_point mCenterUp;  // the center's last start
 };
 
 class Soak : public testing::TestWithParam<uint32_t> {};
