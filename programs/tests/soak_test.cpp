@@ -176,9 +176,11 @@ constexpr const char* kDelayedLine = "net: loss layer: ";
 // into every main pocket so that it is cleared and the premium game follows;
 // the boss battle, from the trade-show menu's goal move; the lucky challenge,
 // after a normal game whose twenty balls the run lets fall into pockets that
-// do not end it; and the sea battle, which the center permits after 45
-// minutes of its own play and calls at the end of a round in which three
-// stations bet (a won battle hands its boss on to the lucky challenge).
+// do not end it; and the sea battle, which the center permits at once when
+// an operator opens the trade-show menu's EMERGENCY page and its "ENABLE"
+// (a new start of the center forgets it: it is asked again) and calls at
+// the end of a round in which three stations bet (a won battle hands its
+// boss on to the lucky challenge).
 // QEL_SOAK_MODE=jackpot, boss, lucky, sea or none gives every seed run that
 // mode instead (a short seed with a mode runs in some minutes).
 enum class Mode { None, Jackpot, Boss, Lucky, Sea };
@@ -231,6 +233,11 @@ const std::vector<const char*> kJackpotPresses = {"test", "down", "down", "down"
                                                   "test", "down", "test", "cancel", "cancel", "cancel", "cancel"};
 const std::vector<const char*> kGoalPresses = {"test", "payout", "down",   "test",  "down",
                                                "test", "cancel", "cancel", "cancel"};
+// The trade-show menu's EMERGENCY page, "ENABLE", and out again: the
+// center permits its sea battle at once.
+const std::vector<const char*> kEmergencyPresses = {"test", "payout", "down",   "down",   "test",
+                                                    "down", "test",   "cancel", "cancel", "cancel"};
+constexpr const char* kEmergencyPermittedLine = "sQelPayoutCenter: emergency permitted at a station's request\n";
 constexpr int kPressFrames = 8;
 // How long (board frames) the run waits for a mode to begin once its
 // operator has acted, or for one that has begun to end (a game is two to
@@ -240,11 +247,9 @@ constexpr size_t kModeGames = 3;
 // The rounds whose balls the run chooses for the lucky challenge at most
 // in one try.
 constexpr uint32_t kLuckyRounds = 3;
-// The center's play (seconds since its last start) after which it permits
-// its emergency, and how much longer the sea battle's seed plays rounds
-// with three stations betting for it.
-constexpr int kEmergencySeconds = 2700;
-constexpr int kEmergencyPatience = 1200;
+// The rounds the sea battle's seed plays after the plan, with three
+// stations betting, for the center to call its battle.
+constexpr uint32_t kEmergencyRounds = 4;
 
 class SoakRun {
 public:
@@ -272,7 +277,6 @@ public:
             if (!waitLine(n, kMainLine)) return mFaults;
         for (uint32_t p = 0; p <= kSatellites; ++p)
             if (!waitUp(p)) return mFaults;
-        mCenterUp = std::chrono::steady_clock::now();
         // Past the link the center keeps its records in its backup store.
         soak::CenterCredits center;
         if (!testing_wait::eventually([&] { return soak::SoakCenterRecord::read(centerStore(), &center, &why); }))
@@ -281,14 +285,7 @@ public:
             const SoakStep& step = mPlan[i];
             mStep = i;
             const auto began = std::chrono::steady_clock::now();
-            // The sea battle's seed holds its center kills back until its
-            // battle: the center does not keep its play's time across a
-            // new start, and the battle needs 45 minutes of it.
-            if (mMode == Mode::Sea && !reached(Mode::Sea) &&
-                (step.kind == SoakStep::Kind::KillCenter || step.kind == SoakStep::Kind::KillCenterAlone))
-                mHeldKills.push_back(i);
-            else
-                apply(step);
+            apply(step);
             if (!mFaults.empty()) break;
             const auto applied = std::chrono::steady_clock::now();
             if (step.frames) mCabinet.boards().waitFrames(step.frames);
@@ -1146,13 +1143,14 @@ private:
     // with its hopper still and no attendant call waiting, one without a
     // stake in play first, the seed choosing where the search starts. None
     // found tells why for each seat.
-    bool operatorSeat(uint32_t* n, uint32_t* seat) {
+    bool operatorSeat(uint32_t* n, uint32_t* seat, int onlySeat = -1) {
         answerCalls();
         std::string why;
         for (const bool staked : {false, true})
             for (uint32_t k = 0; k < 2 * kSatellites; ++k) {
                 const uint32_t st = (mSeed + mModeTries + k) % (2 * kSatellites);
                 const uint32_t sn = st / 2 + 1, ss = st % 2;
+                if (onlySeat >= 0 && ss != uint32_t(onlySeat)) continue;
                 const char* no = !mCabinet.boards().counts(sn, ss).hopperIdle ? "its hopper pays"
                     : !inMainGame(sn, ss)                                     ? "not in its main game"
                     : !staked && mPlay.of(st).inPlay() != 0                   ? "a stake in play"
@@ -1204,11 +1202,19 @@ private:
     // bring the mode is tried again at a later quiet point.
     void modes() {
         if (mMode == Mode::None || reached(mMode) || inModeGame() || mStep < mPlan.size() / 2) return;
-        if (mMode == Mode::Sea) {
+        if (mMode == Mode::Sea && permitted()) {
             seaBets();
             return;
         }
         tryMode();
+    }
+
+    // The center's current start has permitted its sea battle at an
+    // operator's request.
+    bool permitted() {
+        ProgramRun& run = mCabinet.current(soak::SoakCabinet::kCenter);
+        run.takeOutput();
+        return run.text().find(kEmergencyPermittedLine) != std::string::npos;
     }
 
     void tryMode() {
@@ -1229,7 +1235,22 @@ private:
                 break;
             }
             case Mode::Lucky: luckyRounds(); break;
-            case Mode::Sea:
+            case Mode::Sea: {
+                // The operator at a second seat (the first seats bet in the
+                // battle's round) opens the trade-show page's ENABLE; a
+                // permission a new start of the center lost is asked again.
+                uint32_t n = 0, seat = 0;
+                if (permitted() || !operatorSeat(&n, &seat, 1)) break;
+                const bool done = operate(n, seat, kEmergencyPresses);
+                const bool taken = done && within([&] { return permitted(); }, 60000, std::chrono::milliseconds(50), 0);
+                std::printf("soak seed %u: the operator at ST%u enables the emergency%s\n", mSeed,
+                            2 * (n - 1) + seat + 1,
+                            !done       ? " (the station did not leave its round for its test mode)"
+                                : taken ? ""
+                                        : " (the center did not permit it)");
+                std::fflush(stdout);
+                break;
+            }
             case Mode::None: break;
         }
         spent("modes", std::chrono::steady_clock::now() - began);
@@ -1271,12 +1292,12 @@ private:
         }
     }
 
-    // The sea battle's entries: once the center has played nearly long
-    // enough for its emergency, the first seat of each satellite bets in
-    // every round it can (three stations must bet in the round whose end
-    // calls the battle); a seat without credit for it has medals put in.
+    // The sea battle's entries: once the center has permitted its
+    // emergency, the first seat of each satellite bets in every round it can
+    // (three stations must bet in the round whose end calls the battle); a
+    // seat without credit for it has medals put in.
     void seaBets() {
-        if (std::chrono::steady_clock::now() - mCenterUp < std::chrono::seconds(kEmergencySeconds - 120)) return;
+        if (!permitted()) return;
         soak::CenterCredits center;
         if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
@@ -1312,32 +1333,14 @@ private:
             }
         }
         spent("modes", std::chrono::steady_clock::now() - began);
-        const size_t last = mPlan.size() - 1;
-        for (const size_t i : mHeldKills) {
-            if (!mFaults.empty()) break;
-            mStep = i;
-            apply(mPlan[i]);
-            read();
-            attend();
-        }
-        // The first of them lowered the maximum payout: a quiet point, and
-        // the attendant's call above it.
-        if (!mHeldKills.empty() && mFaults.empty()) {
-            quiet();
-            if (mFaults.empty() && mMaxPayout != 0 && mAttendantCalls == 0) attendantCall();
-        }
-        mStep = last;
+        mStep = mPlan.size() - 1;
         if (!mFaults.empty() || mMode == Mode::None || reached(mMode)) return;
         std::string missing;
         for (const std::string& g : modeGames(mMode))
             if (!reached(g)) missing += (missing.empty() ? "" : " and ") + g;
         fault("the planned " + std::string(modeName(mMode)) + " was not reached (no " + missing + " in " +
               std::to_string(mModeTries) + " tries" +
-              (mMode == Mode::Sea ? ", the center up " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::steady_clock::now() - mCenterUp)
-                                          .count()) +
-                       " s since its last start"
+              (mMode == Mode::Sea ? std::string(permitted() ? ", the center permitted it" : ", not permitted")
                                   : std::string()) +
               "); the center's last games: " + lastGames());
     }
@@ -1347,9 +1350,8 @@ private:
     // won battle's lucky challenge are theirs), and the run waits for its
     // end and for the lucky challenge's.
     void seaBattle() {
-        while (!reached("emergency") && mFaults.empty() &&
-               std::chrono::steady_clock::now() - mCenterUp <
-                   std::chrono::seconds(kEmergencySeconds + kEmergencyPatience)) {
+        for (uint32_t round = 0; round < kEmergencyRounds && !reached("emergency") && mFaults.empty(); ++round) {
+            if (!permitted()) tryMode();
             ++mModeTries;
             const size_t from = mGames.size();
             for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && mGames.size() == from; waited += 60) {
@@ -1452,7 +1454,6 @@ private:
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 mPlay.centerRestarted();
-                mCenterUp = std::chrono::steady_clock::now();
                 break;
             case SoakStep::Kind::KillCenterAlone: {
                 // Wherever the center is (a round, a stake on a slot, a
@@ -1488,7 +1489,6 @@ private:
                     break;
                 }
                 if (!waitUp(soak::SoakCabinet::kCenter)) break;
-                mCenterUp = std::chrono::steady_clock::now();
                 if (tearing && !torn.whole) {
                     const std::string refused = "bank " + std::to_string(torn.bank) + " is damaged";
                     mCabinet.current(soak::SoakCabinet::kCenter).takeOutput();
@@ -2167,8 +2167,6 @@ private:
     std::vector<std::string> mGames;  // the center's games, every start of it
     std::vector<std::string> mModes;  // the modes among them, as first reached
     std::map<size_t, size_t> mCenterScanned;  // by start of the center: its text read for games
-    std::vector<size_t> mHeldKills;  // the sea battle's seed: center kills held back to its battle
-    std::chrono::steady_clock::time_point mCenterUp;  // the center's last start
 };
 
 class Soak : public testing::TestWithParam<uint32_t> {};
