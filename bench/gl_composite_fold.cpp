@@ -15,8 +15,8 @@
 // frame, process CPU time (the driver's threads too). On llvmpipe, held to
 // one core: `LP_NUM_THREADS=0 taskset -c 5 build/default/bench/bench_gl_composite_fold`.
 #define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "bench/SurfacelessGl.h"
+
 #include <GL/glcorearb.h>
 #include <benchmark/benchmark.h>
 
@@ -121,22 +121,8 @@ GLuint stage(GLenum kind, const char* text) {
 }
 
 void drawComposite(benchmark::State& state, const std::string& pixel, GLint filter = GL_LINEAR) {
-    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    EGLDisplay display =
-        getDisplay ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
-        state.SkipWithError("no EGL");
-        return;
-    }
-    const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        state.SkipWithError("no OpenGL 4.5 context");
-        return;
-    }
+    SurfacelessGl gl;
+    if (!gl.open(state)) return;
     std::vector<unsigned char> texels(static_cast<size_t>(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -188,8 +174,6 @@ void drawComposite(benchmark::State& state, const std::string& pixel, GLint filt
     glDeleteSamplers(1, &sampler);
     glDeleteProgram(vs);
     glDeleteProgram(ps);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
 }
 
 void BM_CompositeFilteredPower(benchmark::State& state) { drawComposite(state, kPower); }

@@ -10,8 +10,8 @@
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/shader/ShaderBlob.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "bench/SurfacelessGl.h"
+
 #include <GL/glcorearb.h>
 #include <benchmark/benchmark.h>
 #include <string.h>
@@ -226,22 +226,8 @@ GLuint program(GLenum stage, const char* text) {
 }
 
 void BM_FramePlainGlLoop(benchmark::State& state) {
-    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    EGLDisplay display =
-        getDisplay ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
-        state.SkipWithError("no EGL");
-        return;
-    }
-    const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        state.SkipWithError("no OpenGL 4.5 context");
-        return;
-    }
+    SurfacelessGl gl;
+    if (!gl.open(state)) return;
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     GLuint target = 0, image = 0, fb = 0, vao = 0, pipeline = 0, sampler = 0, ring = 0, constants = 0, indices = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &target);
@@ -310,8 +296,6 @@ void BM_FramePlainGlLoop(benchmark::State& state) {
     glDeleteSamplers(1, &sampler);
     glDeleteProgram(vs);
     glDeleteProgram(ps);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
 }
 BENCHMARK(BM_FramePlainGlLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlainGlLoop)
