@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 
@@ -15,6 +14,7 @@
 #include "game/common/QelBuild.h"
 #include "game/common/cExtLogFile.h"
 #include "platform/sys/Debugger.h"
+#include "platform/time/Clock.h"
 
 VX_DTI_DEFINE(sQelMain, sMain, 0);
 
@@ -165,13 +165,10 @@ bool sQelMain::operate(u32 index, QelOp op) {
         if (op != QelOp::WaitFrame) return false;
         waitFrame();
         if (mFrameLog.isOn()) {
-            timespec wall{}, cpu{};
-            clock_gettime(CLOCK_MONOTONIC, &wall);
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            const f64 now =
+                static_cast<f64>(platform::performanceCounter()) / static_cast<f64>(platform::performanceFrequency());
             char line[160];
-            if (mFrameLog.frame(static_cast<f64>(wall.tv_sec) + static_cast<f64>(wall.tv_nsec) * 1e-9,
-                                static_cast<f64>(cpu.tv_sec) + static_cast<f64>(cpu.tv_nsec) * 1e-9, line,
-                                sizeof line)) {
+            if (mFrameLog.frame(now, platform::processCpuSeconds(), line, sizeof line)) {
                 printf("sQelMain: %s\n", line);
                 fflush(stdout);
             }

@@ -38,6 +38,12 @@ uint64_t performanceCounter() {
 
 uint64_t performanceFrequency() { return kTicksPerSecond; }
 
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 uint32_t milliseconds() {
     if (const ManualClock* c = gClock.load(std::memory_order_acquire)) return c->ms();
     return static_cast<uint32_t>(systemTicks() / kTicksPerMs);

@@ -11,6 +11,9 @@ namespace platform {
 uint64_t performanceCounter();
 uint64_t performanceFrequency();
 
+// Processor time the whole process has used (every thread), in seconds.
+double processCpuSeconds();
+
 // Milliseconds on the monotonic clock, wrapping round at 2^32 (about
 // 49.7 days): compare readings by their unsigned difference.
 uint32_t milliseconds();
