@@ -15,7 +15,9 @@
 // tells: a win line while the station plays one of them that no settled
 // slot accounts for is counted apart, as the seat books it. A station is in
 // a mode from its game line ("game jackpot", "game jackpot wait", "game
-// premium", "game lucky") or its "boss battle" line to its next game line;
+// premium", "game lucky"), its "boss battle" line or its "dice turn" line
+// (the dice game's squares pay what no slot's table tells either) to its
+// next game line;
 // the sea battle, which the stations play in their main game without a
 // line of its own, is marked by the run from the center's game lines
 // (seaBattle).
@@ -157,11 +159,12 @@ private:
         return true;
     }
 
-    // "game X" (a mode's, or another) and "boss battle".
+    // "game X" (a mode's, or another), "boss battle" and "dice turn".
     void readGame(uint32_t station, const std::string& line) {
         static const char kGame[] = ": game ";
         const size_t at = line.find(kGame);
-        if (line.size() >= 13 && line.compare(line.size() - 13, 13, ": boss battle") == 0) {
+        if ((line.size() >= 13 && line.compare(line.size() - 13, 13, ": boss battle") == 0) ||
+            (line.size() >= 11 && line.compare(line.size() - 11, 11, ": dice turn") == 0)) {
             mInMode.insert(station);
         } else if (at != std::string::npos) {
             const std::string game = line.substr(at + sizeof kGame - 1);

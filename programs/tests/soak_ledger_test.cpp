@@ -352,11 +352,11 @@ TEST(SoakPlay, SettledSlotsAreTheModelsBetsAndWins) {
     EXPECT_EQ(play.of(3).settledBetMedals + play.of(3).returnedMedals, play.of(3).mustResolve);
 }
 
-// The wins of the shared modes are counted apart from the normal game's:
-// from a station's mode line (or the run's mark of the sea battle) to its
-// next game line, a win that no settled slot accounts for; a settled slot's
-// win in a mode is the payout table's still, and a new start of the
-// satellite begins outside any mode.
+// The wins of the shared modes and of the dice game are counted apart from
+// the normal game's: from a station's mode or dice turn line (or the run's
+// mark of the sea battle) to its next game line, a win that no settled slot
+// accounts for; a settled slot's win in a mode is the payout table's still,
+// and a new start of the satellite begins outside any mode.
 TEST(SoakPlay, AModesWinsAreCountedApartFromTheSlotsWins) {
     soak::SoakLedger ledger;
     soak::SoakPlay play;
@@ -373,10 +373,19 @@ TEST(SoakPlay, AModesWinsAreCountedApartFromTheSlotsWins) {
                     "station ST2: win 5, credit 225\n"
                     "station ST1: boss battle\n"
                     "station ST1: win 7, credit 69\n"
-                    "station ST2: game jackpot\n",
+                    "station ST2: game jackpot\n"
+                    // the dice game's square pays within the main game
+                    "station ST1: game settle\n"
+                    "station ST1: game main\n"
+                    "station ST1: dice turn\n"
+                    "station ST1: win 20, credit 89\n"
+                    "station ST1: dice stock 0\n"
+                    "station ST1: dice square 6\n"
+                    "station ST1: game settle\n"
+                    "station ST1: win 4, credit 93\n",
                     &ledger);
-    EXPECT_EQ(play.of(0).modeWonMedals(), 7u);
-    EXPECT_EQ(play.of(0).modeWins, 1u);
+    EXPECT_EQ(play.of(0).modeWonMedals(), 27u);
+    EXPECT_EQ(play.of(0).modeWins, 2u);
     const soak::SoakPlay::Totals st2 = play.of(1);
     EXPECT_EQ(st2.modeWins, 3u);
     EXPECT_EQ(st2.modeWonMedals(), 140u);

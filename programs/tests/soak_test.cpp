@@ -1081,15 +1081,16 @@ private:
         for (const std::string& g : mModes) out += (out.empty() ? "" : ", ") + (g == "emergency" ? "sea battle" : g);
         return out.empty() ? "none" : out;
     }
-    // What the modes paid beyond their settled slots, as the seats booked
-    // it: the model takes it from their lines, not from a table.
+    // What the modes and the dice game paid beyond their settled slots, as
+    // the seats booked it: the model takes it from their lines, not from a
+    // table.
     std::string modeWinsText() const {
         uint64_t wins = 0, medals = 0;
         for (const auto& [st, t] : mPlay.totals()) {
             wins += t.modeWins;
             medals += t.modeWonMedals();
         }
-        if (mModes.empty()) return "";
+        if (mModes.empty() && wins == 0) return "";
         return " (mode wins " + std::to_string(wins) + ", " + std::to_string(medals) +
             " medals beyond the slots' tables as the seats booked them)";
     }
