@@ -27,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -154,7 +155,12 @@ private:
                 t.modeWinLineMedals += medals;
             }
         } else if (what.rfind("stakes back ", 0) == 0) {
-            t.returnedMedals += strtoull(what.c_str() + 12, nullptr, 10);
+            // A stake given back by a start that was killed before the
+            // center's store took the give-back is given back once more by
+            // the next start, from the store: only what is still in play
+            // comes back (a stake truly given back twice leaves the
+            // center's credit above the model's).
+            t.returnedMedals += std::min<uint64_t>(strtoull(what.c_str() + 12, nullptr, 10), t.inPlay());
         }
         return true;
     }

@@ -318,6 +318,18 @@ TEST(SoakPlay, StakesGivenBackMoveTheCreditAndLeaveNoStakeInPlay) {
     EXPECT_TRUE(ledger.creditKnown(2, 1));
     EXPECT_EQ(ledger.lastCredit(2, 1), 60u);
     EXPECT_EQ(ledger.medalsCounted(2, 1), 60u);
+    // The next stake's round cut short gives it back, and the satellite is
+    // killed before the center's store takes the give-back: the next start
+    // gives the same stake back again from the store, to the same credit.
+    play.readOutput(2, 2,
+                    "station ST4: bet 10 on slot 0, credit 50\n"
+                    "station ST4: game interrupt\n"
+                    "station ST4: stakes back 10, credit 60\n",
+                    &ledger);
+    play.readOutput(2, 3, "station ST4: stakes back 10, credit 60\n", &ledger);
+    EXPECT_EQ(play.totals().at(3).returnedMedals, 20u);
+    EXPECT_EQ(play.totals().at(3).stakedMedals(), 0u);
+    EXPECT_EQ(play.totals().at(3).inPlay(), 0u);
 }
 
 // The slots settled are the model's bets and wins; a stake placed before
