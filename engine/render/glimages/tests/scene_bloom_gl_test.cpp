@@ -46,19 +46,26 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(render->mSRGBEnable);
         render->mScreenSize = {kW, kH};
-        // The flags a viewport's scene texture takes from the screen's
-        // scene (the renderer's scene attributes: readable depth,
-        // reduction, bloom, the light mask and distortion among them).
-        const u32 flags = (sRender::kDefaultSceneAttribute | 0x40) | nDraw::Scene::FLAG_LINEAR_TARGETS;
+    }
+    // The scene: with `plain` the flags a viewport's scene texture takes
+    // from the screen's scene (the renderer's scene attributes: readable
+    // depth, reduction, bloom, the light mask and distortion among them)
+    // and eight-bit targets of plain colour; else the screen's scene
+    // itself, whose eight-bit targets are sRGB.
+    void build(bool plain) {
+        const u32 flags = (sRender::kDefaultSceneAttribute | 0x40) | (plain ? nDraw::Scene::FLAG_LINEAR_TARGETS : 0);
         scene = new nDraw::Scene(kW, kH, 1, 0, flags, 0.0f, kBackground, 1, 1, 0);
         ASSERT_NE(scene->mpMainTargetReduction, nullptr);
         ASSERT_NE(scene->mpHDRTargetQuarter, nullptr);
-        // The encodings these targets are drawn with.
+        // The encodings these targets are drawn with, and the bloom
+        // targets' decode.
         auto encode = [](const nDraw::Texture* t) { return (t->getMiscFlags() >> 20) & 0xF; };
-        ASSERT_EQ(encode(scene->mpMainTarget), 1u);
-        ASSERT_EQ(encode(scene->mpMainTargetReduction), 1u);
-        ASSERT_EQ(encode(scene->mpHDRTarget), 2u);
-        ASSERT_EQ(encode(scene->mpHDRTargetQuarter), 2u);
+        auto decode = [](const nDraw::Texture* t) { return (t->getMiscFlags() >> 12) & 0x3F; };
+        ASSERT_EQ(encode(scene->mpMainTarget), plain ? 1u : 6u);
+        ASSERT_EQ(encode(scene->mpMainTargetReduction), plain ? 1u : 6u);
+        ASSERT_EQ(encode(scene->mpHDRTarget), plain ? 2u : 7u);
+        ASSERT_EQ(encode(scene->mpHDRTargetQuarter), plain ? 2u : 7u);
+        ASSERT_EQ(decode(scene->mpHDRTarget), plain ? 17u : 18u);
     }
     void TearDown() override {
         if (scene) scene->release();
@@ -118,6 +125,8 @@ protected:
 // brightness (4 / 8), not of the stored colour (1 / 8), and an eighth of
 // the background around it.
 TEST_F(SceneBloomGl, TheQuarterSizeTargetHoldsTheSquaresBrightness) {
+    build(true);
+    ASSERT_FALSE(HasFatalFailure());
     uBloomFilter bloom;
     Image quarter;
     const Image image = run(
@@ -136,6 +145,8 @@ TEST_F(SceneBloomGl, TheQuarterSizeTargetHoldsTheSquaresBrightness) {
 // two pixels across here, spreads a faint rest of it over the picture);
 // the square stays white.
 TEST_F(SceneBloomGl, TheSquareGlowsOverItsEdges) {
+    build(true);
+    ASSERT_FALSE(HasFatalFailure());
     uBloomFilter bloom;
     const Image image = run(false, [&](cDraw* d) { bloom.draw(d); });
     ASSERT_EQ(image.width, kW);
@@ -160,6 +171,8 @@ TEST_F(SceneBloomGl, TheSquareGlowsOverItsEdges) {
 // image, where it lies at twice its size: the red patch adds its red to
 // the grey, and nothing else changes.
 TEST_F(SceneBloomGl, TheReducedImageIsLaidOverTheMainImage) {
+    build(true);
+    ASSERT_FALSE(HasFatalFailure());
     const Image image = run(true, [](cDraw*) {});
     ASSERT_EQ(image.width, kW);
     const int grey = plainGrey();
@@ -168,6 +181,36 @@ TEST_F(SceneBloomGl, TheReducedImageIsLaidOverTheMainImage) {
     EXPECT_TRUE(isColour(image, 20, 10, grey, grey, grey, 255, 1));
     EXPECT_TRUE(isColour(image, 32, 32, 255, 255, 255, 255, 1));
     EXPECT_EQ(red(image, 50, 50), grey);
+}
+
+// The screen's own scene, whose eight-bit targets (the bloom's among them)
+// are sRGB: the quarter-size target holds an eighth of the square's
+// brightness sRGB-encoded, and the bloom, which reads it decoded from sRGB
+// though its own work targets are plain, lets the square glow; the grey
+// away from it stays far from white (read as stored, the encoded grey is
+// over the threshold and the whole picture glows white). The composite
+// adds the glow onto the encoded picture, so its faint rest far out lifts
+// the grey more than the same glow does in a scene texture.
+TEST_F(SceneBloomGl, TheSquareGlowsInTheScreensSceneToo) {
+    build(false);
+    ASSERT_FALSE(HasFatalFailure());
+    uBloomFilter bloom;
+    Image quarter;
+    const Image image = run(
+        false, [&](cDraw* d) { bloom.draw(d); }, &quarter);
+    ASSERT_EQ(image.width, kW);
+    const int inside = static_cast<int>(std::lround(std::pow(kBright / 8.0, 1.0 / 2.2) * 255.0));
+    EXPECT_TRUE(isColour(quarter, 8, 8, inside, inside, inside, 255, 2));
+    // The post target holds the picture sRGB-encoded: the grey as the
+    // camera gives it.
+    constexpr int grey = 128;
+    EXPECT_TRUE(isColour(image, 32, 32, 255, 255, 255, 255, 1));
+    for (const auto& [x, y] : {std::pair{21u, 32u}, std::pair{42u, 32u}, std::pair{32u, 21u}, std::pair{32u, 42u}})
+        EXPECT_GT(green(image, x, y), grey + 30) << x << "," << y;
+    EXPECT_GT(green(image, 21, 32), green(image, 12, 32));
+    EXPECT_GT(green(image, 12, 32), green(image, 2, 32));
+    EXPECT_LT(green(image, 61, 61), grey + 64);
+    EXPECT_TRUE(matchesReference("gl_scene_bloom_srgb_hdr1", image, 3, 8));
 }
 
 }  // namespace scene_bloom_gl_test
