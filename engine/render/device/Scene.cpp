@@ -278,7 +278,10 @@ void Scene::createTargets(u32 w, u32 h) {
     if (flags & FLAG_DISTORTION) mpTempDistortionTex = makeTarget(w, h, P, kTarget, F);
     if (flags & FLAG_BLOOM) {
         const u32 format = mHDRMode == 2 ? kRG11B10F : C;
-        const u32 misc = mHDRMode == 2 ? F : (F | 0x211000);
+        // Range-reduced colour (encode 2, decode 17). On sRGB targets the
+        // stored colour is sRGB-encoded too, which every pass that reads
+        // it must undo, whatever it writes: those take decode 18.
+        const u32 misc = mHDRMode == 2 ? F : (F | (format == 9 ? 0x212000 : 0x211000));
         mpHDRTarget = makeTarget(part(w, 1), part(h, 1), format, kTarget, misc);
         mpHDRTargetQuarter = makeTarget(part(w, 2), part(h, 2), format, kTarget, misc);
     }

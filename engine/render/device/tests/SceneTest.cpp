@@ -216,6 +216,29 @@ TEST_F(Scenes, TargetsFollowFlagsAndModes) {
     }
 }
 
+// With the renderer's sRGB output the bloom targets are sRGB targets, their
+// colour stored range-reduced and sRGB-encoded (encode 7), and every pass
+// that reads them decodes that: decode 18, not the plain targets' 17. A
+// scene of plain targets (a viewport's texture) keeps 2 and 17.
+TEST_F(Scenes, SRGBBloomTargetsTakeTheirOwnDecode) {
+    render->mSRGBEnable = true;
+    struct Case {
+        u32 flags;
+        u32 format, encode, decode;
+    };
+    for (const Case c : {Case{0x8, 9, 7, 18}, Case{0x8 | Scene::FLAG_LINEAR_TARGETS, 7, 2, 17}}) {
+        SCOPED_TRACE(c.flags);
+        Scene* s = make({1, 0, c.flags});
+        for (const nDraw::Texture* t : {s->mpHDRTarget, s->mpHDRTargetQuarter}) {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getFormat(), c.format);
+            EXPECT_EQ(t->getEncodeMode() >> 20, c.encode);
+            EXPECT_EQ(t->getDecodeMode() >> 12, c.decode);
+        }
+        s->release();
+    }
+}
+
 TEST_F(Scenes, TheSetTable) {
     Scene* s = make({2, 0, 0x4 | 0x10000 | 0x20000 | 0x100000 | 0x4000});
     struct Row {

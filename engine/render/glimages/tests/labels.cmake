@@ -19,3 +19,5 @@ qel_label(gl "GlHdrOutput\\..*" "GlTintedModel\\..*" "GlWalker\\..*" "EffectFilt
 qel_label(gl "GlGuiPanel\\..*")
 # The post filters over a flat panel colour in an HDR mode 1 post target.
 qel_label(gl "FilterEncodeOnceGl\\..*")
+# A view's own reductions and the bloom in a scene of plain HDR targets.
+qel_label(gl "SceneBloomGl\\..*")
