@@ -15,7 +15,8 @@
 // line "mechanics board: seat S: credit C from the center, ..."; the
 // hopper's and the attendant's lines of the seat ("paying out N medals",
 // "N medals paid out, credit C", "N medals paid by hand, credit C") say
-// that something else moved its credit. A program
+// that something else moved its credit, and from the first to the payout's
+// end every batch meets the hopper's medals. A program
 // killed before the center stored a batch it counted has that batch counted
 // again by its successor (the board repeats it): the start's credit tells
 // how much of what the dead program counted the center never stored, and
@@ -132,6 +133,7 @@ private:
         bool haveCredit = false;
         bool touched = false;
         bool uncertain = false;
+        bool paying = false;  // from "paying out N medals" to the payout's end
     };
 
     Seat& seatOf(uint32_t satellite, uint32_t seat) { return mSeats[{satellite, seat}]; }
@@ -148,11 +150,16 @@ private:
         // The hopper moves the credit on its own as well (a payout the
         // board held resumes at a new start without a press), and the
         // attendant's payout by hand: the next batch starts the chain anew.
+        // While the hopper pays, medals put in meet its medals going out:
+        // no batch's credit follows from the last one until the payout's
+        // end.
         static const char kPaying[] = "paying out ";
-        if (strncmp(p, kPaying, sizeof kPaying - 1) == 0 ||
-            line.find(" medals paid out, credit ") != std::string::npos ||
+        const bool paying = strncmp(p, kPaying, sizeof kPaying - 1) == 0;
+        if (paying || line.find(" medals paid out, credit ") != std::string::npos ||
             line.find(" medals paid by hand, credit ") != std::string::npos) {
-            seatOf(satellite, uint32_t(seat)).touched = true;
+            Seat& s = seatOf(satellite, uint32_t(seat));
+            s.touched = true;
+            s.paying = paying;
             return;
         }
         static const char kRestored[] = "credit ";
@@ -174,7 +181,7 @@ private:
                               std::to_string(credit));
         s.credit = credit;
         s.haveCredit = true;
-        s.touched = false;
+        s.touched = s.paying;
     }
 
     // "C from the center, ...": the seat's credit as a new start found it.
@@ -191,6 +198,7 @@ private:
         s.credit = credit;
         s.haveCredit = true;
         s.touched = false;
+        s.paying = false;  // a payout the board held says so again
     }
 
     std::map<std::pair<uint32_t, uint32_t>, Seat> mSeats;

@@ -155,6 +155,20 @@ TEST(SoakLedger, ACreditThatDoesNotFollowIsAFaultUnlessTheSeatWasTouched) {
                       "credit 4\n");
     EXPECT_EQ(ledger.faults().size(), 1u);
     EXPECT_EQ(ledger.lastCredit(1, 0), 4u);
+    // Medals put in while the hopper pays the credit out: a medal paid
+    // between two batches is no jump, until the payout's end.
+    ledger.readOutput(1, 1,
+                      "mechanics board: seat 0: 3 medals in, credit 3\nmechanics board: seat 0: 1 medals in, "
+                      "credit 4\n"
+                      "mechanics board: seat 0: paying out 4 medals\n"
+                      "mechanics board: seat 0: 9 medals in, credit 12\n"
+                      "mechanics board: seat 0: 9 medals in, credit 20\n"
+                      "mechanics board: seat 0: 20 medals paid out, credit 0\n"
+                      "mechanics board: seat 0: 5 medals in, credit 5\n"
+                      "mechanics board: seat 0: 5 medals in, credit 9\n");
+    ASSERT_EQ(ledger.faults().size(), 2u);
+    EXPECT_EQ(ledger.faults()[1], "satellite 1 seat 0: credit 5 and 5 medals in gave credit 9");
+    EXPECT_EQ(ledger.medalsCounted(1, 0), 5u + 3u + 1u + 9u + 9u + 5u + 5u);
 }
 
 // A start says what credit the center gave the seat back: what the dead
