@@ -126,6 +126,7 @@ bool cQelLuckyChallengeSatellite::chestsAtRest() const {
 // ---- Frame ----
 
 void cQelLuckyChallengeSatellite::update() {
+    adoptStage();
     if (mpCockpit) {
         mpCockpit->update();
         const s32 grown = mpCockpit->takeGrownTreasure();

@@ -12,6 +12,11 @@ VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_LUCKY_2, new cQelLuckyChallengeSatellite2(args.mStation));
 
 namespace {
+// The camera's cut of the bets: the characters on the ship's deck.
+constexpr s32 kBetCut = 6;
+}  // namespace
+
+namespace {
 constexpr s32 kLosePocket = 4;
 constexpr u32 kNone = 4;
 
@@ -103,6 +108,7 @@ void cQelLuckyChallengeSatellite2::finish() {
 
 void cQelLuckyChallengeSatellite2::update() {
     if (mSuspended) return;
+    adoptStage();
     if (mpCockpit) mpCockpit->update();
     if (mState != mLastStep) {
         mSubStep = kSubStart;
@@ -169,7 +175,10 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             setupMobs();
             if (mpCockpit) mpCockpit->openTitle();
             setCharacterMotions(0);
-            setCameraCut(1, 299.0f);
+            // The characters on the deck while the bets are taken: this
+            // version stays above the water, where the first version's
+            // cut 1 dives to its chests.
+            setCameraCut(kBetCut, 0.0f);
             mSubStep = sub(ePrepare::StartWipeOut);
             break;
         case ePrepare::StartWipeOut:
