@@ -50,6 +50,11 @@ void cQelLuckyChallengeBaseSatellite::requestSe(s32 number) {
         sound->requestSatelliteSe(static_cast<u32>(mStation), number);
 }
 
+void cQelLuckyChallengeBaseSatellite::logPhase(const char* phase) const {
+    std::printf("station ST%d: lucky %s\n", mStation + 1, phase);
+    std::fflush(stdout);
+}
+
 void cQelLuckyChallengeBaseSatellite::loadSoundBank() {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
         sound->loadGameKind(static_cast<u32>(mStation), 3);
@@ -319,6 +324,7 @@ bool cQelLuckyChallengeBaseSatellite::commonEntryWork(s32 step, UnitLink& title,
         case eStep::Title:
             qelKillUnit(title);
             title = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13);
+            logPhase("title");
             return true;
         case eStep::Cancel:
             qelKillUnit(cancel);

@@ -75,6 +75,9 @@ protected:
     virtual void stopLuckySe(s32 number);
     virtual void requestSe(s32 number);
     virtual void loadSoundBank();
+    // "station ST<n>: lucky <phase>" in the log as a phase a player sees
+    // begins (the title, the rule, the bets, the result).
+    void logPhase(const char* phase) const;
     // A screen or result unit with the seat's placement on its line; null
     // (and deleted) when it cannot be added.
     virtual cUnit* addScreen(cUnit* unit, u32 line);

@@ -193,6 +193,7 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
         case ePrepare::ShowRule:
             mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatellite2Rule(), 13);
             requestLuckySe(16);
+            logPhase("rule");
             mSubStep = sub(ePrepare::WaitRule);
             break;
         case ePrepare::WaitRule:
@@ -207,6 +208,7 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             break;
         case ePrepare::StartBetting:
             if (mpCockpit) mpCockpit->startBetting();
+            logPhase("bet time");
             mSubStep = sub(ePrepare::Done);
             break;
         case ePrepare::Done: resetStep(); break;
@@ -239,6 +241,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
         case eResult::ShowVerdict:
             if (mResultPocket == kLosePocket) {
                 mScreens[SCR_LOSE] = addScreen(new uQelLuckyChallengeSatellite2Lose(), 13);
+                logPhase("result");
                 requestSe(72);
                 mSubStep = sub(eResult::WaitLoseOpen);
             } else if (mWin == 0) {
@@ -280,6 +283,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
             result->setValues(mStation, chosen, rate, mpCockpit ? mpCockpit->getSelectedBet() : 0,
                               mpCockpit ? mpCockpit->getSelectedHits() : 0, mBetWin);
             mScreens[SCR_RESULT] = addScreen(result, 12);
+            logPhase("result");
             mSubStep = sub(eResult::WaitResult);
             break;
         }
