@@ -99,55 +99,37 @@ void cQelLuckyChallengeBaseSatellite::releaseStage() {
 }
 
 namespace {
-// A looping scheduler of the path on line 5; null when the scheduler is
-// missing. Its track units come with its first move (see adoptTracks).
-uScheduler* addScheduler(cQelLuckyChallengeBaseSatellite& mode, const char* path,
+// A looping scheduler of the path on line 5 whose track units stand on the
+// view with the groups; null when the scheduler is missing.
+uScheduler* addScheduler(cQelLuckyChallengeBaseSatellite& mode, const char* path, u32 view, u64 trackGroups,
                          cUnit* (cQelLuckyChallengeBaseSatellite::*add)(cUnit*, u32)) {
     rScheduler* timeline = qelLookUp<rScheduler>(path);
     if (!timeline) return nullptr;
-    auto* scheduler = new uScheduler();
+    auto* scheduler = new uQelLuckyChallengeSatelliteScheduler();
     scheduler->mLoop = true;
     scheduler->setScheduler(timeline);
     timeline->release();
     scheduler->setPause(false);
+    scheduler->setTrackPlacement(view, trackGroups);
     if (!(mode.*add)(scheduler, 5)) return nullptr;
     return scheduler;
-}
-
-// The scheduler's track units on the seat's view with the given groups. A
-// scheduler makes its units as it moves, and makes a killed one again: they
-// are adopted each frame, a unit already on the view left as it is.
-void adoptTracks(const UnitLink& link, u32 view, u64 groups) {
-    auto* scheduler = qelUnitAs<uScheduler>(link);
-    sUnit* units = sUnit::getInstance();
-    if (!scheduler) return;
-    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
-        cUnit* track = scheduler->getTrackObject(i);
-        if (!track || track->getDrawView() == view) continue;
-        track->setDrawView(view);
-        if (units) units->setUnitGroups(track, groups);
-    }
 }
 }  // namespace
 
 void cQelLuckyChallengeBaseSatellite::setupStage(bool upper) {
     releaseStage();
     mUpperStage = upper ? 1 : 0;
+    const bool odd = (mStation & 1) != 0;
     mStage = addScheduler(*this,
                           upper ? "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_upper"
                                 : "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_under",
+                          odd ? 0x80u : 0x2u, upper ? 0x10000000ull : (odd ? 0x10280000ull : 0x10140000ull),
                           &cQelLuckyChallengeBaseSatellite::addScreen);
-    adoptStage();
 }
 
 void cQelLuckyChallengeBaseSatellite::adoptStage() {
-    const bool odd = (mStation & 1) != 0;
-    const u32 view = odd ? 0x80u : 0x2u;
-    const u64 seat = odd ? 0x10280000ull : 0x10140000ull;
-    adoptTracks(mStage, view, mUpperStage ? 0x10000000ull : seat);
-    for (const UnitLink& mob : mMobs) adoptTracks(mob, view, seat);
-    // The ship of the upper stage once its scheduler has made it: the
-    // characters go on board, its wake behind it.
+    // The ship of the upper stage once its scheduler has made it (in its
+    // first move): the characters go on board, its wake behind it.
     auto* stage = qelUnitAs<uScheduler>(mStage);
     if (!stage || !mUpperStage || mShip.get()) return;
     const s32 ship = stage->findTrackByName(nullptr, "salvage_ship");
@@ -165,12 +147,13 @@ void cQelLuckyChallengeBaseSatellite::adoptStage() {
 }
 
 void cQelLuckyChallengeBaseSatellite::setupMobs() {
+    const bool odd = (mStation & 1) != 0;
     static const char* const kMobs[2] = {"st\\rlt\\lucky\\sch\\mob\\mob_set_a", "st\\rlt\\lucky\\sch\\mob\\mob_set_b"};
     for (u32 i = 0; i < 2; ++i) {
         qelKillUnit(mMobs[i]);
-        mMobs[i] = addScheduler(*this, kMobs[i], &cQelLuckyChallengeBaseSatellite::addScreen);
+        mMobs[i] = addScheduler(*this, kMobs[i], odd ? 0x80u : 0x2u, odd ? 0x10280000ull : 0x10140000ull,
+                                &cQelLuckyChallengeBaseSatellite::addScreen);
     }
-    adoptStage();
 }
 
 void cQelLuckyChallengeBaseSatellite::createCharacters() {

@@ -96,9 +96,8 @@ protected:
     // resident are left out.
     void setupStage(bool upper);
     void setupMobs();
-    // Puts the units the stage's and the mobs' schedulers have made on the
-    // seat's view, and the characters on the ship once it is there: every
-    // frame, before the step's work.
+    // Puts the characters on the ship once the upper stage's scheduler has
+    // made it: every frame, before the step's work.
     void adoptStage();
     // The four characters (0 Tobin, 1 Garvo, 2 Selka, 3 Rumbo) on line 13.
     void createCharacters();

@@ -12,6 +12,7 @@
 #include "game/satellite/seat/QelSeatUnits.h"
 #include "game/satellite/sound/cQelSoundSatellite.h"
 
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteScheduler, uScheduler, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCamera, uMotionCamera, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteChest, uCoord, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCoin, uCoord, 0);
@@ -78,6 +79,19 @@ uEffect* addEffect(const cUnit& owner, uCoord* parent, const char* path) {
     return effect;
 }
 }  // namespace
+
+// ---- Scheduler ----
+
+void uQelLuckyChallengeSatelliteScheduler::move() {
+    uScheduler::move();
+    sUnit* units = sUnit::getInstance();
+    for (u32 i = 0; i < getUnitTrackNum(); ++i) {
+        cUnit* track = getTrackObject(i);
+        if (!track || track->getDrawView() == mTrackView) continue;
+        track->setDrawView(mTrackView);
+        if (units) units->setUnitGroups(track, mTrackGroups);
+    }
+}
 
 // ---- Camera ----
 

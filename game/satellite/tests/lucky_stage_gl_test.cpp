@@ -17,6 +17,7 @@
 
 #include "engine/core/rArchive.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/UnitLink.h"
@@ -81,6 +82,15 @@ public:
         cockpit->mpData = mpData;
         mpTouched = cockpit;
         return cockpit;
+    }
+    // Whether every unit the stage's scheduler has made stands on the odd
+    // seat's view alone.
+    bool stageOnSeatView() const {
+        cUnit* unit = this->mStage.get();
+        auto* stage = unit ? unit->template as<uScheduler>() : nullptr;
+        for (u32 i = 0; stage && i < stage->getUnitTrackNum(); ++i)
+            if (cUnit* track = stage->getTrackObject(i); track && track->getDrawView() != 0x80u) return false;
+        return true;
     }
     uCamera* camera() const {
         cUnit* unit = this->mCamera.get();
@@ -149,6 +159,11 @@ protected:
         units->updatePassC();
         units->updatePassB();
         scene->update();
+        // A unit of the stage drawn into another view would show in the
+        // other seat's pictures.
+        if (mOnSeatView) {
+            EXPECT_TRUE(mOnSeatView()) << "a unit of the stage stands on another view";
+        }
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
         draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
@@ -222,6 +237,7 @@ protected:
     cQelDataSatellite* data = seat.mpData;
     std::unique_ptr<cQelLuckyChallengeBaseSatellite> mode;
     std::function<uCamera*()> mCamera;
+    std::function<bool()> mOnSeatView;
     sGUI* gui = nullptr;
     std::vector<cResource*> archives;
     std::unique_ptr<sScene> scene;
@@ -238,6 +254,7 @@ TEST_F(LuckyStageGl, FirstVersionShowsTheShipTheChestsAndTheResult) {
     auto* v1 = new V1(data);
     mode.reset(v1);
     mCamera = [v1] { return v1->camera(); };
+    mOnSeatView = [v1] { return v1->stageOnSeatView(); };
     ASSERT_TRUE(v1->init());
     run(72);
     EXPECT_TRUE(mode->requestStep(73));
@@ -302,6 +319,7 @@ TEST_F(LuckyStageGl, SecondVersionShowsTheCharactersOnTheDeck) {
     auto* v2 = new V2(data);
     mode.reset(v2);
     mCamera = [v2] { return v2->camera(); };
+    mOnSeatView = [v2] { return v2->stageOnSeatView(); };
     ASSERT_TRUE(v2->init());
     run(72);
     EXPECT_TRUE(mode->requestStep(73));
