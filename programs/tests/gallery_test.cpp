@@ -128,8 +128,10 @@ const State kStates[] = {
     {"satellite", "sea_battle", &kLeft, "The emergency sea battle: the station's call to the battle.",
      "Bet in the battle; press the attack button when the station battle comes.", "SeaBattle"},
     {"satellite", "lucky_challenge", &kLeft,
-     "The lucky challenge after a won battle: its rule, its chests and its bet.", "Bet on the lucky pockets.",
-     "SeaBattle"},
+     "The lucky challenge after a won battle: the four characters, their bet buttons and what each bet wins.",
+     "Touch a character's bet button to bet on it.", "SeaBattle"},
+    {"satellite", "lucky_result", &kLeft, "The lucky challenge's result: what the bets won.",
+     "Wait: the win is added to the credit.", "SeaBattle"},
     // ---- errors ----
     {"satellite", "error_lamp_board", &kLeft, "The lamp board has fallen silent: the error screen with its code.",
      "Call the attendant; the screen goes once the board answers again.", "Errors"},
@@ -317,11 +319,12 @@ const State kStates[] = {
      "Attack at the stations in the station battle.", "SeaBattle"},
     {"center", "sea_end", &kCenter, "The sea battle is over: won or lost.",
      "Wait for the lucky challenge or the round.", "SeaBattle"},
-    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle.", "Wait for its bet.",
+    {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle, turning round the wheel.",
+     "Wait for its bet at the stations.", "SeaBattle"},
+    {"center", "lucky_challenge", &kCenter, "The lucky challenge's balls: the wheel and the pockets they fall in.",
+     "Watch the balls: a lucky pocket wins.", "SeaBattle"},
+    {"center", "lucky_end", &kCenter, "The lucky challenge is over: its results.", "Wait for the next round.",
      "SeaBattle"},
-    {"center", "lucky_challenge", &kCenter, "The lucky challenge: its pockets and its results.",
-     "Bet on the lucky pockets at the stations.", "SeaBattle"},
-    {"center", "lucky_end", &kCenter, "The lucky challenge is over.", "Wait for the next round.", "SeaBattle"},
 };
 
 const State* stateNamed(const char* folder, const std::string& name) {
@@ -1178,24 +1181,105 @@ protected:
             600000, std::chrono::milliseconds(500));
         station("sea_battle", 20000);
         center("sea_battle");
+        // The battle's end: the center's two-sided notice of the won or lost
+        // battle shows for a few seconds before its next game, pictured as
+        // it is seen while the attack presses go on.
+        bool endShown = false;
         const bool ended = until(
             [&] {
                 if (centerSays(kGameLine, sea + 1)) return true;
+                testing_image::Image p;
+                if (!endShown && pictureOf(kCenter, &p) && isSeaEndNotice(p))
+                    endShown = keep("center", "sea_end", p, false);
                 for (const Window* w : bettors) x.click(windowOf(*w), 640, 560);
                 return false;
             },
-            1800000, std::chrono::seconds(1));
+            1800000, std::chrono::milliseconds(250));
         if (!ended) return;
-        center("sea_end", 5000);
+        if (!endShown) center("sea_end", 5000);
         const size_t lucky = centerGame("lucky\n", at, 1000);
         if (lucky == std::string::npos) {
             std::printf("gallery: the sea battle was lost (the center's draw): no lucky challenge\n");
             return;
         }
-        center("lucky_title", 5000);
-        station("lucky_challenge", 20000);
-        center("lucky_challenge");
-        if (centerGameEnds(lucky, 1800000)) center("lucky_end", 5000);
+        luckyChallenge(lucky, marks[0]);
+    }
+
+    // The sea battle's two-sided end notice (its colour, 150, 40, 20 in the
+    // layouts, about 200, 110, 80 as drawn) on both sides of the middle and
+    // not across it, where the one-sided attack rule stands.
+    static bool isSeaEndNotice(const testing_image::Image& p) {
+        auto notice = [&](uint32_t x, uint32_t y) {
+            return static_cast<bool>(testing_image::isColour(p, x, y, 200, 110, 80, 255, 16));
+        };
+        return p.width >= 1024 && p.height >= 768 && notice(442, 384) && notice(582, 384) && !notice(512, 384);
+    }
+    // The pixels of a picture in the lucky challenge's notice colour (20,
+    // 60, 90 in the layouts, about 80, 132, 159 as drawn), one in 16.
+    static uint32_t luckyNotices(const testing_image::Image& p) {
+        uint32_t n = 0;
+        for (uint32_t y = 40; y < p.height; y += 4)
+            for (uint32_t x = 0; x < p.width; x += 4) {
+                const uint8_t* c = p.at(x, y);
+                n += std::abs(c[0] - 80) < 16 && std::abs(c[1] - 132) < 16 && std::abs(c[2] - 159) < 16;
+            }
+        return n;
+    }
+
+    // The lucky challenge after a won battle, each phase taken at the line
+    // that begins it (the center's "cQelLuckyChallengeControlCenter: title",
+    // the station's "station ST1: lucky bet time"): the center's title in a
+    // burst (it spins over the wheel for a few seconds only); the station's
+    // bets, where ST1 bets on Tobin (three touches of its first bet button)
+    // so that the balls are played; the center's balls; the results at the station and
+    // at the center; the challenge's end. A phase that passed before its
+    // line was seen is left out.
+    void luckyChallenge(size_t lucky, size_t stFrom) {
+        const std::string ct = "cQelLuckyChallengeControlCenter: ";
+        auto centerLine = [&](const std::string& phase, size_t from, int boundMs, int stepMs = 250) {
+            size_t found = std::string::npos;
+            until(
+                [&] {
+                    const std::string log = logOf("center");
+                    found = log.find(ct + phase + "\n", from);
+                    return found != std::string::npos || log.find(kGameLine, lucky + 1) != std::string::npos;
+                },
+                boundMs, std::chrono::milliseconds(stepMs));
+            return found;
+        };
+        const size_t title = centerLine("title", lucky, 600000, 20);
+        if (title != std::string::npos)
+            burst("center", "lucky_title", 8000, luckyNotices, [&] { return centerSays(ct + "rule\n", title); });
+        if (until([&] { return stationSays("station ST1: lucky bet time\n", stFrom); }, 600000)) {
+            // The bet on Tobin: his bet button, the first of four along the
+            // bottom of the challenge's view (208 down the screen).
+            int clicks = 0;
+            until(
+                [&] {
+                    if (clicks == 3 || centerSays(ct + "first ball\n", title)) return true;
+                    x.click(windowOf(kLeft), 376, 648);
+                    ++clicks;
+                    return false;
+                },
+                20000, std::chrono::milliseconds(700));
+            station("lucky_challenge", 5000);
+        }
+        const size_t ball = centerLine("first ball", title == std::string::npos ? lucky : title, 600000);
+        if (ball != std::string::npos) {
+            until([] { return false; }, 3000);
+            center("lucky_challenge", 5000);
+        }
+        if (until([&] { return stationSays("station ST1: lucky result\n", stFrom); }, 900000)) {
+            until([] { return false; }, 2000);
+            station("lucky_result", 10000);
+        }
+        const size_t result = centerLine("result", lucky, 900000);
+        if (result != std::string::npos) {
+            until([] { return false; }, 1500);
+            center("lucky_end", 5000);
+        } else if (centerGameEnds(lucky, 1800000)) {
+            center("lucky_end", 5000);
+        }
     }
 
     // A press at ST1 without looking at the screen: a row whose value

@@ -1,5 +1,7 @@
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 
+#include <cstdio>
+
 #include "engine/core/VxRandom.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
@@ -19,7 +21,30 @@ cQelDataCenter* cQelLuckyChallengeControlCenter::data() const { return mpManager
 
 bool cQelLuckyChallengeControlCenter::allIn(u8 code) const { return mpManager && mpManager->areAllStations(code); }
 
+namespace {
+// The phases a person watching the center tells apart, by the command that
+// starts each: named in the log as they begin ("cQelLuckyChallengeControlCenter:
+// title"), so that one who pictures the screens takes each at its start.
+const char* luckyPhaseName(s32 command) {
+    switch (command) {
+        case 73: return "title";
+        case 75: return "rule";
+        case 76: return "bet time";
+        case 79: return "first ball";
+        case 80: return "ball";
+        case 85: return "result";
+        default: return nullptr;
+    }
+}
+}  // namespace
+
+void cQelLuckyChallengeControlCenter::logPhase(const char* phase) {
+    printf("cQelLuckyChallengeControlCenter: %s\n", phase);
+    fflush(stdout);
+}
+
 void cQelLuckyChallengeControlCenter::both(s32 command) {
+    if (const char* phase = luckyPhaseName(command)) logPhase(phase);
     if (mpRoulette) mpRoulette->requestStep(command);
     if (mpMode) mpMode->requestStep(command);
 }
@@ -248,6 +273,7 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
         case Step::WaitEndWithoutBalls:
             if (dev->isLuckyBusy() || !allIn(0x47)) break;
             for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
+            logPhase("end without balls");
             setEndRequest(false);
             setEnded(true);
             mWaitFrames = 0;
@@ -394,6 +420,7 @@ void cQelLuckyChallengeControlCenter::runResults(cQelDataCenter* d, cQelCenterGa
             for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
             delete mpResults;
             mpResults = nullptr;
+            logPhase("end");
             setEndRequest(false);
             setEnded(true);
             mPhase = Phase::WaitingForGo;

@@ -112,7 +112,10 @@ public:
 private:
     cQelDataCenter* data() const;
     bool allIn(u8 code) const;
+    // The roulette and the mode told the command; a phase the log names
+    // (see luckyPhaseName) is written as it begins.
     void both(s32 command);
+    static void logPhase(const char* phase);
     bool bothDone() const;
     void runPreparing(cQelDataCenter* d, cQelCenterGameServices* dev);
     void setPocketKinds(cQelDataCenter* d, cQelCenterGameServices* dev);

@@ -30,6 +30,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/cQelBossBattleCenterUI.h"
+#include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/modes/uQelEmergencyCenterLayout.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
@@ -708,6 +709,43 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsNoticesCoverNoStationsPanelAndStandClearOf
         unit.clear();
         layout->release();
     }
+}
+
+// The sea battle's and the lucky challenge's notices cover no panel those
+// modes turn to a station (its medals, its attack button), whichever way
+// they are turned: the lucky challenge's title and rule spin on and on, so
+// every station reads its panel through them at every turn. Each stands
+// in a box of the jackpot's notices' size, read in two or three lines.
+TEST_F(BuiltTurnedLayouts, TheSeaBattlesAndLuckyChallengesNoticesCoverNoStationsPanelAtAnyTurn) {
+    const char* const notices[] = {"ct\\rlt\\lucky\\ntc\\gui\\title",        "ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk",
+                                   "ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky",
+                                   "ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule",   "ct\\rlt\\kinkyu\\ntc\\gui\\call_final"};
+    const char* const stations[] = {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk"};
+    std::vector<Quad> panels;
+    for (const char* station : stations)
+        for (const s32 turn : cQelEmergencyCenter::kDisplayTurn) {
+            const std::vector<Quad> panel = turnedBoxes(station, static_cast<f32>(turn), "insanm");
+            ASSERT_FALSE(panel.empty()) << station;
+            panels.insert(panels.end(), panel.begin(), panel.end());
+        }
+    for (const char* notice : notices)
+        for (s32 angle = 0; angle < 360; angle += 5) {
+            SCOPED_TRACE(std::string(notice) + " turned " + std::to_string(angle));
+            const std::vector<Quad> shown = turnedBoxes(notice, static_cast<f32>(angle), "insanm");
+            ASSERT_FALSE(shown.empty());
+            for (const Quad& n : shown) {
+                f32 left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+                for (int c = 0; c < 4; ++c) {
+                    left = std::min(left, n.x[c]), right = std::max(right, n.x[c]);
+                    top = std::min(top, n.y[c]), bottom = std::max(bottom, n.y[c]);
+                }
+                if (angle == 0) {
+                    EXPECT_LE(right - left, 341.0f) << "wider than the jackpot's notices";
+                    EXPECT_LE(bottom - top, 121.0f) << "taller than the jackpot's notices";
+                }
+                for (const Quad& p : panels) EXPECT_FALSE(overlap(n, p));
+            }
+        }
 }
 
 // The eighteen pocket panels of the jackpot's wheel, turned 20 degrees

@@ -50,6 +50,11 @@ void cQelLuckyChallengeBaseSatellite::requestSe(s32 number) {
         sound->requestSatelliteSe(static_cast<u32>(mStation), number);
 }
 
+void cQelLuckyChallengeBaseSatellite::logPhase(const char* phase) const {
+    std::printf("station ST%d: lucky %s\n", mStation + 1, phase);
+    std::fflush(stdout);
+}
+
 void cQelLuckyChallengeBaseSatellite::loadSoundBank() {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
         sound->loadGameKind(static_cast<u32>(mStation), 3);
@@ -94,40 +99,39 @@ void cQelLuckyChallengeBaseSatellite::releaseStage() {
 }
 
 namespace {
-// A looping scheduler of the path on line 5, its track objects on the
-// seat's view with the given groups; null when the scheduler is missing.
+// A looping scheduler of the path on line 5 whose track units stand on the
+// view with the groups; null when the scheduler is missing.
 uScheduler* addScheduler(cQelLuckyChallengeBaseSatellite& mode, const char* path, u32 view, u64 trackGroups,
                          cUnit* (cQelLuckyChallengeBaseSatellite::*add)(cUnit*, u32)) {
     rScheduler* timeline = qelLookUp<rScheduler>(path);
     if (!timeline) return nullptr;
-    auto* scheduler = new uScheduler();
+    auto* scheduler = new uQelLuckyChallengeSatelliteScheduler();
     scheduler->mLoop = true;
     scheduler->setScheduler(timeline);
     timeline->release();
     scheduler->setPause(false);
+    scheduler->setTrackPlacement(view, trackGroups);
     if (!(mode.*add)(scheduler, 5)) return nullptr;
-    sUnit* units = sUnit::getInstance();
-    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
-        cUnit* track = scheduler->getTrackObject(i);
-        if (!track) continue;
-        track->setDrawView(view);
-        if (units) units->setUnitGroups(track, trackGroups);
-    }
     return scheduler;
 }
 }  // namespace
 
 void cQelLuckyChallengeBaseSatellite::setupStage(bool upper) {
     releaseStage();
+    mUpperStage = upper ? 1 : 0;
     const bool odd = (mStation & 1) != 0;
-    const u32 view = odd ? 0x80u : 0x2u;
-    uScheduler* stage = addScheduler(*this,
-                                     upper ? "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_upper"
-                                           : "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_under",
-                                     view, upper ? 0x10000000ull : (odd ? 0x10280000ull : 0x10140000ull),
-                                     &cQelLuckyChallengeBaseSatellite::addScreen);
-    mStage = stage;
-    if (!stage || !upper) return;
+    mStage = addScheduler(*this,
+                          upper ? "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_upper"
+                                : "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_under",
+                          odd ? 0x80u : 0x2u, upper ? 0x10000000ull : (odd ? 0x10280000ull : 0x10140000ull),
+                          &cQelLuckyChallengeBaseSatellite::addScreen);
+}
+
+void cQelLuckyChallengeBaseSatellite::adoptStage() {
+    // The ship of the upper stage once its scheduler has made it (in its
+    // first move): the characters go on board, its wake behind it.
+    auto* stage = qelUnitAs<uScheduler>(mStage);
+    if (!stage || !mUpperStage || mShip.get()) return;
     const s32 ship = stage->findTrackByName(nullptr, "salvage_ship");
     mShip = ship >= 0 ? stage->getTrackObject(static_cast<u32>(ship)) : nullptr;
     auto* shipUnit = qelUnitAs<uCoord>(mShip);
@@ -303,6 +307,7 @@ bool cQelLuckyChallengeBaseSatellite::commonEntryWork(s32 step, UnitLink& title,
         case eStep::Title:
             qelKillUnit(title);
             title = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13);
+            logPhase("title");
             return true;
         case eStep::Cancel:
             qelKillUnit(cancel);

@@ -75,6 +75,9 @@ protected:
     virtual void stopLuckySe(s32 number);
     virtual void requestSe(s32 number);
     virtual void loadSoundBank();
+    // "station ST<n>: lucky <phase>" in the log as a phase a player sees
+    // begins (the title, the rule, the bets, the result).
+    void logPhase(const char* phase) const;
     // A screen or result unit with the seat's placement on its line; null
     // (and deleted) when it cannot be added.
     virtual cUnit* addScreen(cUnit* unit, u32 line);
@@ -93,6 +96,9 @@ protected:
     // resident are left out.
     void setupStage(bool upper);
     void setupMobs();
+    // Puts the characters on the ship once the upper stage's scheduler has
+    // made it: every frame, before the step's work.
+    void adoptStage();
     // The four characters (0 Tobin, 1 Garvo, 2 Selka, 3 Rumbo) on line 13.
     void createCharacters();
     void killCharacters();
@@ -137,5 +143,6 @@ protected:
     UnitLink mMobs[2];
     UnitLink mShip;
     UnitLink mShipEffect;
+    u8 mUpperStage = 0;
     UnitLink mCharacters[kCharacters];
 };

@@ -126,6 +126,7 @@ bool cQelLuckyChallengeSatellite::chestsAtRest() const {
 // ---- Frame ----
 
 void cQelLuckyChallengeSatellite::update() {
+    adoptStage();
     if (mpCockpit) {
         mpCockpit->update();
         const s32 grown = mpCockpit->takeGrownTreasure();
@@ -145,6 +146,7 @@ void cQelLuckyChallengeSatellite::entryWork(s32 step) {
         case eStep::BetTime:
             if (mpCockpit) mpCockpit->startBetting();
             requestLuckySe(17);
+            logPhase("bet time");
             break;
         case eStep::PocketRule:
             if (mpCockpit) mpCockpit->openPocketRule();
@@ -219,6 +221,7 @@ void cQelLuckyChallengeSatellite::prepareBetWork() {
             qelKillUnit(mScreens[SCR_RULE]);
             mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatelliteRule(), 13);
             requestLuckySe(16);
+            logPhase("rule");
             mSubStep = sub(ePrepare::WaitRule);
             break;
         }
@@ -411,6 +414,7 @@ void cQelLuckyChallengeSatellite::resultWork() {
             auto* result = new uQelLuckyChallengeSatelliteResult();
             result->setValues(mStation, treasures, coins, mpCockpit ? mpCockpit->getTotalBet() : 0);
             mScreens[SCR_RESULT] = addScreen(result, 12);
+            logPhase("result");
             mResultWin = coins + treasures;
             mSubStep = sub(eResult::WaitResult);
             break;

@@ -12,6 +12,11 @@ VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_LUCKY_2, new cQelLuckyChallengeSatellite2(args.mStation));
 
 namespace {
+// The camera's cut of the bets: the characters on the ship's deck.
+constexpr s32 kBetCut = 6;
+}  // namespace
+
+namespace {
 constexpr s32 kLosePocket = 4;
 constexpr u32 kNone = 4;
 
@@ -103,6 +108,7 @@ void cQelLuckyChallengeSatellite2::finish() {
 
 void cQelLuckyChallengeSatellite2::update() {
     if (mSuspended) return;
+    adoptStage();
     if (mpCockpit) mpCockpit->update();
     if (mState != mLastStep) {
         mSubStep = kSubStart;
@@ -169,7 +175,10 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             setupMobs();
             if (mpCockpit) mpCockpit->openTitle();
             setCharacterMotions(0);
-            setCameraCut(1, 299.0f);
+            // The characters on the deck while the bets are taken: this
+            // version stays above the water, where the first version's
+            // cut 1 dives to its chests.
+            setCameraCut(kBetCut, 0.0f);
             mSubStep = sub(ePrepare::StartWipeOut);
             break;
         case ePrepare::StartWipeOut:
@@ -184,6 +193,7 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
         case ePrepare::ShowRule:
             mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatellite2Rule(), 13);
             requestLuckySe(16);
+            logPhase("rule");
             mSubStep = sub(ePrepare::WaitRule);
             break;
         case ePrepare::WaitRule:
@@ -198,6 +208,7 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             break;
         case ePrepare::StartBetting:
             if (mpCockpit) mpCockpit->startBetting();
+            logPhase("bet time");
             mSubStep = sub(ePrepare::Done);
             break;
         case ePrepare::Done: resetStep(); break;
@@ -230,6 +241,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
         case eResult::ShowVerdict:
             if (mResultPocket == kLosePocket) {
                 mScreens[SCR_LOSE] = addScreen(new uQelLuckyChallengeSatellite2Lose(), 13);
+                logPhase("result");
                 requestSe(72);
                 mSubStep = sub(eResult::WaitLoseOpen);
             } else if (mWin == 0) {
@@ -271,6 +283,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
             result->setValues(mStation, chosen, rate, mpCockpit ? mpCockpit->getSelectedBet() : 0,
                               mpCockpit ? mpCockpit->getSelectedHits() : 0, mBetWin);
             mScreens[SCR_RESULT] = addScreen(result, 12);
+            logPhase("result");
             mSubStep = sub(eResult::WaitResult);
             break;
         }

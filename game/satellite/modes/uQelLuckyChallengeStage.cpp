@@ -12,6 +12,7 @@
 #include "game/satellite/seat/QelSeatUnits.h"
 #include "game/satellite/sound/cQelSoundSatellite.h"
 
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteScheduler, uScheduler, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCamera, uMotionCamera, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteChest, uCoord, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCoin, uCoord, 0);
@@ -23,6 +24,17 @@ constexpr f32 kSink = 2.0f;
 constexpr f32 kRise = 4.0f;
 constexpr u32 kModelLine = 12;
 constexpr u32 kEffectLine = 14;
+// The scene's sizes: the chests and coins are unit models, the chests
+// 60 apart and the characters some 15 units tall. A chest stands 16 wide;
+// the character on it stands on its lid (0.8 of the chest up) at its own
+// size again (the chest's scale undone); a coin is a gold drum 10 across;
+// a result chest on the deck is 8 wide.
+constexpr f32 kChestScale = 16.0f;
+constexpr f32 kOnChestScale = 1.0f / kChestScale;
+constexpr f32 kOnChestHeight = 0.8f;
+constexpr f32 kCoinScale = 16.0f;
+constexpr f32 kCoinHeight = 40.0f;
+constexpr f32 kResultChestScale = 8.0f;
 
 // A model unit of the path beside the owner (same draw view and groups), or
 // null when the model is not resident.
@@ -67,6 +79,19 @@ uEffect* addEffect(const cUnit& owner, uCoord* parent, const char* path) {
     return effect;
 }
 }  // namespace
+
+// ---- Scheduler ----
+
+void uQelLuckyChallengeSatelliteScheduler::move() {
+    uScheduler::move();
+    sUnit* units = sUnit::getInstance();
+    for (u32 i = 0; i < getUnitTrackNum(); ++i) {
+        cUnit* track = getTrackObject(i);
+        if (!track || track->getDrawView() == mTrackView) continue;
+        track->setDrawView(mTrackView);
+        if (units) units->setUnitGroups(track, mTrackGroups);
+    }
+}
 
 // ---- Camera ----
 
@@ -151,15 +176,15 @@ void uQelLuckyChallengeSatelliteChest::startup() {
                                           "chr\\obj\\treasurebox\\mod\\treasurebox02",
                                           "chr\\obj\\treasurebox\\mod\\treasurebox01"};
     for (u32 i = 0; i < 3; ++i) {
-        mBoxes[i] = addModel(*this, kBoxes[i], mPos, 4.0f);
+        mBoxes[i] = addModel(*this, kBoxes[i], mPos, kChestScale);
         if (cUnit* box = mBoxes[i].get()) box->setDraw(i == 0);
     }
     auto* character = static_cast<uCoord*>(mCharacter.get());
     if (character) {
         character->setDraw(true);
         if (auto* base = static_cast<uCoord*>(mBoxes[0].get())) character->setParent(base, 0);
-        character->mPos = VxVector4{0.0f, 6.0f, 0.0f, 0.0f};
-        character->mScale = VxVector4{3.0f, 3.0f, 3.0f, 0.0f};
+        character->mPos = VxVector4{0.0f, kOnChestHeight, 0.0f, 0.0f};
+        character->mScale = VxVector4{kOnChestScale, kOnChestScale, kOnChestScale, 0.0f};
     }
 }
 
@@ -221,7 +246,8 @@ uQelLuckyChallengeSatelliteCoin::~uQelLuckyChallengeSatelliteCoin() {
 
 void uQelLuckyChallengeSatelliteCoin::startup() {
     uCoord::startup();
-    mModel = addModel(*this, "chr\\obj\\coin\\mod\\coin", mPos, 3.0f);
+    mModel = addModel(*this, "chr\\obj\\coin\\mod\\coin", mPos, kCoinScale);
+    if (auto* model = static_cast<uCoord*>(mModel.get())) model->mScale.y = kCoinHeight;
     mGlow = addEffect(*this, static_cast<uCoord*>(mModel.get()), "eff\\cmn\\efl\\ef_c_pk03_lucky");
 }
 
@@ -263,6 +289,7 @@ void uQelLuckyChallengeSatelliteResultChest::requestLuckySe(s32 number) {
 void uQelLuckyChallengeSatelliteResultChest::startup() {
     uModel::startup();
     mTargetHeight = mPos.y + 20.0f;
+    mScale = VxVector4{kResultChestScale, kResultChestScale, kResultChestScale, 0.0f};
     mPos.y = 55.0f;
     mPos.z -= 10.0f;
     static const char* const kModels[3] = {"chr\\obj\\treasurebox\\mod\\treasurebox00",

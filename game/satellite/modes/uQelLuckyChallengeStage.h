@@ -10,10 +10,28 @@
 //
 // Frame thread (unit move pass).
 
+#include "engine/gui/uScheduler.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uMotionCamera.h"
+
+// A looping backdrop or crowd timeline of the challenge. A scheduler makes
+// its track units as it moves (and makes a killed one again), on the views
+// every new unit has: this one puts each on the seat's view with the seat's
+// groups in the same move, before it is ever drawn into another view.
+class uQelLuckyChallengeSatelliteScheduler : public uScheduler {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatelliteScheduler)
+
+public:
+    uQelLuckyChallengeSatelliteScheduler() = default;
+    void setTrackPlacement(u32 view, u64 groups) { mTrackView = view, mTrackGroups = groups; }
+    void move() override;
+
+protected:
+    u32 mTrackView = 0;
+    u64 mTrackGroups = 0;
+};
 
 class uQelLuckyChallengeSatelliteCamera : public uMotionCamera {
     VX_DTI_DECLARE(uQelLuckyChallengeSatelliteCamera)
