@@ -5,13 +5,16 @@
 // for its normal game. The cabinet runs headless, its boards simulated in the
 // test (as the soak's cabinet, without its faults).
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "programs/tests/ProgramRun.h"
 #include "programs/tests/SoakCabinet.h"
@@ -21,6 +24,18 @@
 namespace cabinet_stakes_back_test {
 
 using programtest::count;
+
+// A small file of /proc whole, its last newline dropped ("" when unreadable).
+std::string readFile(const std::string& path) {
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+        std::fclose(in);
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
 
 constexpr const char* kNames[4] = {"center", "st1", "st2", "st3"};
 // The middle slot's bet area on a station's screen and what a touch on it
@@ -102,6 +117,62 @@ protected:
             kBackMs, std::chrono::milliseconds(100), 1);
     }
 
+    // Where a satellite stands that is not back: whether its frame loop still
+    // answers its harness (a touch on its first station, refused while the
+    // stations do not run), and each of its threads over two seconds of the
+    // boards' frames: its state, the processor ticks it took meanwhile and
+    // the kernel function it waits in. A frame loop that answers and a
+    // station that stands is the station's; one that answers nothing while
+    // its thread takes the processor spins, one that sleeps is blocked.
+    std::string whereItStands(uint32_t program) {
+        std::string text;
+        platform::automation::TouchCommand touch;
+        touch.mScreen = "ST" + std::to_string(2 * program - 1);
+        touch.mX100 = 1000;
+        touch.mY100 = 1000;
+        touch.mAction = platform::automation::TOUCH_DOWN;
+        std::string why;
+        const bool answered = cabinet.touch(program, touch, &why);
+        text += "its frame loop: " + std::string(answered ? "took a touch" : why) + "\n";
+        const pid_t pid = cabinet.current(program).pid();
+        const auto sample = [pid] {
+            std::map<std::string, std::pair<long, std::string>> threads;
+            const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+            DIR* dir = opendir(tasks.c_str());
+            if (!dir) return threads;
+            while (const dirent* e = readdir(dir)) {
+                if (e->d_name[0] == '.') continue;
+                const std::string task = tasks + "/" + e->d_name;
+                const std::string stat = readFile(task + "/stat");
+                const size_t close = stat.rfind(')');
+                const size_t open = stat.find('(');
+                if (close == std::string::npos || open == std::string::npos) continue;
+                // After the name: state, then 10 fields to utime and stime.
+                std::vector<std::string> fields;
+                for (size_t at = close + 2; at < stat.size();) {
+                    const size_t end = stat.find(' ', at);
+                    fields.push_back(stat.substr(at, end - at));
+                    if (end == std::string::npos) break;
+                    at = end + 1;
+                }
+                if (fields.size() < 13) continue;
+                const long ticks = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+                const std::string name = std::string(e->d_name) + " " + stat.substr(open + 1, close - open - 1);
+                threads[name] = {ticks, fields[0] + " in " + readFile(task + "/wchan")};
+            }
+            closedir(dir);
+            return threads;
+        };
+        const auto before = sample();
+        cabinet.boards().waitFrames(120);
+        for (const auto& [name, after] : sample()) {
+            const auto was = before.find(name);
+            const long ticks = was == before.end() ? after.first : after.first - was->second.first;
+            text += "  thread " + name + ": " + after.second + ", " + std::to_string(ticks) + " ticks\n";
+        }
+        return text;
+    }
+
     soak::SoakCabinet cabinet;
     bool mStarted = false;
 };
@@ -144,6 +215,7 @@ TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettle
     for (uint32_t p = 0; p <= 3; ++p) ASSERT_TRUE(cabinet.restart(p)) << kNames[p];
     bool back = running(kBackMs, 1);
     if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) back = running(240000, 1);
+    if (!back) std::printf("---- satellite 1, not back:\n%s", whereItStands(1).c_str());
     if (!back && std::getenv("QEL_STAKES_BACK_HOLD")) {
         std::fprintf(stderr, "held: satellite 1 is pid %d; a file `release` here ends the hold\n",
                      int(cabinet.current(1).pid()));

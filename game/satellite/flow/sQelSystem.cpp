@@ -69,6 +69,7 @@ sQelSystem::sQelSystem() {
 }
 
 sQelSystem::~sQelSystem() {
+    mFrameWatch.stop();
     releaseStationObjects();
     if (sInstance == this) qelInstallFlyingIcons(false);
     delete mpSharedMemoryAccess;
@@ -100,6 +101,7 @@ void sQelSystem::createViewAndLink() {
 }
 
 void sQelSystem::start() {
+    mFrameWatch.start();
     mActive = true;
     if (mState == eState::Inactive) mState = eState::SetDisplayMode;
 }
@@ -143,6 +145,16 @@ void sQelSystem::assignStations(u16 dip) {
 // ---- The frame ----
 
 void sQelSystem::update() {
+    cQelFrameWatch::Where where;
+    where.flow = static_cast<s32>(mState);
+    for (u32 seat = 0; seat < 2; ++seat) {
+        const cQelGameControlSatellite* control = mpGameControl[seat];
+        if (!control) continue;
+        where.station[seat] = control->getStation();
+        where.state[seat] = control->getState();
+        where.step[seat] = control->getSubState();
+    }
+    mFrameWatch.beat(where);
     if (!mActive) return;
     if (mpViewControl) mpViewControl->update();
     if (mLinkStarted) updateLink();

@@ -7,12 +7,14 @@
 //
 // Every call the flow makes on another part of the program goes through a
 // protected virtual operation, so a test can record and steer it. Frame
-// thread only.
+// thread only; the frame watch it starts looks at the loop from a thread of
+// its own.
 
 #include <string>
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "game/satellite/flow/cQelFrameWatch.h"
 #include "game/satellite/state/QelSatelliteNames.h"
 #include "game/satellite/state/cQelSatelliteFlowServices.h"
 #include "game/satellite/state/cQelSharedMemoryAccess.h"
@@ -256,6 +258,10 @@ private:
     cQelViewControl* mpViewControl = nullptr;
     cQelNetwork2Satellite* mpLink = nullptr;
     std::vector<cQelArchive*> mArchiveLists;
+    // Beaten once a frame with where the flow and its stations stand; its
+    // log line tells of a frame loop that stopped, which no line of the
+    // flow's own can tell.
+    cQelFrameWatch mFrameWatch;
 };
 
 }  // namespace nQelSatellite
