@@ -32,9 +32,6 @@ struct Passes {
     u32 altAA = 0;
     bool srgb = false;
     nDraw::Texture* D = nullptr;
-    // The geometry sets' own tags and, within them, the depth copy after
-    // the deferred geometry set (empty where there is none).
-    u32 ownFirst = 0, ownEnd = 0, copyFirst = 0, copyEnd = 0;
 
     nDraw::Texture* R(u32 set) const { return scene->getSetResolve(set); }
     bool has(u32 set) const { return scene->getSetTexture(set, 0) != nullptr; }
@@ -69,7 +66,6 @@ struct Passes {
     void mainClear(bool A);
     nDraw::Texture* reductionAndHdr();
     void finalSet(nDraw::Texture* S);
-    void prepassUnlessRead();
 };
 
 }  // namespace
@@ -103,31 +99,10 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     p.D = scene->mpDepthTexture;
 
     p.viewFunctions();
-    p.ownFirst = d->getTagNum();
     const bool A = p.geometrySets();
-    p.ownEnd = d->getTagNum();
     p.mainClear(A);
     nDraw::Texture* S = p.reductionAndHdr();
     p.finalSet(S);
-    p.prepassUnlessRead();
-}
-
-// The deferred geometry set's draws with nothing to light: where the light
-// sets (5-11) hold only their clears, nothing reads the G-buffer, and the
-// set's draws only fill the depth that the main pass tests against (the
-// main clear leaves depth alone). For a unit the main pass draws opaque
-// that test only rejects early what the main pass would shade and then
-// draw over, which costs more than it saves on a rasteriser that shades
-// per covered pixel: its depth draws go (see cDraw), with the depth copy
-// after the set, unless something reads that copy before the main pass's
-// own copy (without multisampling the depth is copied again at set 14).
-// The translucent geometry set (8) reads the copy in the scene passes
-// themselves: it keeps the pass.
-void Passes::prepassUnlessRead() {
-    if (aa != 0 || !D || !has(4) || has(8) || copyEnd == copyFirst) return;
-    if (render && render->mDeferredLightingForcedForwardRendering) return;
-    nDraw::Texture* const copies[2] = {D, scene->mpStencilRO};
-    d->dropPrepassUnlessRead(4, 5, 11, ownFirst, ownEnd, copyFirst, copyEnd, copies, 2);
 }
 
 // Function slots and textures of the view.
@@ -206,9 +181,7 @@ bool Passes::geometrySets() {
             clear((flags & 0x2) ? 15 : 63, kZero);
             if (D) {
                 at(5, true);
-                copyFirst = d->getTagNum();
                 copy(D, 4);
-                copyEnd = d->getTagNum();
             }
         }
         if (has(7)) {

@@ -6,7 +6,6 @@
 #include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
@@ -234,7 +233,6 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.firstTag = mTagNum;
     f.kind = 0;
     f.dropSet = kNoDropSet;
-    f.prepassSet = kNoDropSet;
     f.unboundTextures[0] = f.unboundTextures[1] = nullptr;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
@@ -259,7 +257,6 @@ s32 cDraw::endSection() {
         std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
     if (s.dropSet != kNoDropSet) dropUnusedSet(s);
     if (s.unboundTextures[0] || s.unboundTextures[1]) dropUnboundRun(s);
-    if (s.prepassSet != kNoDropSet) dropUnreadPrepass(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -305,27 +302,6 @@ bool cDraw::dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 firs
     return true;
 }
 
-bool cDraw::dropPrepassUnlessRead(u32 set, u32 readFirst, u32 readLast, u32 ownFirst, u32 ownEnd, u32 copyFirst,
-                                  u32 copyEnd, nDraw::Texture* const* copies, u32 count) {
-    if (mSkippedDepth || mSectionDepth == 0 || set >= kNoDropSet || readFirst > readLast || readLast >= kNoDropSet ||
-        count > 2 || (count && !copies))
-        return false;
-    Frame& f = mFrames[mSectionDepth - 1];
-    if (f.kind != 0) return false;
-    f.prepassSet = set;
-    f.prepassReaders[0] = readFirst;
-    f.prepassReaders[1] = readLast;
-    f.prepassOwn[0] = ownFirst;
-    f.prepassOwn[1] = ownEnd;
-    f.prepassCopy[0] = copyFirst;
-    f.prepassCopy[1] = copyEnd;
-    for (u32 i = 0; i < 2; ++i) {
-        f.prepassCopies[i] = i < count ? copies[i] : nullptr;
-        f.prepassCounts[i] = f.prepassCopies[i] ? f.prepassCopies[i]->getBindCount() : 0;
-    }
-    return true;
-}
-
 void cDraw::dropUnboundRun(const Frame& s) {
     if (!mpTags) return;
     for (u32 i = 0; i < 2; ++i)
@@ -368,88 +344,6 @@ void cDraw::dropUnusedSet(const Frame& s) {
     }
     for (const auto& run : s.dropRuns)
         for (u32 i = run[0] < begin ? begin : run[0]; i < run[1] && i < end; ++i) mpTags[i].record = nullptr;
-}
-
-namespace {
-
-// Whether a draw writes its pixels whole as they come over whatever lies
-// further away: no blending, no alpha to coverage, every channel of its
-// first target written, no stencil, depth tested less (or equal) and
-// written.
-bool drawsOpaque(const nDraw::DrawBlocks* d) {
-    const nDraw::OutputMergerBlock* om = d->outputMerger;
-    if (!om || !om->blend || !om->depthStencil) return false;
-    if ((om->blend->mDesc.mode & 0x1FFu) || om->blend->mDesc.writeMask[0] != 0xF) return false;
-    const u32 depth = om->depthStencil->mDesc.depth;
-    const u32 func = (depth >> 2) & 0xFu;
-    constexpr u32 kLess = 1, kLessEqual = 3;
-    return (depth & 3u) == 3u && (func == kLess || func == kLessEqual) && !(depth & 0x40u);
-}
-
-// Whether a draw leaves the stencil as it was.
-bool keepsStencil(const nDraw::DrawBlocks* d) {
-    const nDraw::OutputMergerBlock* om = d->outputMerger;
-    return om && om->depthStencil && !(om->depthStencil->mDesc.depth & 0x40u);
-}
-
-bool sameVertices(const nDraw::VertexBindingBlock* a, const nDraw::VertexBindingBlock* b) {
-    if (a == b) return true;
-    if (!a || !b || a->indexBuffer != b->indexBuffer) return false;
-    for (u32 i = 0; i < 4; ++i)
-        if (a->buffers[i] != b->buffers[i] || a->strides[i] != b->strides[i] || a->offsets[i] != b->offsets[i])
-            return false;
-    return true;
-}
-
-// A plain or indexed draw of the same vertices and range.
-bool sameGeometry(const nDraw::DrawRecord* a, const nDraw::DrawRecord* b) {
-    return nDraw::commandKind(a->header) == nDraw::commandKind(b->header) && a->count == b->count &&
-        a->start == b->start && a->base == b->base && sameVertices(a->vertices, b->vertices);
-}
-
-bool isPlainDraw(const u32* header) {
-    const u32 kind = nDraw::commandKind(*header);
-    return kind == nDraw::CMD_DRAW || kind == nDraw::CMD_DRAW_INDEXED;
-}
-
-}  // namespace
-
-void cDraw::dropUnreadPrepass(const Frame& s) {
-    if (!mpTags) return;
-    for (u32 i = 0; i < 2; ++i)
-        if (s.prepassCopies[i] && s.prepassCopies[i]->getBindCount() != s.prepassCounts[i]) return;
-    const u32 begin = s.firstTag, end = mTagNum;
-    auto own = [&s](u32 i) { return i >= s.prepassOwn[0] && i < s.prepassOwn[1]; };
-    for (u32 i = begin; i < end; ++i) {
-        if (own(i)) continue;
-        for (u32 set = s.prepassReaders[0]; set <= s.prepassReaders[1]; ++set)
-            if (namesSet(&mpTags[i], 1, set, 0)) return;
-    }
-    // A pre-pass draw that leaves the stencil alone goes where the main pass
-    // draws the same geometry, and draws it opaque wherever it does: over
-    // the depth of the clear it leaves the same pixels, the nearest surface
-    // drawn last at each. A blended, masked or depth-keeping draw of the
-    // main pass keeps its pre-pass draw, whose depth the others were
-    // tested against.
-    for (u32 i = begin; i < end; ++i) {
-        const auto* header = static_cast<const u32*>(mpTags[i].record);
-        if (!header || own(i) || (mpTags[i].key >> 27) != s.prepassSet || !isPlainDraw(header)) continue;
-        const auto* pre = static_cast<const nDraw::DrawRecord*>(mpTags[i].record);
-        if (!keepsStencil(pre)) continue;
-        bool matched = false, opaque = true;
-        for (u32 j = begin; j < end && opaque; ++j) {
-            const auto* other = static_cast<const u32*>(mpTags[j].record);
-            const u32 set = mpTags[j].key >> 27;
-            if (!other || (set != 12 && set != 13) || !isPlainDraw(other)) continue;
-            const auto* main = static_cast<const nDraw::DrawRecord*>(mpTags[j].record);
-            if (!sameGeometry(pre, main)) continue;
-            matched = true;
-            opaque = drawsOpaque(main);
-        }
-        if (matched && opaque) mpTags[i].record = nullptr;
-    }
-    for (u32 i = s.prepassCopy[0] < begin ? begin : s.prepassCopy[0]; i < s.prepassCopy[1] && i < end; ++i)
-        mpTags[i].record = nullptr;
 }
 
 // ---- Parallel recording ----

@@ -226,23 +226,6 @@ public:
     // nothing), as its result would go unread. One such run per section;
     // false when no section is open.
     bool dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end);
-    // The open section's depth pre-pass: the draws later keyed to set `set`
-    // (the units' depth pass ahead of the main pass) fill the depth buffer
-    // for the sets `readFirst` to `readLast` and, through the copy in tags
-    // [copyFirst, copyEnd), the depth copies `copies` (up to two; null ones
-    // are skipped). The section's own passes in tags [ownFirst, ownEnd)
-    // (the sets' clears, that copy) are no readers. When the section closes
-    // with no tag of the reading sets outside its own passes, in it or in a
-    // section within it, and nothing recorded since this call bound a depth
-    // copy, the copy goes, and so does each of the set's draws at the
-    // section's level that leaves the stencil alone and whose geometry the
-    // main pass (sets 12 and 13) draws opaque wherever it draws it (no
-    // blend, every channel, depth tested less or equal and written, no
-    // stencil): the main pass then draws the same picture over the depth
-    // the set's clear left. Dropped records run as nothing. One such set per
-    // section; false when no section is open.
-    bool dropPrepassUnlessRead(u32 set, u32 readFirst, u32 readLast, u32 ownFirst, u32 ownEnd, u32 copyFirst,
-                               u32 copyEnd, nDraw::Texture* const* copies, u32 count);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -527,21 +510,11 @@ private:
         nDraw::Texture* unboundTextures[2];
         u32 unboundCounts[2];
         u32 unboundRun[2];
-        // dropPrepassUnlessRead's set (32: none), its reading sets, the
-        // section's own passes, the copy, and the copies' bind counts.
-        u32 prepassSet;
-        u32 prepassReaders[2];
-        u32 prepassOwn[2];
-        u32 prepassCopy[2];
-        nDraw::Texture* prepassCopies[2];
-        u32 prepassCounts[2];
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
     // dropUnlessBound's work as section s closes.
     void dropUnboundRun(const Frame& s);
-    // dropPrepassUnlessRead's work as section s closes.
-    void dropUnreadPrepass(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;

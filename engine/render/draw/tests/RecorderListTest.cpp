@@ -6,7 +6,6 @@
 #include <random>
 
 #include "engine/app/sMain.h"
-#include "engine/render/device/DeviceStates.h"
 #include "testing/DrawFixture.h"
 
 using namespace drawtest;
@@ -264,109 +263,4 @@ TEST_F(RecorderList, ASetsOwnPassesGoWhenNothingElseInTheSectionDrawsIntoIt) {
     // Without an open section there is nothing to mark.
     newFrame();
     EXPECT_FALSE(draw->dropSetUnlessDrawn(19, 0, 0, 0, 0));
-}
-
-TEST_F(RecorderList, ADepthPrePassGoesWhenNothingReadsItBeforeTheMainPass) {
-    // The section's own passes: set 4's clear, set 5's depth copy and set
-    // 7's clear; then two units' pre-pass draws in set 4 and their main
-    // draws in set 12 (the second unit's main draw as the case makes it),
-    // and whatever the case adds.
-    enum Extra {
-        NONE,
-        READER_TAG,
-        NESTED_READER,
-        NESTED_OTHER,
-        COPY_BOUND,
-        OTHER_COPY_BOUND,
-        BLENDED,
-        MASKED,
-        NO_MAIN
-    };
-    const struct {
-        Extra extra;
-        bool dropped;  // the copy and the first unit's pre-pass draw
-        bool secondDropped;
-    } cases[] = {{NONE, true, true},         {READER_TAG, false, false}, {NESTED_READER, false, false},
-                 {NESTED_OTHER, true, true}, {COPY_BOUND, false, false}, {OTHER_COPY_BOUND, false, false},
-                 {BLENDED, true, false},     {MASKED, true, false},      {NO_MAIN, true, false}};
-    auto key = [](u32 set, u32 value) { return set << 27 | value; };
-    nDraw::Texture* depthCopy = colourTexture();
-    nDraw::Texture* stencilCopy = colourTexture();
-    nDraw::Texture* const copies[2] = {depthCopy, stencilCopy};
-    auto* opaque = new nDraw::BlendState(nDraw::BlendState::Desc{0, 0, {15, 15, 15, 15, 15, 15, 15, 15}});
-    auto* blended = new nDraw::BlendState(nDraw::BlendState::Desc{0x2 | 4u << 9 | 5u << 17, 0, {15}});
-    // Depth alone, no colour (an occluder).
-    auto* masked = new nDraw::BlendState(nDraw::BlendState::Desc{0, 0, {0}});
-    owned.push_back(opaque);
-    owned.push_back(blended);
-    owned.push_back(masked);
-    // Depth tested less or equal and written.
-    nDraw::DepthStencilState* depth = depthState(0x1 | 0x2 | 3u << 2);
-    const nDraw::OutputMergerBlock opaqueState{0xFFFFFFFFu, 0, opaque, depth, nullptr};
-    const nDraw::OutputMergerBlock blendedState{0xFFFFFFFFu, 0, blended, depth, nullptr};
-    const nDraw::OutputMergerBlock maskedState{0xFFFFFFFFu, 0, masked, depth, nullptr};
-    const nDraw::VertexBindingBlock vertices{};
-    auto drawOf = [&](u32 start, const nDraw::OutputMergerBlock* state) {
-        nDraw::DrawRecord r{};
-        r.header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-        r.outputMerger = state;
-        r.vertices = &vertices;
-        r.count = 36;
-        r.start = start;
-        return r;
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.extra));
-        nDraw::DrawRecord pre[2] = {drawOf(0, &opaqueState), drawOf(36, &opaqueState)};
-        nDraw::DrawRecord main[2] = {drawOf(0, &opaqueState),
-                                     drawOf(c.extra == NO_MAIN ? 72 : 36,
-                                            c.extra == BLENDED      ? &blendedState
-                                                : c.extra == MASKED ? &maskedState
-                                                                    : &opaqueState)};
-        newFrame();
-        draw->beginSection(1, "Scene");
-        const u32 own = draw->getTagNum();
-        draw->tagCommand(rec(1), key(4, 0));
-        const u32 copy = draw->getTagNum();
-        draw->tagCommand(rec(2), key(5, 0x7FFFFFF));
-        const u32 copyEnd = draw->getTagNum();
-        draw->tagCommand(rec(3), key(7, 0));
-        const u32 ownEnd = draw->getTagNum();
-        ASSERT_TRUE(draw->dropPrepassUnlessRead(4, 5, 11, own, ownEnd, copy, copyEnd, copies, 2));
-        for (u32 u = 0; u < 2; ++u) {
-            draw->tagCommand(&pre[u], key(4, 10 + u));
-            draw->tagCommand(&main[u], key(12, 10 + u));
-        }
-        if (c.extra == READER_TAG) draw->tagCommand(rec(7), key(7, 5));
-        if (c.extra == NESTED_READER || c.extra == NESTED_OTHER) {
-            draw->beginSection(1, "Units");
-            draw->tagCommand(rec(7), key(c.extra == NESTED_READER ? 6 : 13, 3));
-            draw->endSection();
-        }
-        if (c.extra == COPY_BOUND) depthCopy->noteBound();
-        if (c.extra == OTHER_COPY_BOUND) stencilCopy->noteBound();
-        draw->endSection();
-        draw->finish();
-        const auto* scene = static_cast<const nDraw::SectionRecord*>(draw->getTags()[0].record);
-        ASSERT_NE(scene, nullptr);
-        std::vector<const void*> kept;
-        for (u32 i = 0; i < scene->count; ++i)
-            if (scene->tags[i].record) kept.push_back(scene->tags[i].record);
-        auto count = [&](const void* r) { return std::count(kept.begin(), kept.end(), r); };
-        // The clears and the main pass stay.
-        for (const void* stays :
-             {rec(1), rec(3), static_cast<const void*>(&main[0]), static_cast<const void*>(&main[1])})
-            EXPECT_EQ(count(stays), 1);
-        EXPECT_EQ(count(rec(2)), c.dropped ? 0 : 1);
-        EXPECT_EQ(count(&pre[0]), c.dropped ? 0 : 1);
-        EXPECT_EQ(count(&pre[1]), c.secondDropped ? 0 : 1);
-    }
-    // Without an open section, with a reading range out of order or without
-    // the copies there is nothing to mark.
-    newFrame();
-    EXPECT_FALSE(draw->dropPrepassUnlessRead(4, 5, 11, 0, 0, 0, 0, copies, 2));
-    draw->beginSection(1, "Scene");
-    EXPECT_FALSE(draw->dropPrepassUnlessRead(4, 11, 5, 0, 0, 0, 0, copies, 2));
-    EXPECT_FALSE(draw->dropPrepassUnlessRead(4, 5, 11, 0, 0, 0, 0, nullptr, 2));
-    draw->endSection();
 }
