@@ -19,8 +19,9 @@
 // frames of a screen.
 //
 // With GL_PROFILE_SEQUENCE=N, the calls of window N are also written in the
-// order they were made, one a line with their time (and "unchanged" where
-// compared so), to <GL_PROFILE_OUT>.<N>.seq.txt: which pass feeds which.
+// order they were made, one a line with their time (a draw's with its
+// samples and vertices, and "unchanged" where compared so), to
+// <GL_PROFILE_OUT>.<N>.seq.txt: which pass feeds which.
 //
 // The rows of every GL_PROFILE_FLUSHES (default 60) calls of glFlush (the
 // GL back end flushes once per present of a headless swap chain: a
@@ -186,10 +187,10 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
     r.seconds += end - begin;
     ++r.calls;
     r.vertices += vertices;
+    GLuint64 drawSamples = 0;
     if (draw && !running) {
-        GLuint64 n = 0;
-        glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
-        r.samples += n;
+        glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &drawSamples);
+        r.samples += drawSamples;
     }
     bool same = false;
     if (!before.empty()) {
@@ -218,8 +219,13 @@ void timed(const std::string& row, unsigned long long vertices, bool draw, Call 
                 }
         }
     }
-    if (FILE* f = sequenceFile())
-        fprintf(f, "%9.3f ms%s  %s\n", (end - begin) * 1000.0, same ? " unchanged" : "", row.c_str());
+    if (FILE* f = sequenceFile()) {
+        if (draw)
+            fprintf(f, "%9.3f ms %9llu samples %6llu vertices%s  %s\n", (end - begin) * 1000.0,
+                    static_cast<unsigned long long>(drawSamples), vertices, same ? " unchanged" : "", row.c_str());
+        else
+            fprintf(f, "%9.3f ms%s  %s\n", (end - begin) * 1000.0, same ? " unchanged" : "", row.c_str());
+    }
 }
 
 // The texels of the draw's first colour target inside the viewport, as
