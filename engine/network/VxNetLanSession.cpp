@@ -1375,6 +1375,7 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                         break;
                     }
                     if (!request->isTimedOut()) return 0;
+                    giveUpJoin();
                     request->setFatal(E_JOIN_INCOMPLETE, 0, kNoNative);
                     setPhase(request, JoinPhase::Failed);
                     break;
@@ -1396,6 +1397,22 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                 return finishFailed(request, true);  // a failed join fails the service
         }
     }
+}
+
+void VxNetLanSession::giveUpJoin() {
+    // The host has taken this machine in and named the members it holds; a
+    // member that never opened its route within the join's time is most
+    // likely a machine gone without a word (killed, or a join of its own
+    // given up) that the host still holds until its route falls silent.
+    // Left alone, each machine's join would wait for the one before it in
+    // vain and leave a member behind for the next one to wait for: the
+    // host hears of both at once instead.
+    if (!mpHostMember || mpHostMember->mRoute.mRouteState != VxNetRouteState::Open) return;
+    for (const Member& m : mMembers)
+        if (m.mUsed && m.mExisting && !m.mDesc.mIsLocal && &m != mpHostMember &&
+            m.mRoute.mRouteState != VxNetRouteState::Open)
+            sendMemberGone(mpHostMember, &m);
+    if (mpSelfMember) sendMemberGone(mpHostMember, mpSelfMember);
 }
 
 s32 VxNetLanSession::runLeave(VxNetRequest* request) {

@@ -178,6 +178,9 @@ private:
     bool allRoutesOpen() const;
     void announce(Member* member);
     void loseRoute(Member* member);
+    // A join that gives up on its member list tells the host the members
+    // it could not reach and that it goes itself.
+    void giveUpJoin();
 
     void chooseHostCandidate();
     void stepMigration();

@@ -659,6 +659,44 @@ TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
     }
 }
 
+// The host names a member whose route never opens (a machine gone without
+// a word that the host still holds): the join gives up on it in its time,
+// and tells the host over its route that this member cannot be reached and
+// that it goes itself. Unsaid, the host would hold both until their routes
+// fell silent, and every join meanwhile, this machine's next one too, would
+// wait for them in vain and leave a member of its own behind for the next.
+TEST(VxNetLanSessionTest, AJoinThatGivesUpOnAnUnreachableMemberTellsTheHostOfItAndOfItself) {
+    Joiner j;
+    ASSERT_TRUE(j.answer(0));
+    const s32 route = j.hostRoute();
+    j.world.transport().mAutoOpen = false;
+    VxNetLanFields stale = memberAdded(2, 88, 2);
+    stale.mExisting = true;
+    j.member(route, P::MSG_MEMBER_ADDED, stale);
+    j.member(route, P::MSG_LIST_COMPLETE, VxNetLanFields());
+    ManualTime time;
+    j.world.frame();
+    EXPECT_EQ(j.world.events().joinFailed, 0);
+    time.advance(static_cast<u32>(VxNetLanSession::kJoinTime) + 1);
+    j.world.frame();
+    time.stop();
+    ASSERT_EQ(j.world.events().joinFailed, 1);
+    EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_JOIN_INCOMPLETE);
+    // The two notices, in either order, on the host's route (the route's
+    // own datagrams, which carry no member message, passed over).
+    bool heardStale = false, heardSelf = false;
+    for (int n = 0; n < 8 && !(heardStale && heardSelf); ++n) {
+        VxNetLanFields gone;
+        const u16 id = j.hostP2p.receive(j.world, &gone, kWait, true);
+        if (id == 0) break;
+        if (id != P::MSG_MEMBER_GONE) continue;
+        heardStale = heardStale || gone.mMemberToken == 88;
+        heardSelf = heardSelf || gone.mMemberToken == 77;
+    }
+    EXPECT_TRUE(heardStale) << "the unreachable member was not named";
+    EXPECT_TRUE(heardSelf) << "the joiner did not say that it goes";
+}
+
 // A search whose answer cannot be sent (its address has no route) leaves
 // the host hearing the next one. In a namespace of its own, where that
 // address is unreachable.
