@@ -697,6 +697,36 @@ TEST(VxNetLanSessionTest, AJoinThatGivesUpOnAnUnreachableMemberTellsTheHostOfItA
     EXPECT_TRUE(heardSelf) << "the joiner did not say that it goes";
 }
 
+// The host's side of it: a joiner that says on its route that it goes is
+// let go at once, and the same machine's next join (from a new socket, as
+// a new session service has) is taken rather than refused as a duplicate.
+TEST(VxNetLanSessionTest, AJoinerThatSaysItGoesIsLetGoAndItsNextJoinTaken) {
+    Host host;
+    const VxNetLanSessionRecord record = host.record();
+    const u16 port = host.service->getPrivatePort();
+    Peer peer;
+    VxNetLanFields answer;
+    peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
+    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
+    ASSERT_EQ(answer.mJoinResult, 0u);
+    ASSERT_TRUE(host.world.runUntil([&] { return host.world.events().memberJoined >= 1; }, kWait));
+    ASSERT_EQ(host.world.transport().mRoutes.size(), 1u);
+
+    VxNetLanFields gone;
+    gone.mMemberToken = answer.mMemberToken;
+    u8 m[P::kMaxMessageSize];
+    const u32 size = P::encode(P::MSG_MEMBER_GONE, gone, m, sizeof m);
+    host.service->onMemberMessage(host.world.transport().mRoutes[0].id, m, size);
+    EXPECT_EQ(host.record().mMemberNum, 1);
+    EXPECT_EQ(host.world.events().memberLeft, 1);
+
+    Peer again;
+    again.send(P::MSG_JOIN_REQUEST, joinRequest(record, again, 1), port);
+    ASSERT_EQ(again.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(answer.mJoinResult, 0u);
+    EXPECT_EQ(host.record().mMemberNum, 2);
+}
+
 // A search whose answer cannot be sent (its address has no route) leaves
 // the host hearing the next one. In a namespace of its own, where that
 // address is unreachable.
