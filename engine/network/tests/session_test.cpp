@@ -654,6 +654,10 @@ TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
         incomplete.world.frame();
         time.advance(10001);
         incomplete.world.frame();
+        // What it tells the host on giving up leaves first.
+        EXPECT_EQ(incomplete.world.events().joinFailed, 0);
+        time.advance(static_cast<u32>(VxNetLanSession::kGiveUpTime));
+        incomplete.world.frame();
         time.stop();
         EXPECT_EQ(incomplete.world.events().lastFailure.mNo, S::E_JOIN_INCOMPLETE);
     }
@@ -678,6 +682,8 @@ TEST(VxNetLanSessionTest, AJoinThatGivesUpOnAnUnreachableMemberTellsTheHostOfItA
     j.world.frame();
     EXPECT_EQ(j.world.events().joinFailed, 0);
     time.advance(static_cast<u32>(VxNetLanSession::kJoinTime) + 1);
+    j.world.frame();
+    time.advance(static_cast<u32>(VxNetLanSession::kGiveUpTime));
     j.world.frame();
     time.stop();
     ASSERT_EQ(j.world.events().joinFailed, 1);
