@@ -69,6 +69,7 @@ enum class JoinPhase : s32 {
     Answer = 6,
     Failed = 7,
     Refused = 8,
+    GivingUp = 9,  // the notices of a join given up on their way before it fails
 };
 enum class LeavePhase : s32 { CloseRoutes = 0, DropSockets = 1, Answer = 2 };
 enum class LockPhase : s32 { Check = 0, Tell = 1, Answer = 2, Failed = 3 };
@@ -1375,9 +1376,10 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                         break;
                     }
                     if (!request->isTimedOut()) return 0;
+                    giveUpJoin();
                     request->setFatal(E_JOIN_INCOMPLETE, 0, kNoNative);
-                    setPhase(request, JoinPhase::Failed);
-                    break;
+                    setPhase(request, JoinPhase::GivingUp);
+                    return 0;
                 }
                 mpSelfMember->mAnnounced = 1;
                 if (mpListener && request->mIsNeedAnswer && !answerIfFailed(request)) {
@@ -1391,11 +1393,33 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                         announce(&m);
                 return 1;
             }
+            case JoinPhase::GivingUp:
+                // The failure closes the routes: the notices go out first.
+                if (now() < mGiveUpAt) return 0;
+                setPhase(request, JoinPhase::Failed);
+                break;
             default:
                 VX_ASSERT(phase == JoinPhase::Failed || phase == JoinPhase::Refused);
                 return finishFailed(request, true);  // a failed join fails the service
         }
     }
+}
+
+void VxNetLanSession::giveUpJoin() {
+    // The host has taken this machine in and named the members it holds; a
+    // member that never opened its route within the join's time is most
+    // likely a machine gone without a word (killed, or a join of its own
+    // given up) that the host still holds until its route falls silent.
+    // Left alone, each machine's join would wait for the one before it in
+    // vain and leave a member behind for the next one to wait for: the
+    // host hears of both at once instead.
+    mGiveUpAt = now() + kGiveUpTime;
+    if (!mpHostMember || mpHostMember->mRoute.mRouteState != VxNetRouteState::Open) return;
+    for (const Member& m : mMembers)
+        if (m.mUsed && m.mExisting && !m.mDesc.mIsLocal && &m != mpHostMember &&
+            m.mRoute.mRouteState != VxNetRouteState::Open)
+            sendMemberGone(mpHostMember, &m);
+    if (mpSelfMember) sendMemberGone(mpHostMember, mpSelfMember);
 }
 
 s32 VxNetLanSession::runLeave(VxNetRequest* request) {

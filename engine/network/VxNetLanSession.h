@@ -22,6 +22,9 @@ public:
     // costs a moment, not the join or the search result's details.
     static constexpr u64 kAskAgainTime = 500;
     static constexpr u64 kMigrationTime = 3000;
+    // How long a join given up waits before it fails (and its routes
+    // close), so that what it tells the host leaves first.
+    static constexpr u64 kGiveUpTime = 200;
     // Datagrams read per socket and update at most, so that a flood cannot
     // hold the frame.
     static constexpr s32 kMaxDatagramsPerUpdate = 256;
@@ -109,6 +112,7 @@ public:
     u8 mJoinAnswered = 0;
     s32 mJoinResult = 0;
     u64 mJoinAskedAt = 0;  // network clock of the last join request
+    u64 mGiveUpAt = 0;  // network clock at which a join given up fails
     u64 mAttributesAskedAt = 0;  // and of the last attribute requests
 
     Member mMembers[kMaxMembers];
@@ -178,6 +182,9 @@ private:
     bool allRoutesOpen() const;
     void announce(Member* member);
     void loseRoute(Member* member);
+    // A join that gives up on its member list tells the host the members
+    // it could not reach and that it goes itself.
+    void giveUpJoin();
 
     void chooseHostCandidate();
     void stepMigration();

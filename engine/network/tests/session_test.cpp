@@ -654,9 +654,83 @@ TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
         incomplete.world.frame();
         time.advance(10001);
         incomplete.world.frame();
+        // What it tells the host on giving up leaves first.
+        EXPECT_EQ(incomplete.world.events().joinFailed, 0);
+        time.advance(static_cast<u32>(VxNetLanSession::kGiveUpTime));
+        incomplete.world.frame();
         time.stop();
         EXPECT_EQ(incomplete.world.events().lastFailure.mNo, S::E_JOIN_INCOMPLETE);
     }
+}
+
+// The host names a member whose route never opens (a machine gone without
+// a word that the host still holds): the join gives up on it in its time,
+// and tells the host over its route that this member cannot be reached and
+// that it goes itself. Unsaid, the host would hold both until their routes
+// fell silent, and every join meanwhile, this machine's next one too, would
+// wait for them in vain and leave a member of its own behind for the next.
+TEST(VxNetLanSessionTest, AJoinThatGivesUpOnAnUnreachableMemberTellsTheHostOfItAndOfItself) {
+    Joiner j;
+    ASSERT_TRUE(j.answer(0));
+    const s32 route = j.hostRoute();
+    j.world.transport().mAutoOpen = false;
+    VxNetLanFields stale = memberAdded(2, 88, 2);
+    stale.mExisting = true;
+    j.member(route, P::MSG_MEMBER_ADDED, stale);
+    j.member(route, P::MSG_LIST_COMPLETE, VxNetLanFields());
+    ManualTime time;
+    j.world.frame();
+    EXPECT_EQ(j.world.events().joinFailed, 0);
+    time.advance(static_cast<u32>(VxNetLanSession::kJoinTime) + 1);
+    j.world.frame();
+    time.advance(static_cast<u32>(VxNetLanSession::kGiveUpTime));
+    j.world.frame();
+    time.stop();
+    ASSERT_EQ(j.world.events().joinFailed, 1);
+    EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_JOIN_INCOMPLETE);
+    // The two notices, in either order, on the host's route (the route's
+    // own datagrams, which carry no member message, passed over).
+    bool heardStale = false, heardSelf = false;
+    for (int n = 0; n < 8 && !(heardStale && heardSelf); ++n) {
+        VxNetLanFields gone;
+        const u16 id = j.hostP2p.receive(j.world, &gone, kWait, true);
+        if (id == 0) break;
+        if (id != P::MSG_MEMBER_GONE) continue;
+        heardStale = heardStale || gone.mMemberToken == 88;
+        heardSelf = heardSelf || gone.mMemberToken == 77;
+    }
+    EXPECT_TRUE(heardStale) << "the unreachable member was not named";
+    EXPECT_TRUE(heardSelf) << "the joiner did not say that it goes";
+}
+
+// The host's side of it: a joiner that says on its route that it goes is
+// let go at once, and the same machine's next join (from a new socket, as
+// a new session service has) is taken rather than refused as a duplicate.
+TEST(VxNetLanSessionTest, AJoinerThatSaysItGoesIsLetGoAndItsNextJoinTaken) {
+    Host host;
+    const VxNetLanSessionRecord record = host.record();
+    const u16 port = host.service->getPrivatePort();
+    Peer peer;
+    VxNetLanFields answer;
+    peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
+    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
+    ASSERT_EQ(answer.mJoinResult, 0u);
+    ASSERT_TRUE(host.world.runUntil([&] { return host.world.events().memberJoined >= 1; }, kWait));
+    ASSERT_EQ(host.world.transport().mRoutes.size(), 1u);
+
+    VxNetLanFields gone;
+    gone.mMemberToken = answer.mMemberToken;
+    u8 m[P::kMaxMessageSize];
+    const u32 size = P::encode(P::MSG_MEMBER_GONE, gone, m, sizeof m);
+    host.service->onMemberMessage(host.world.transport().mRoutes[0].id, m, size);
+    EXPECT_EQ(host.record().mMemberNum, 1);
+    EXPECT_EQ(host.world.events().memberLeft, 1);
+
+    Peer again;
+    again.send(P::MSG_JOIN_REQUEST, joinRequest(record, again, 1), port);
+    ASSERT_EQ(again.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(answer.mJoinResult, 0u);
+    EXPECT_EQ(host.record().mMemberNum, 2);
 }
 
 // A search whose answer cannot be sent (its address has no route) leaves

@@ -104,10 +104,29 @@ void cQelNetwork2Satellite::registerHandlers() {
 }
 
 void cQelNetwork2Satellite::prepareSession() {
+    noteWaitFrame();
     if (Session* s = session()) s->mDriver.mCanHost = false;
 }
 
+void cQelNetwork2Satellite::noteWaitFrame() {
+    if (++mWaitFrames % kProgressFrames != 0) return;
+    // A search that goes round without an end says so now and then: what
+    // the session is doing and what the rounds came to.
+    Session* s = session();
+    const VxNetFatal failure = s ? s->mLastError : VxNetFatal{0, 0, 0};
+    std::printf("link: stations %u and %u still %s the center's session after %u s (session state %d, %u searches, "
+                "%u found it, %u joins, %u sessions ended before the link, last failure %08x cause %d)\n",
+                static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1),
+                mJoined ? "joining" : "searching for", static_cast<unsigned>(mWaitFrames / 30),
+                s ? static_cast<int>(s->getDriverState()) : -1, static_cast<unsigned>(mSearches),
+                static_cast<unsigned>(mSearchesFound), static_cast<unsigned>(mJoins),
+                static_cast<unsigned>(mSessionsEnded), static_cast<unsigned>(failure.mNo),
+                static_cast<int>(failure.mCause));
+    std::fflush(stdout);
+}
+
 void cQelNetwork2Satellite::joinSession() {
+    noteWaitFrame();
     if (Session* s = session()) {
         char name[Session::kNameSize] = {};
         std::memcpy(name, mSessionKey, kKeySize);
@@ -117,6 +136,7 @@ void cQelNetwork2Satellite::joinSession() {
 }
 
 void cQelNetwork2Satellite::pollSearch() {
+    noteWaitFrame();
     const s32 state = sessionState();
     if (state == SESSION_NONE) {
         loseSession("the search ended");
@@ -145,7 +165,7 @@ void cQelNetwork2Satellite::pollSearch() {
         --mSearchCountdown;
         return;
     }
-    search();
+    if (search()) ++mSearches;
     mSearchCountdown = kSearchFrames;
 }
 
@@ -169,8 +189,9 @@ void cQelNetwork2Satellite::onSearchDone(bool) {
         mFailed = 1;
         return;
     }
+    ++mSearchesFound;
     // The join gets a fresh time-out.
-    if (s->selectSearchResult(0)) s->join();
+    if (s->selectSearchResult(0) && s->join()) ++mJoins;
     mFrameCounter = 0;
 }
 
@@ -196,6 +217,7 @@ void cQelNetwork2Satellite::loseSession(const char* why) {
     // found). Once linked, row 55 says the session is lost.
     const bool linked = mLinkedOnce != 0;
     const bool first = !mRelinking;
+    if (!mReady) ++mSessionsEnded;
     if (!linked) {
         if (mEarlyLosses++ == 0) {
             std::printf("link: the center's session ended before the first link (%s): stations %u and %u search for it "
@@ -246,6 +268,7 @@ void cQelNetwork2Satellite::loseSession(const char* why) {
 }
 
 void cQelNetwork2Satellite::checkReady() {
+    noteWaitFrame();
     if (sessionState() == SESSION_NONE || mSessionLost) {
         loseSession("the session ended before the link was ready");
         return;
@@ -254,6 +277,7 @@ void cQelNetwork2Satellite::checkReady() {
     mReady = 1;
     mLinkedOnce = 1;
     mLinkSilence = 0;
+    mWaitFrames = mSearches = mSearchesFound = mJoins = mSessionsEnded = 0;
     if (mSearchTimedOut) {
         // Found after the time-out: row 54 goes.
         mSearchTimedOut = 0;

@@ -45,6 +45,9 @@ public:
     // longer than the session's own patience with a silent member, which
     // ends the session first wherever it can tell).
     static constexpr u32 kLostWordFrames = 900;
+    // Frames between two lines of what a link that is not (or no longer)
+    // linked is doing (a minute at 30 frames a second).
+    static constexpr u32 kProgressFrames = 1800;
     // The error row of a lost session.
     static constexpr u32 kRowSessionLost = 55;
     // The error row of a first search or join past its time-out.
@@ -68,6 +71,9 @@ public:
     void reset() override;
     void registerHandlers() override;
     void prepareSession() override;
+    // Every frame of the session steps before the link is ready: counts
+    // the wait and, once every kProgressFrames, tells what the link does.
+    void noteWaitFrame();
     void enterSession() override { joinSession(); }
     void pollSession() override { pollSearch(); }
     void checkReady() override;
@@ -123,6 +129,14 @@ public:
     u32 mRelinks = 0;
     u8 mSearchTimedOut = 0;  // row 54 raised before the first link; cleared when it comes
     u32 mEarlyLosses = 0;  // sessions that ended before the first link
+    // Since the link was last ready (or started): frames waited, searches
+    // started, searches that found the center's session, joins started and
+    // sessions that ended without a link.
+    u32 mWaitFrames = 0;
+    u32 mSearches = 0;
+    u32 mSearchesFound = 0;
+    u32 mJoins = 0;
+    u32 mSessionsEnded = 0;
 
 protected:
     s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelListener.h"
@@ -523,4 +524,46 @@ TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack)
     EXPECT_FALSE(fresh.hasFailed());
     EXPECT_TRUE(fresh.hasSearchTimedOut());
     EXPECT_EQ(errors.getNetworkError(4), 54u);
+}
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A session that ends again and again before the first link (here one that
+// cannot be had at all) tells of its first end once, then once a minute what
+// the link does, not every round; and a search that finds nothing says so
+// in its own minute.
+TEST_F(SatelliteLinkTest, ALinkThatGoesRoundWithoutALinkTellsWhatItDoesOnceAMinute) {
+    link->mBooted = 1;
+    link->mStep = cQelNetwork2::STEP_PREPARE;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_NONE;
+    testing::internal::CaptureStdout();
+    for (u32 f = 0; f < 2 * cQelNetwork2Satellite::kProgressFrames + 10; ++f) link->update();
+    const std::string ended = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(ended, "ended before the first link"), 1u) << ended;
+    EXPECT_EQ(occurrences(ended, "link: stations 4 and 5 still searching for the center's session after"), 2u) << ended;
+    EXPECT_NE(ended.find("session state 0, 0 searches"), std::string::npos) << ended;
+    EXPECT_EQ(occurrences(ended, " sessions ended before the link"), 2u);
+    EXPECT_EQ(link->mSessionsEnded, link->mWaitFrames / 3);  // one a round of three frames
+    EXPECT_FALSE(link->hasFailed());
+
+    // Searching with nothing found: the searches counted, a line a minute.
+    link->mStep = cQelNetwork2::STEP_POLL;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;
+    link->mWaitFrames = link->mSearches = link->mSessionsEnded = 0;
+    testing::internal::CaptureStdout();
+    for (u32 f = 0; f < cQelNetwork2Satellite::kProgressFrames; ++f) link->update();
+    const std::string searching = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(searching,
+                          "still searching for the center's session after 60 s (session state 1, 20 "
+                          "searches, 0 found it, 0 joins, 0 sessions ended"),
+              1u)
+        << searching;
 }
