@@ -88,9 +88,14 @@ void cQelMainGameControlSatellite::showNotice(UnitLink& link, s32 kind) {
         case NOTICE_ACHIEVEMENT:
             qelAddStationNotice(link, mStation, new uQelNoticeAchievement(), "st\\mini\\cmn\\gui\\achieve_01", 13);
             break;
-        case NOTICE_LUCKY_GET:
-            qelAddStationNotice(link, mStation, new uQelNoticeLuckyChallengeGet(), "st\\cmn\\gui\\get_lucky", 13);
+        case NOTICE_LUCKY_GET: {
+            // The notice opens only once it has its look: the station's own
+            // (value 0), at the middle of its screen.
+            auto* n = new uQelNoticeLuckyChallengeGet();
+            n->setVariant(0);
+            qelAddStationNotice(link, mStation, n, "st\\cmn\\gui\\get_lucky", 13);
             break;
+        }
         case NOTICE_WAIT_FULL:
             qelAddStationNotice(link, mStation, new uQelNoticeMessageWaitFullsize(), "st\\cmn\\gui\\telop_full", 13);
             break;

@@ -8,8 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include "engine/scene/sUnit.h"
+#include "game/common/uQelNotice.h"
+#include "game/satellite/screens/uQelTelopBase.h"
 #include "game/satellite/station/cQelMainGameControlSatellite.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"
+#include "game/satellite/tests/BuiltLayoutsSupport.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
@@ -138,6 +142,66 @@ TEST_F(MainGame, TwentyBallsEndARoundWithoutPocketFour) {
     }
     ASSERT_TRUE(until([&] { return at(3, 21); }));
     EXPECT_EQ(main.getBallsProcessed(), 20u);
+}
+
+// The round's end after its twentieth ball at a station with a stake (center
+// code 23) on the layouts the content tool built: the achievement banner,
+// then the lucky challenge's notice, each shown and gone on its own, and
+// the station answers the end (phase 22) and plays its results at code 24.
+// A banner that stayed, or a notice that never opened, held the station in
+// its last ball and the center's round with it.
+class MainGameOnLayouts : public MainGame {
+protected:
+    bool run(const std::function<bool()>& done, u32 max) {
+        for (u32 i = 0; i < max && !done(); ++i) {
+            main.update();
+            units.update();
+            units.updatePassB();
+        }
+        return done();
+    }
+    // A unit of the class on the notices' move line that plays its layout
+    // (a display: that has opened).
+    bool shows(const VxDTI& dti) {
+        for (cUnit* u = units.getLine(13)->getTop(); u; u = u->getNext()) {
+            if (!u->isKindOf(&dti)) continue;
+            auto* disp = u->as<uExtGUIInstantDisp>();
+            if (disp ? disp->isOpen() : static_cast<uGUI*>(u)->isPlaying()) return true;
+        }
+        return false;
+    }
+    sUnit units{16, 64};
+};
+
+TEST_F(MainGameOnLayouts, TwentyBallsWithAStakeShowTheirNoticesAndEndTheRound) {
+    betTimeAndStart(true);
+    std::vector<u8> history;
+    for (u32 i = 0; i < 20; ++i) {
+        history.push_back(static_cast<u8>(i % 4 == 3 ? 5 : i % 4));
+        ball(history);
+    }
+    ASSERT_TRUE(until([&] { return at(3, 21); }));
+    // The notices' layouts from here on: the round's own ones stay unshown.
+    BuiltLayouts layouts;
+    ASSERT_TRUE(layouts.load("arch\\st\\mini_cmn")) << "arch\\st\\mini_cmn is not built";
+    ASSERT_TRUE(layouts.load("arch\\st\\cmn_cockpit")) << "arch\\st\\cmn_cockpit is not built";
+    code(23);
+    bool banner = false, notice = false;
+    const bool ended = run(
+        [&] {
+            banner = banner || shows(uQelNoticeAchievement::DTI);
+            notice = notice || shows(uQelNoticeLuckyChallengeGet::DTI);
+            return phase() == 22;
+        },
+        1800);
+    EXPECT_TRUE(banner) << "no achievement banner";
+    EXPECT_TRUE(notice) << "no lucky challenge notice";
+    ASSERT_TRUE(ended) << "the station stands after its last ball, state " << main.getState() << "."
+                       << main.getSubState();
+    code(24);
+    ASSERT_TRUE(run([&] { return at(8, 49); }, 400)) << main.getState() << "." << main.getSubState();
+    EXPECT_EQ(phase(), 23);
+    units.deleteAllUnits();
 }
 
 TEST_F(MainGame, AStationWithoutABetShowsTheWaitTelop) {
