@@ -127,4 +127,11 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
                     bool checkTexts = true);
 
+// The width in pixels of a line of text drawn at `size` in the layouts'
+// font (font\main: the sans font rasterised at 32 pixels, each glyph
+// drawn its whole advance apart and scaled by size / 32), measured with the
+// same font file and the same rounding of the advances; -1 where the font
+// cannot be read or lacks a glyph of the text.
+long textWidth(const std::string& utf8, long size);
+
 }  // namespace guibuild
