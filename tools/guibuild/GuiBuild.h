@@ -118,8 +118,9 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // turnobject=NAME names PART's null object for a caller that turns the
 // object of another name.
 // A line has a text= (text=- for a panel with nothing to read, no empty
-// line); with checkTexts each line of the text fits its panel's width (see
-// the builder's estimate of a text's width), the lines its height, and touch=1 marks the box as a button's touch area, which
+// line); with checkTexts each line of the text fits its panel's width (as
+// textWidth measures it, where its record places it), the lines its
+// height, and touch=1 marks the box as a button's touch area, which
 // lies on the 1280 x 720 screen. A button's parts have the sequences 10012
 // (pressed: its panel lighter) and 7 (disabled: its panel grey). shown=
 // puts the screen in groups of screens shown together (see
