@@ -1,10 +1,14 @@
 #include "tools/guibuild/GuiBuild.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -16,6 +20,60 @@
 namespace guibuild {
 
 namespace {
+
+// The layouts' font as the GUI's font is built from it (32 pixels), its
+// advances read once.
+class MeasureFont {
+public:
+    MeasureFont() {
+        if (FT_Init_FreeType(&mLibrary) != 0) return;
+        if (FT_New_Face(mLibrary, QEL_GUI_FONT, 0, &mFace) != 0 || FT_Set_Pixel_Sizes(mFace, 0, kPixels) != 0) {
+            if (mFace) FT_Done_Face(mFace);
+            mFace = nullptr;
+        }
+    }
+    ~MeasureFont() {
+        if (mFace) FT_Done_Face(mFace);
+        if (mLibrary) FT_Done_FreeType(mLibrary);
+    }
+    MeasureFont(const MeasureFont&) = delete;
+    MeasureFont& operator=(const MeasureFont&) = delete;
+    // The glyph's advance at 32 pixels, rounded as the font's builder
+    // rounds it; -1 without the font or the glyph.
+    long advance(u32 code) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mFace) return -1;
+        auto at = mAdvances.find(code);
+        if (at != mAdvances.end()) return at->second;
+        long a = -1;
+        if (FT_Get_Char_Index(mFace, code) != 0 && FT_Load_Char(mFace, code, FT_LOAD_DEFAULT) == 0)
+            a = static_cast<long>((mFace->glyph->advance.x + 32) >> 6);
+        mAdvances.emplace(code, a);
+        return a;
+    }
+    static constexpr long kPixels = 32;
+
+private:
+    FT_Library mLibrary = nullptr;
+    FT_Face mFace = nullptr;
+    std::map<u32, long> mAdvances;
+    std::mutex mMutex;
+};
+
+MeasureFont& measureFont() {
+    static MeasureFont font;
+    return font;
+}
+
+// The next code point of a UTF-8 text (a stray byte as itself).
+u32 nextCode(const std::string& s, size_t* i) {
+    const auto b = static_cast<u8>(s[(*i)++]);
+    const u32 extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    u32 code = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : extra == 1 ? b & 0x1Fu : b;
+    for (u32 k = 0; k < extra && *i < s.size() && (static_cast<u8>(s[*i]) & 0xC0) == 0x80; ++k)
+        code = (code << 6) | (static_cast<u8>(s[(*i)++]) & 0x3Fu);
+    return code;
+}
 
 constexpr u32 N = rGUI::kNone;
 
@@ -1121,22 +1179,44 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     }
     const long gap = size / 4;
     const long tall = lines.empty() ? size : static_cast<long>(lines.size()) * (size + gap) - gap;
-    // The text fits its panel: the font's mean advance of 0.62 of its size
-    // a letter, a margin of 14 at each side, and room for a number's digits
+    // The text fits its panel: its width as drawn in the layouts' font,
+    // where its text record places it, a margin of 14 at each side, and room for a number's digits
     // (0.7 of the size apart) or the widest look at the right; its lines
     // within the panel's height.
     if (checkTexts && f["text"] != "-") {
         long room = w - 28;
         if (digits) room -= digits * (size * 70 / 100) + 14;
+        // Each width as the text will be drawn, in the layouts' font.
+        std::string unmeasured;
+        const auto measure = [&](const std::string& shownText) {
+            const long width = textWidth(shownText, size);
+            if (width < 0 && unmeasured.empty()) unmeasured = shownText;
+            return std::max(width, 0L);
+        };
         if (f.count("looks")) {
-            size_t widest = 0;
-            for (const std::string& look : split(f["looks"], ','))
-                widest = std::max(widest, look.size() - std::min(look.size(), look.find(':') + 1));
-            room -= static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(widest)) + 14;
+            long widest = 0;
+            for (const std::string& look : split(f["looks"], ',')) {
+                std::string shown = look.substr(std::min(look.size(), look.find(':') + 1));
+                std::replace(shown.begin(), shown.end(), '_', ' ');
+                widest = std::max(widest, measure(shown));
+            }
+            room -= widest + 14;
         }
-        size_t widest = 0;
-        for (const std::string& l : lines) widest = std::max(widest, l.size());
-        const long needed = static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(widest));
+        // A line in the middle of the panel stands where the text record
+        // puts it: from the middle less half of its estimated width, on to
+        // its width as drawn; so it needs twice the larger of the halves.
+        const bool centred = !digits && !f.count("looks");
+        long needed = 0;
+        for (const std::string& l : lines) {
+            const long drawn = measure(l);
+            const auto placed = static_cast<long>(0.62f * static_cast<f32>(size) * static_cast<f32>(l.size()));
+            needed = std::max(needed, centred ? std::max(placed, 2 * drawn - placed) : drawn);
+        }
+        if (!unmeasured.empty()) {
+            *error = "the text \"" + unmeasured + "\" cannot be measured in the layouts' font " + QEL_GUI_FONT +
+                " (the font is missing or lacks one of its letters)";
+            return false;
+        }
         if (needed > room || tall > h) {
             *error = "the text \"" + f["text"] + "\" (" + std::to_string(needed) + " x " + std::to_string(tall) +
                 " pixels) does not fit its panel, which leaves " + std::to_string(std::max(room, 0L)) + " x " +
@@ -1265,6 +1345,17 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     }
     *source = out.str();
     return true;
+}
+
+long textWidth(const std::string& utf8, long size) {
+    long sum = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const long a = measureFont().advance(nextCode(utf8, &i));
+        if (a < 0) return -1;
+        sum += a;
+    }
+    // Scaled from the font's 32 pixels to the text's size, rounded up.
+    return (sum * size + MeasureFont::kPixels - 1) / MeasureFont::kPixels;
 }
 
 }  // namespace guibuild

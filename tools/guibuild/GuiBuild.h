@@ -118,13 +118,21 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // turnobject=NAME names PART's null object for a caller that turns the
 // object of another name.
 // A line has a text= (text=- for a panel with nothing to read, no empty
-// line); with checkTexts each line of the text fits its panel's width (see
-// the builder's estimate of a text's width), the lines its height, and touch=1 marks the box as a button's touch area, which
+// line); with checkTexts each line of the text fits its panel's width (as
+// textWidth measures it, where its record places it), the lines its
+// height, and touch=1 marks the box as a button's touch area, which
 // lies on the 1280 x 720 screen. A button's parts have the sequences 10012
 // (pressed: its panel lighter) and 7 (disabled: its panel grey). shown=
 // puts the screen in groups of screens shown together (see
 // ShownTogether.h); it does not change the layout.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
                     bool checkTexts = true);
+
+// The width in pixels of a line of text drawn at `size` in the layouts'
+// font (font\main: the sans font rasterised at 32 pixels, each glyph
+// drawn its whole advance apart and scaled by size / 32), measured with the
+// same font file and the same rounding of the advances; -1 where the font
+// cannot be read or lacks a glyph of the text.
+long textWidth(const std::string& utf8, long size);
 
 }  // namespace guibuild

@@ -173,6 +173,12 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
             afterLast = 0;
         const Shot& want = script.shots[shot];
         if (posted == want.state && (want.afterIt ? afterLast == want.frames : inState == want.frames)) {
+            // One more frame drawn with the units' passes held: the picture
+            // shows the state the last moves left, however the frame's jobs
+            // and the GL thread were scheduled against the moves.
+            main.mPause = true;
+            run(main, 1);
+            main.mPause = false;
             pictures.push_back(backBufferOf(mpRender));
             ++shot;
         }

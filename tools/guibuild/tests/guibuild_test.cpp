@@ -425,6 +425,21 @@ TEST(GuiBuild, ATurnedPartsObjectTakesTheNameItsCallerTurns) {
 // wider or taller than its panel (its number's digits or its looks take
 // their room too) and a touch area off the screen are refused with the
 // reason; without the text checks the panel and the area are let through.
+// A text's width as the GUI draws it in the layouts' font: capitals and
+// digits wider than small letters, a letter's width growing with the size,
+// a letter the font lacks unmeasured.
+TEST(GuiBuild, ATextIsMeasuredInTheLayoutsFont) {
+    const long capitals = guibuild::textWidth("WWWW", 32);
+    const long small = guibuild::textWidth("iiii", 32);
+    ASSERT_GT(small, 0);
+    EXPECT_GT(capitals, 2 * small);
+    EXPECT_GT(capitals, static_cast<long>(0.62 * 32 * 4));
+    EXPECT_GT(guibuild::textWidth("0000", 32), static_cast<long>(0.62 * 32 * 4));
+    EXPECT_EQ(guibuild::textWidth("", 32), 0);
+    EXPECT_EQ(guibuild::textWidth("WWWW", 16) * 2, capitals + (capitals % 2));
+    EXPECT_EQ(guibuild::textWidth("\xE4\xB8\x80", 32), -1);  // a CJK letter: not in the font
+}
+
 TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
     struct Case {
         const char* line;
@@ -441,7 +456,7 @@ TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
         {"st\\x\\gui\\credit box=0,0,200,60 size=24 digits=6 text=Credit", "does not fit its panel"},
         {"st\\x\\gui\\credit box=0,0,300,60 size=24 digits=6 text=Credit", nullptr},
         {"st\\x\\gui\\bet box=0,0,120,88 size=20 looks=10021:x10,10022:x500 text=Bet", "does not fit its panel"},
-        {"st\\x\\gui\\bet box=0,0,120,88 size=18 looks=10021:x10,10022:x500 text=Bet", nullptr},
+        {"st\\x\\gui\\bet box=0,0,120,88 size=16 looks=10021:x10,10022:x500 text=Bet", nullptr},
         {"st\\x\\gui\\telop box=0,0,0,60 text=-", "above 0"},
         {"st\\x\\gui\\btn box=1200,600,120,88 touch=1 text=Go", "the touch area 1200,600,120,88 lies off the"},
         {"st\\x\\gui\\btn box=-1,600,120,88 touch=1 text=Go", "lies off the 1280 x 720 screen"},
@@ -458,6 +473,12 @@ TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
         {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=Please wait||for the next game", "has an empty line"},
         {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=Please wait| ", "has an empty line"},
         {"st\\x\\gui\\telop box=0,0,260,90 size=24 text=|Please wait", "has an empty line"},
+        // Capitals are wider than the font's mean advance, and a line in the
+        // panel's middle stands where its record puts it by that mean: this
+        // first line runs past the panel's right end as drawn.
+        {"ct\\x\\gui\\title box=-170,10,340,120 size=30 text=LUCKY CHALLENGE|A lucky pocket|wins!",
+         "(359 x 104 pixels) does not fit its panel, which leaves 312 x 120"},
+        {"ct\\x\\gui\\title box=-170,10,340,120 size=25 text=LUCKY CHALLENGE|A lucky pocket|wins!", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
