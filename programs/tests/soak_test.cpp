@@ -1414,7 +1414,16 @@ private:
                 ++mKills;
                 // Every other cut comes in a payout, between two of its
                 // medals: the rest is credit again, none paid twice.
-                const bool boardsOff = mFaults.empty() && mPowerCuts % 2 == 0 && cutInPayout(s.satellite);
+                bool boardsOff = mFaults.empty() && mPowerCuts % 2 == 0 && cutInPayout(s.satellite);
+                // The others too come while no hopper holds a medal: a payout
+                // pressed at the last quiet point may still run, and a medal
+                // dropped and not yet let go when the power goes is one no
+                // count can tell from one never dropped (the satellite gives
+                // it back as credit, as it does one asked for and not paid).
+                if (!boardsOff && mFaults.empty()) {
+                    boardsOff = boardsOffBetweenMedals(s.satellite);
+                    if (!boardsOff) fault(soak::SoakCabinet::name(s.satellite) + "'s hoppers never stood clear");
+                }
                 ++mPowerCuts;
                 startsOnTheStore(s.satellite);
                 if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite, boardsOff))
@@ -1431,6 +1440,12 @@ private:
                 if (!mCrashes)
                     for (uint32_t n = 1; n <= kSatellites; ++n) settle(n);
                 stakeBeforeKill();
+                // Their power goes while no hopper holds a medal (as a
+                // satellite's alone does), before the center's.
+                if (!mCrashes)
+                    for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
+                        if (!boardsOffBetweenMedals(n))
+                            fault(soak::SoakCabinet::name(n) + "'s hoppers never stood clear");
                 for (uint32_t n = 1; n <= kSatellites; ++n) startsOnTheStore(n);
                 ++mKills;
                 ++mCenterRestarts;
@@ -1446,7 +1461,7 @@ private:
                         const bool ok = p == soak::SoakCabinet::kCenter
                             ? mCabinet.kill(p) && (lowering || mCabinet.startAgain(p))
                             : mCrashes ? mCabinet.restart(p)
-                                       : mCabinet.powerCutSatellite(p);
+                                       : mCabinet.powerCutSatellite(p, true);
                         if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
                     }
                     if (lowering && mFaults.empty() &&
@@ -1658,6 +1673,13 @@ private:
             return cut;
         }
         return false;
+    }
+
+    // The boards of satellite n lose their power once both its hoppers
+    // stand clear (none holds a medal), within a bound: true then.
+    bool boardsOffBetweenMedals(uint32_t n) {
+        return testing_wait::eventually([&] { return mCabinet.boards().powerOffBetweenMedals(n, 0, 0); }, 60000,
+                                        std::chrono::milliseconds(1));
     }
 
     // The operator lowers the maximum payout to its least while the center
