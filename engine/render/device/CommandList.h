@@ -83,7 +83,7 @@ constexpr u32 OM_RASTER_VARIANT = 0x100;
 
 struct OutputMergerBlock {
     u32 blendFactor;  // red in the lowest byte
-    u32 stateWord;  // bits 0-7 stencil reference, bit 8 rasterizer variant
+    u32 stateWord;  // bits 0-7 stencil reference, bit 8 rasterizer variant, 9-11 the recorder's
     BlendState* blend;  // null: the blend state stays as it is
     DepthStencilState* depthStencil;  // never null
     RasterizerState* rasterizer;  // never null

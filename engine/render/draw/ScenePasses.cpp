@@ -32,6 +32,9 @@ struct Passes {
     u32 altAA = 0;
     bool srgb = false;
     nDraw::Texture* D = nullptr;
+    // The tags of the geometry sets' own passes and, among them, the copy of
+    // the depth after the pre-pass (empty where there is none).
+    u32 ownFirst = 0, ownEnd = 0, copyFirst = 0, copyEnd = 0;
 
     nDraw::Texture* R(u32 set) const { return scene->getSetResolve(set); }
     bool has(u32 set) const { return scene->getSetTexture(set, 0) != nullptr; }
@@ -66,6 +69,7 @@ struct Passes {
     void mainClear(bool A);
     nDraw::Texture* reductionAndHdr();
     void finalSet(nDraw::Texture* S);
+    void opaquePrepass();
 };
 
 }  // namespace
@@ -99,10 +103,30 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     p.D = scene->mpDepthTexture;
 
     p.viewFunctions();
+    p.ownFirst = d->getTagNum();
     const bool A = p.geometrySets();
+    p.ownEnd = d->getTagNum();
     p.mainClear(A);
     nDraw::Texture* S = p.reductionAndHdr();
     p.finalSet(S);
+    p.opaquePrepass();
+}
+
+// The main pass's depth duplicates fill the depth ahead of it, for the
+// sets between (the G-buffer, the lights and masks) and for the main pass
+// itself, which tests less or equal and writes depth too: for a batch it
+// draws opaque, that only rejects early what it would shade and then draw
+// over, which costs more than it saves on a rasteriser that shades every
+// covered pixel. Where nothing else reads the depth before the main pass
+// those duplicates go (see cDraw), and the copy of the depth after the
+// pre-pass, which the main pass's own copy (set 14) overwrites. With
+// multisampling the depth is copied at sets 3 and 18 instead, and the
+// translucent geometry set (8) reads the copy in the scene passes
+// themselves: those keep the pre-pass.
+void Passes::opaquePrepass() {
+    if (aa != 0 || (has(8) && !(render && render->mDeferredLightingForcedForwardRendering))) return;
+    nDraw::Texture* const copies[2] = {D, scene->mpStencilRO};
+    d->dropOpaquePrepass(ownFirst, ownEnd, copyFirst, copyEnd, copies, 2);
 }
 
 // Function slots and textures of the view.
@@ -161,7 +185,9 @@ bool Passes::geometrySets() {
         }
         if ((!DL || !has(4)) && (flags & 0x2) && D) {
             at(3, true);
+            copyFirst = d->getTagNum();
             copy(D, 4);
+            copyEnd = d->getTagNum();
         }
         if (R(6)) {
             at(6, false);
@@ -181,7 +207,9 @@ bool Passes::geometrySets() {
             clear((flags & 0x2) ? 15 : 63, kZero);
             if (D) {
                 at(5, true);
+                copyFirst = d->getTagNum();
                 copy(D, 4);
+                copyEnd = d->getTagNum();
             }
         }
         if (has(7)) {

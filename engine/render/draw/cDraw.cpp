@@ -6,6 +6,7 @@
 #include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Buffer.h"
+#include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
@@ -234,6 +235,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.kind = 0;
     f.dropSet = kNoDropSet;
     f.unboundTextures[0] = f.unboundTextures[1] = nullptr;
+    f.prepassOn = false;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
     ++mSectionDepth;
@@ -257,6 +259,7 @@ s32 cDraw::endSection() {
         std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
     if (s.dropSet != kNoDropSet) dropUnusedSet(s);
     if (s.unboundTextures[0] || s.unboundTextures[1]) dropUnboundRun(s);
+    if (s.prepassOn) dropUnreadPrepass(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -302,6 +305,23 @@ bool cDraw::dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 firs
     return true;
 }
 
+bool cDraw::dropOpaquePrepass(u32 ownFirst, u32 ownEnd, u32 copyFirst, u32 copyEnd, nDraw::Texture* const* copies,
+                              u32 count) {
+    if (mSkippedDepth || mSectionDepth == 0 || count > 2 || (count && !copies)) return false;
+    Frame& f = mFrames[mSectionDepth - 1];
+    if (f.kind != 0) return false;
+    f.prepassOn = true;
+    f.prepassOwn[0] = ownFirst;
+    f.prepassOwn[1] = ownEnd;
+    f.prepassCopy[0] = copyFirst;
+    f.prepassCopy[1] = copyEnd;
+    for (u32 i = 0; i < 2; ++i) {
+        f.prepassCopies[i] = i < count ? copies[i] : nullptr;
+        f.prepassCounts[i] = f.prepassCopies[i] ? f.prepassCopies[i]->getBindCount() : 0;
+    }
+    return true;
+}
+
 void cDraw::dropUnboundRun(const Frame& s) {
     if (!mpTags) return;
     for (u32 i = 0; i < 2; ++i)
@@ -328,7 +348,106 @@ bool namesSet(const nDraw::CommandTag* tags, u32 count, u32 set, u32 depth) {
     return false;
 }
 
+// The sets of the depth pre-pass, of what reads its depth before the main
+// pass, and of the main pass.
+constexpr u32 kPrepassSet = 3, kFirstReader = 4, kLastReader = 11, kLastMain = 13;
+
+// Whether a tag of `tags` (or of a section among them) is keyed to one of
+// the sets `first` to `last`.
+bool namesSets(const nDraw::CommandTag* tags, u32 count, u32 first, u32 last) {
+    for (u32 set = first; set <= last; ++set)
+        if (namesSet(tags, count, set, 0)) return true;
+    return false;
+}
+
+// Whether the records of `tags` (every one, whatever its key, and those of
+// the sections among them) leave the picture the same over a depth that
+// lacks some opaque batches' duplicates: they neither query, copy nor clear
+// depth or stencil, and what of them tests `depth` tests it less (or equal)
+// without stencil, drawing into `colour` alone or into no colour target.
+bool seesNoPrepass(const nDraw::CommandTag* tags, u32 count, const nDraw::DepthStencilView* depth,
+                   const nDraw::RenderTargetView* colour, u32 level) {
+    for (u32 i = 0; tags && i < count; ++i) {
+        const auto* header = static_cast<const u32*>(tags[i].record);
+        if (!header) continue;
+        const u32 kind = nDraw::commandKind(*header);
+        if (kind == nDraw::CMD_QUERY || kind == nDraw::CMD_COPY) return false;
+        if (kind == nDraw::CMD_CLEAR) {
+            if (static_cast<const nDraw::ClearRecord*>(tags[i].record)->flags &
+                (nDraw::CLEAR_DEPTH | nDraw::CLEAR_STENCIL))
+                return false;
+            continue;
+        }
+        if (kind == nDraw::CMD_SECTION) {
+            if (level + 1 >= sRender::kExecStackDepth) return false;
+            const auto* section = static_cast<const SectionRecord*>(tags[i].record);
+            if (!seesNoPrepass(section->tags, section->count, depth, colour, level + 1)) return false;
+            continue;
+        }
+        if (kind > nDraw::CMD_DRAW_INDEXED_INSTANCED) continue;
+        const auto* d = static_cast<const nDraw::DrawBlocks*>(tags[i].record);
+        const nDraw::RenderStateBlock* rs = d->renderState;
+        const nDraw::OutputMergerBlock* om = d->outputMerger;
+        if (!rs || !om || !om->depthStencil) return false;
+        if (rs->depth != depth) continue;
+        const u32 word = om->depthStencil->mDesc.depth;
+        if (word & 0x40u) return false;
+        if (!(word & 1u)) continue;
+        const u32 func = (word >> 2) & 0xFu;
+        constexpr u32 kLess = 1, kLessEqual = 3;
+        if (func != kLess && func != kLessEqual) return false;
+        const u32 targets = rs->targetWord & nDraw::TARGET_COUNT_MASK;
+        if (targets > 1 || (targets == 1 && rs->colour[0] != colour)) return false;
+    }
+    return true;
+}
+
+// A depth duplicate of a batch drawn opaque: the recorder's mark on its
+// output-merger block.
+bool isOpaqueDuplicate(const nDraw::CommandTag& tag) {
+    const auto* header = static_cast<const u32*>(tag.record);
+    if (!header || (tag.key >> 27) != kPrepassSet || nDraw::commandKind(*header) > nDraw::CMD_DRAW_INDEXED_INSTANCED)
+        return false;
+    const nDraw::OutputMergerBlock* om = static_cast<const nDraw::DrawBlocks*>(tag.record)->outputMerger;
+    return om && (om->stateWord & cDraw::OM_OPAQUE_SOURCE);
+}
+
 }  // namespace
+
+void cDraw::dropUnreadPrepass(const Frame& s) {
+    if (!mpTags) return;
+    for (u32 i = 0; i < 2; ++i)
+        if (s.prepassCopies[i] && s.prepassCopies[i]->getBindCount() != s.prepassCounts[i]) return;
+    const u32 begin = s.firstTag, end = mTagNum;
+    auto own = [&s](u32 i) { return i >= s.prepassOwn[0] && i < s.prepassOwn[1]; };
+    // The main targets, as the duplicates to go hold them.
+    const nDraw::DepthStencilView* depth = nullptr;
+    const nDraw::RenderTargetView* colour = nullptr;
+    u32 cut = 0;
+    for (u32 i = begin; i < end; ++i) {
+        if (own(i) || !isOpaqueDuplicate(mpTags[i])) continue;
+        const nDraw::RenderStateBlock* rs = static_cast<const nDraw::DrawBlocks*>(mpTags[i].record)->renderState;
+        if (!rs) return;
+        if (cut++ == 0) {
+            depth = rs->depth;
+            colour = rs->colour[0];
+        } else if (rs->depth != depth || rs->colour[0] != colour) {
+            return;
+        }
+    }
+    if (cut == 0 || !depth) return;
+    for (u32 i = begin; i < end; ++i) {
+        if (own(i) || !mpTags[i].record) continue;
+        if (namesSets(&mpTags[i], 1, kFirstReader, kLastReader)) return;
+        const u32 set = mpTags[i].key >> 27;
+        if (set < kPrepassSet || set > kLastMain || isOpaqueDuplicate(mpTags[i])) continue;
+        if (!seesNoPrepass(&mpTags[i], 1, depth, colour, 0)) return;
+    }
+    for (u32 i = begin; i < end; ++i)
+        if (!own(i) && isOpaqueDuplicate(mpTags[i])) mpTags[i].record = nullptr;
+    for (u32 i = s.prepassCopy[0] < begin ? begin : s.prepassCopy[0]; i < s.prepassCopy[1] && i < end; ++i)
+        mpTags[i].record = nullptr;
+}
 
 void cDraw::dropUnusedSet(const Frame& s) {
     if (!mpTags) return;

@@ -103,6 +103,11 @@ public:
     static constexpr u32 BIND_HALF_RESOLUTION = 0x20;
     static constexpr u32 BIND_BACK_FACE = 0x40;
 
+    // State-word bit of a depth duplicate's output-merger block: the batch it
+    // duplicates is drawn opaque (see dropOpaquePrepass). The executor reads
+    // no such bit.
+    static constexpr u32 OM_OPAQUE_SOURCE = 0x200;
+
     // Objects of the shader package the recorder addresses by index.
     static constexpr u32 OBJ_VIEW = 349;
     static constexpr u32 OBJ_SCREEN = 350;
@@ -226,6 +231,28 @@ public:
     // nothing), as its result would go unread. One such run per section;
     // false when no section is open.
     bool dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end);
+    // The open section's depth pre-pass: the main pass's depth duplicates
+    // (set 3, one for each depth-writing batch of sets 12 and 13) fill the
+    // depth that the sets 4-11 and the main pass test against, and the tags
+    // [copyFirst, copyEnd) copy it into `copies` (up to two; null ones are
+    // skipped) for what binds them before the main pass copies its depth
+    // again. The section's own passes in tags [ownFirst, ownEnd) (the sets'
+    // clears, that copy) read nothing of it. When the section closes, the
+    // duplicates of the batches the main pass draws opaque go, with the
+    // copy, unless something could see the difference: a tag of sets 4-11
+    // outside the own passes, a bind of a copy since this call, or in sets
+    // 3-13 (in the section or in a section within it) a query, a copy, a
+    // clear of depth or stencil, a draw with stencil, or a draw that tests
+    // the pre-pass's depth other than less (or equal) or into another
+    // colour target than the main one. The main pass then draws the same
+    // picture over the depth the kept duplicates leave: what the cut
+    // duplicates hid is drawn and then drawn over by their own opaque
+    // batches, which write the same depth. The depth duplicates of blended
+    // or stencilled batches, or of batches tested other than less or equal
+    // or with an alpha test, stay. One such pre-pass per section; false when
+    // no section is open.
+    bool dropOpaquePrepass(u32 ownFirst, u32 ownEnd, u32 copyFirst, u32 copyEnd, nDraw::Texture* const* copies,
+                           u32 count);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -510,11 +537,20 @@ private:
         nDraw::Texture* unboundTextures[2];
         u32 unboundCounts[2];
         u32 unboundRun[2];
+        // dropOpaquePrepass's runs (own passes, the copy; prepassOn false:
+        // none), the copies and their bind counts when it was called.
+        bool prepassOn;
+        u32 prepassOwn[2];
+        u32 prepassCopy[2];
+        nDraw::Texture* prepassCopies[2];
+        u32 prepassCounts[2];
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
     // dropUnlessBound's work as section s closes.
     void dropUnboundRun(const Frame& s);
+    // dropOpaquePrepass's work as section s closes.
+    void dropUnreadPrepass(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;
@@ -584,6 +620,9 @@ private:
     const nDraw::ShaderCombination* fetch(u32 technique, u32 pass, u32 encode);
     bool resolve(u32 technique, u32 pass, bool passStates);
     void depthDuplicates(u32 batchFirst, u32 batchEnd);
+    // Whether the batch being recorded is drawn opaque into the main targets
+    // (see depthDuplicates).
+    bool drawsOpaque() const;
     void copyBatch(u32 first, u32 end, const nDraw::RenderStateBlock* rs, const nDraw::OutputMergerBlock* om,
                    const nDraw::ResourceBindingRecord* rb, u32 set, u32 addBias, bool full);
     bool quadOperation(u32 flags, const f32* colour, f32 depth, u32 stencil, nDraw::Texture* dest, u32 slot,

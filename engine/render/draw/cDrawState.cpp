@@ -625,6 +625,24 @@ void cDraw::recordBackFaceDepth() {
     copyBatch(first, end, s.backRenderState, s.backOutputMerger, s.backResources, 2, 0, false);
 }
 
+// Whether the batch now recorded writes its pixels whole over whatever it
+// is drawn on, wherever it is the nearest so far: no blending (its blend
+// state known, not left to the draws before it), no alpha to coverage,
+// every channel of the main colour target and nothing else, no alpha test,
+// no stencil, depth tested less or equal and written into the main depth.
+bool cDraw::drawsOpaque() const {
+    const State& s = mState;
+    const nDraw::BlendState* blend = s.outputMerger.blend;
+    const nDraw::DepthStencilState* ds = s.outputMerger.depthStencil;
+    const RenderStateBlock& rs = s.renderState;
+    if (!blend || !ds || (blend->mDesc.mode & 0x1FFu) || blend->mDesc.writeMask[0] != 0xF) return false;
+    constexpr u32 kLessEqual = 3;
+    if ((ds->mDesc.depth & 0x43u) != 3u || ((ds->mDesc.depth >> 2) & 0xFu) != kLessEqual) return false;
+    if (s.shaderKey & (KEY_ROP_TEST | KEY_ALPHA_TO_COVERAGE)) return false;
+    return (rs.targetWord & nDraw::TARGET_COUNT_MASK) == 1 && rs.colour[0] && rs.colour[0] == s.mainColour &&
+        rs.depth == s.mainDepth;
+}
+
 void cDraw::depthDuplicates(u32 first, u32 end) {
     State& s = mState;
     if (!s.mainDepth) return;
@@ -641,8 +659,11 @@ void cDraw::depthDuplicates(u32 first, u32 end) {
     const nDraw::DepthStencilState* ds = s.outputMerger.depthStencil;
     if (!ds || (ds->mDesc.depth & 3) != 3) return;
     if (!s.dupRenderState) s.dupRenderState = writeMainTargetState();
+    const u32 opaque = dup == 3 && drawsOpaque() ? OM_OPAQUE_SOURCE : 0u;
+    if (s.dupOutputMerger && (s.dupOutputMerger->stateWord & OM_OPAQUE_SOURCE) != opaque) s.dupOutputMerger = nullptr;
     if (!s.dupOutputMerger) {
         OutputMergerBlock om = s.outputMerger;
+        om.stateWord = (om.stateWord & ~OM_OPAQUE_SOURCE) | opaque;
         u32 blend = OBJ_BLEND_NONE;
         const u32 writeMask = (ds->mDesc.depth >> 15) & 0xFF;
         if ((ds->mDesc.depth & 0x40) && writeMask) {

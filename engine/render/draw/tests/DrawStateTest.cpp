@@ -384,6 +384,133 @@ TEST_F(MultiPass, DepthWritingDrawsGetDuplicateAndBackFacePasses) {
     EXPECT_EQ(draw->getTagNum(), 3u);
 }
 
+TEST_F(MultiPass, TheDepthDuplicatesOfOpaqueBatchesGoWhereNothingElseSeesThePrePass) {
+    // A section with the pre-pass's own passes (its depth clear, the depth
+    // copy after it), batch A drawn opaque into the main targets in set 12,
+    // batch B as the case draws it, and what the case adds.
+    enum Extra { NONE, READER, NESTED_GREATER, NESTED_OPAQUE, COPY_BOUND, QUERY, OTHER_TARGET, LATE_GREATER };
+    enum Second { OPAQUE, BLENDED, STENCIL, LESS, ALPHA_TEST, BLEND_LEFT_AS_IT_IS };
+    const struct {
+        const char* what;
+        Second second;
+        Extra extra;
+        bool dropped;  // the copy and A's duplicate
+        bool secondDropped;  // B's duplicate
+    } cases[] = {
+        {"both opaque", OPAQUE, NONE, true, true},
+        {"B blended", BLENDED, NONE, true, false},
+        {"B with stencil", STENCIL, NONE, false, false},
+        {"B tested less", LESS, NONE, true, false},
+        {"B alpha-tested", ALPHA_TEST, NONE, true, false},
+        {"B's blend left to the draws before it", BLEND_LEFT_AS_IT_IS, NONE, true, false},
+        {"a draw in a light set", OPAQUE, READER, false, false},
+        {"a section tested greater in the main pass", OPAQUE, NESTED_GREATER, false, false},
+        {"a section drawn opaque in the main pass", OPAQUE, NESTED_OPAQUE, true, true},
+        {"the copy bound", OPAQUE, COPY_BOUND, false, false},
+        {"a query", OPAQUE, QUERY, false, false},
+        {"another colour target over the main depth", OPAQUE, OTHER_TARGET, false, false},
+        {"tested greater after the main pass", OPAQUE, LATE_GREATER, true, true},
+    };
+    nDraw::Texture* mainColour = colourTexture();
+    nDraw::Texture* mainDepth = depthTexture();
+    nDraw::Texture* other = colourTexture();
+    nDraw::Texture* depthCopy = colourTexture();
+    auto blendOf = [this](u32 mode) {
+        auto* b = new nDraw::BlendState(nDraw::BlendState::Desc{mode, 0, {15, 15, 15, 15, 15, 15, 15, 15}});
+        owned.push_back(b);
+        return b;
+    };
+    nDraw::BlendState* opaque = blendOf(0x200);
+    nDraw::BlendState* additive = blendOf(0x20202);
+    // Depth tested less or equal (less, greater) and written; with stencil.
+    nDraw::DepthStencilState* lessEqual = depthState(0x3 | 3u << 2);
+    nDraw::DepthStencilState* less = depthState(0x3 | 1u << 2);
+    nDraw::DepthStencilState* greater = depthState(0x3 | 4u << 2);
+    nDraw::DepthStencilState* stencil = depthState(0x3 | 3u << 2 | 0x40 | 0xFFu << 7 | 0xFFu << 15);
+    auto mainBatch = [&](u32 priority, nDraw::BlendState* blend, nDraw::DepthStencilState* ds, u32 set = 12) {
+        basicState(*draw, mainColour, mainDepth);
+        draw->setTechnique(technique, 0);
+        draw->setMainTargets(mainColour->getRenderTargetView(0), mainDepth->getDepthStencilView(0));
+        draw->setBindFlags(cDraw::BIND_DEPTH_DUPLICATE);
+        draw->setBlendState(blend);
+        draw->setDepthStencilState(ds);
+        draw->mSortWord = set | priority << 5;
+        batch(*draw);
+    };
+    nDraw::ClearRecord clear{};
+    clear.header = nDraw::commandHeader(nDraw::CMD_CLEAR);
+    clear.flags = nDraw::CLEAR_DEPTH | nDraw::CLEAR_STENCIL;
+    nDraw::CopyRecord copy{};
+    copy.header = nDraw::commandHeader(nDraw::CMD_COPY);
+    nDraw::ClearRecord lightClear{};
+    lightClear.header = nDraw::commandHeader(nDraw::CMD_CLEAR);
+    lightClear.flags = 0xF;
+    nDraw::QueryRecord query{};
+    query.header = nDraw::commandHeader(nDraw::CMD_QUERY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        newFrame();
+        draw->beginSection(1, "Scene");
+        const u32 own = draw->getTagNum();
+        draw->tagCommand(&clear, 3u << 27);
+        const u32 copyFirst = draw->getTagNum();
+        draw->tagCommand(&copy, 5u << 27 | 0x7FFFFFF);
+        const u32 ownEnd = draw->getTagNum();
+        nDraw::Texture* const copies[2] = {depthCopy, nullptr};
+        ASSERT_TRUE(draw->dropOpaquePrepass(own, ownEnd, copyFirst, ownEnd, copies, 2));
+        mainBatch(10, opaque, lessEqual);
+        const u32 saved = draw->getState().shaderKey;
+        if (c.second == ALPHA_TEST) draw->editState().shaderKey |= cDraw::KEY_ROP_TEST;
+        mainBatch(20,
+                  c.second == BLENDED                   ? additive
+                      : c.second == BLEND_LEFT_AS_IT_IS ? nullptr
+                                                        : opaque,
+                  c.second == STENCIL    ? stencil
+                      : c.second == LESS ? less
+                                         : lessEqual);
+        draw->editState().shaderKey = saved | cDraw::KEY_CONSTANTS | cDraw::KEY_SELECTION;
+        if (c.extra == READER) draw->tagCommand(&lightClear, 6u << 27);
+        if (c.extra == NESTED_GREATER || c.extra == NESTED_OPAQUE) {
+            draw->mSortWord = 12 | 30u << 5;
+            draw->beginSection(1, "Units");
+            mainBatch(30, opaque, c.extra == NESTED_GREATER ? greater : lessEqual);
+            draw->mSortWord = 12 | 30u << 5;
+            draw->endSection();
+        }
+        if (c.extra == COPY_BOUND) depthCopy->noteBound();
+        if (c.extra == QUERY) draw->tagCommand(&query, 12u << 27 | 40u);
+        if (c.extra == OTHER_TARGET) {
+            basicState(*draw, other, mainDepth);
+            draw->setTechnique(technique, 0);
+            draw->setDepthStencilState(lessEqual);
+            draw->mSortWord = 13;
+            batch(*draw);
+        }
+        if (c.extra == LATE_GREATER) mainBatch(50, opaque, greater, 17);
+        draw->mSortWord = 0;
+        ASSERT_EQ(draw->endSection(), c.extra == NESTED_GREATER || c.extra == NESTED_OPAQUE ? 1 : 0);
+        const auto* section = static_cast<const nDraw::SectionRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+        ASSERT_EQ(nDraw::commandKind(section->header), nDraw::CMD_SECTION);
+        // Each batch of the section's main pass (A, then B) is tagged just
+        // before its duplicate (set 3), run as nothing once dropped.
+        std::vector<bool> kept;
+        bool copied = false;
+        for (u32 i = 0; i < section->count; ++i) {
+            const nDraw::CommandTag& t = section->tags[i];
+            if (t.record == &copy) copied = true;
+            if ((t.key >> 27) != 12 || !t.record || i + 1 >= section->count) continue;
+            if (nDraw::commandKind(*static_cast<const u32*>(t.record)) > nDraw::CMD_DRAW_INDEXED_INSTANCED) continue;
+            ASSERT_EQ(section->tags[i + 1].key >> 27, 3u);
+            kept.push_back(section->tags[i + 1].record != nullptr);
+        }
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(!kept[0], c.dropped);
+        EXPECT_EQ(!copied, c.dropped);
+        EXPECT_EQ(!kept[1], c.secondDropped);
+        EXPECT_EQ(section->tags[0].record, &clear) << "the pre-pass's own clear stays";
+    }
+}
+
 TEST_F(MultiPass, AFullStateChangeLogDropsTheExtraPasses) {
     PassObject object;
     object.passes = 2;

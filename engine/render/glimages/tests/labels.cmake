@@ -21,3 +21,5 @@ qel_label(gl "GlGuiPanel\\..*")
 qel_label(gl "FilterEncodeOnceGl\\..*")
 # A view's own reductions and the bloom in a scene of plain HDR targets.
 qel_label(gl "SceneBloomGl\\..*")
+# The main pass's depth duplicates of opaque and blended bars in a deferred scene.
+qel_label(gl "DepthPrepassGl\\..*")
