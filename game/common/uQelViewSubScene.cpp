@@ -16,6 +16,9 @@ constexpr u32 kWhite = 0xFFFFFFFFu;
 constexpr u32 kDark = 0xFF202020u;
 constexpr u32 kTechniqueMasked = 17;
 constexpr u32 kTechniquePlain = 1;
+// The primitives' opaque blend mode (header bits 5-15); 0 is the alpha
+// blend.
+constexpr u32 kBlendOpaque = 5;
 // A screen quad (a strip of four corners) in the screen depth state.
 constexpr u32 kScreenQuadKind = 11;
 constexpr u32 kScreenDepthFlags = 1u << 3;
@@ -26,6 +29,15 @@ constexpr u32 kStateBaseTexture = 2, kStateSecondSource = 4;
 
 // A texture coordinate as the vertex carries it: times 4096, truncated.
 s16 textureWord(f32 t) { return static_cast<s16>(static_cast<s32>(t * 4096.0f)); }
+
+// The word a coordinate has `k` rows of `h` down the edge from `from` to
+// `to` (words), when it is whole.
+bool wordAt(s32 from, s32 to, s32 k, s32 h, f32* out) {
+    const s32 scaled = (to - from) * k;
+    if (h <= 0 || scaled % h != 0) return false;
+    *out = static_cast<f32>(from + scaled / h) / 4096.0f;
+    return true;
+}
 
 void viewSubSceneHold(rTexture** field, rTexture* next) {
     if (*field == next) return;
@@ -111,7 +123,8 @@ bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
     }
     c->mVertexWindow.commit();
     nPrim::Record r;
-    initPrimDrawRecord(&r, kScreenQuadKind, (index & 0x3FFu) << 16, kScreenDepthFlags,
+    const u32 blend = q.mOpaque ? kBlendOpaque << 5 : 0u;
+    initPrimDrawRecord(&r, kScreenQuadKind, (index & 0x3FFu) << 16 | blend, kScreenDepthFlags,
                        makePrimSortKey(c->mTargetSet, static_cast<s32>(q.mDepth), c->mObjectId), &c->mVertexWindow,
                        nullptr, v, 0, 4, 0);
     return pushDrawCommands(&c->mTagList, &r, 1) == 0;
@@ -127,8 +140,55 @@ bool uQelViewSubScene::drawView(cDraw* draw, rTexture* texture, Quad* out) {
     q.mpAlpha = mpResAlphaTexture;
     q.mTechnique = mpResAlphaTexture ? kTechniqueMasked : kTechniquePlain;
     q.mDepth = mDepth == 0x7FFF ? 0u : static_cast<u32>(mDepth);
+    q.mOpaque = mOpaque && (q.mColour >> 24) == 0xFFu;
+    const bool shown = trimToCover(&q, getCover());
     if (out) *out = q;
+    if (!shown) return false;
     if (draw) recordQuad(draw, q);
+    return true;
+}
+
+VxRect uQelViewSubScene::getCover() const {
+    const auto* over = static_cast<const uQelViewSubScene*>(mOver.get());
+    // (Dark or not, its colour's alpha is full.)
+    if (!over || !over->getDraw() || !over->mOpaque) return {};
+    if (over->getDrawView() != getDrawView() || over->mDepth < 0 || mDepth < 0) return {};
+    if ((over->mpResAlphaTexture != nullptr) != (mpResAlphaTexture != nullptr)) return {};
+    const rTexture* picture = over->mpResGameTexture;
+    if (!picture || !picture->getTexture()) return {};
+    // The sort key's depth: the greater is drawn first.
+    const auto key = [](s32 d) { return d == 0x7FFF ? 0 : d; };
+    if (key(over->mDepth) >= key(mDepth)) return {};
+    return over->mRect;
+}
+
+bool uQelViewSubScene::trimToCover(Quad* q, const VxRect& c) {
+    VxRect& r = q->mRect;
+    if (c.right <= c.left || c.bottom <= c.top || r.right <= r.left || r.bottom <= r.top) return true;
+    if (c.left > r.left || c.right < r.right || c.bottom <= r.top || c.top >= r.bottom) return true;
+    if (c.top <= r.top && c.bottom >= r.bottom) return false;
+    const bool top = c.top <= r.top;
+    if (!top && c.bottom < r.bottom) return true;  // a band in the middle
+    // The corners' words: top-left, top-right, bottom-left, bottom-right.
+    s32 u[4], v[4];
+    for (u32 k = 0; k < 4; ++k) {
+        u[k] = textureWord(q->mUv[k].u);
+        v[k] = textureWord(q->mUv[k].v);
+    }
+    // Both triangles of the strip interpolate one plane only where the
+    // corners' coordinates make a parallelogram.
+    if (u[0] + u[3] != u[1] + u[2] || v[0] + v[3] != v[1] + v[2]) return true;
+    const s32 h = r.bottom - r.top;
+    const s32 k = top ? c.bottom - r.top : c.top - r.top;  // the new edge, in rows from the top
+    // The new corners on the left (0 to 2) and right (1 to 3) edges.
+    Uv edge[2];
+    for (u32 side = 0; side < 2; ++side)
+        if (!wordAt(u[side], u[side + 2], k, h, &edge[side].u) || !wordAt(v[side], v[side + 2], k, h, &edge[side].v))
+            return true;
+    const u32 first = top ? 0u : 2u;
+    q->mUv[first] = edge[0];
+    q->mUv[first + 1] = edge[1];
+    (top ? r.top : r.bottom) = r.top + k;
     return true;
 }
 

@@ -3,8 +3,18 @@
 // showing a render-target texture that a camera viewport renders into.
 // uQelViewDiceScene is the dice strip, which shows a band of its texture
 // whose height can change. Frame thread (moves) and the draw pass (draw).
+//
+// An opaque view (its picture a scene's composite, alpha 1 everywhere, its
+// mask white, its colour's alpha full) is drawn without blending, which
+// writes what the blend would. A view can be told the opaque view drawn
+// over it (on the same screen, in the same technique, at a lesser depth):
+// where that one is drawn too and hides this one whole, this one records
+// nothing; where it hides it along its whole width above or below, this
+// one records only the rows left, where their texture coordinates stay
+// whole vertex words, so that every pixel it draws samples where it did.
 
 #include "engine/math/VxRect.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
 class cResource;
@@ -28,6 +38,8 @@ public:
         rTexture* mpAlpha = nullptr;
         u32 mTechnique = 0;
         u32 mDepth = 0;
+        // Drawn without blending (the view is opaque).
+        bool mOpaque = false;
     };
 
     static constexpr s32 kDefaultDepth = 32766;
@@ -40,11 +52,25 @@ public:
     void draw(cDraw* draw) override;
     // Records the rectangle with the texture through the primitive system
     // (nothing without a recorder); false when nothing is drawn (a
-    // negative depth).
+    // negative depth, or a cover that hides the view whole).
     virtual bool drawView(cDraw* draw, rTexture* texture, Quad* out = nullptr);
+    // The part of the quad a cover leaves to draw: false when it hides the
+    // quad whole. Only a cover across the quad's whole width, over its top
+    // or its bottom rows, trims it, and only where the texture coordinates
+    // are affine over the quad and the cut falls on whole vertex words of
+    // them (times 4096); any other cover leaves the quad as it is.
+    static bool trimToCover(Quad* q, const VxRect& cover);
 
     void setBlack(bool on) { mBlack = on; }
     bool isBlack() const { return mBlack; }
+    void setOpaque(bool on) { mOpaque = on; }
+    bool isOpaque() const { return mOpaque; }
+    // The view drawn over this one (null: none).
+    void setOver(uQelViewSubScene* over) { mOver = over; }
+    // What the view over this one covers of the screen as it would draw
+    // now: empty unless it is opaque, drawn, on this view's screen, in its
+    // technique and after it (of a lesser depth).
+    VxRect getCover() const;
     void setDepth(s32 depth) { mDepth = depth; }
     s32 getDepth() const { return mDepth; }
     // Moves the rectangle, keeping its size.
@@ -65,6 +91,8 @@ protected:
     bool recordQuad(cDraw* draw, const Quad& q);
 
     bool mBlack = false;
+    bool mOpaque = false;
+    UnitLink mOver;
     rTexture* mpResAlphaTexture = nullptr;
     rTexture* mpResGameTexture = nullptr;
     s32 mDepth = kDefaultDepth;

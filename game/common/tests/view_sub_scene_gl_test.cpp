@@ -4,6 +4,7 @@
 // the rectangle lands on its pixels, the mask's alpha cuts the picture and
 // the black flag darkens it. Skips where EGL offers no 4.5 context.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,9 @@ protected:
     }
 
     // One frame: the picture filled with its colour, then the screen cleared
-    // to grey and the view drawn on it through the primitive system.
-    Image drawFrame(uQelViewSubScene* view) {
+    // to grey and the views drawn on it through the primitive system.
+    Image drawFrame(uQelViewSubScene* view) { return drawFrame({view}); }
+    Image drawFrame(std::initializer_list<uQelViewSubScene*> views) {
         render->beginFrame();
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
@@ -75,7 +77,7 @@ protected:
         sPrimitive prim(0x10000, 64 * nPrim::kTagSize);
         prim.beginFrame();
         EXPECT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
-        view->draw(draw.get());
+        for (uQelViewSubScene* view : views) view->draw(draw.get());
         EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
         EXPECT_EQ(prim.getDroppedNum(), 0u);
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
@@ -124,6 +126,76 @@ TEST_F(ViewSubSceneGl, ThePictureFillsItsRectangleThroughTheMask) {
         EXPECT_TRUE(isColour(image, kViewLeft + kViewWidth, kViewTop + 20, 64, 64, 64, 255));
         view.setTextures(nullptr, nullptr);
     }
+}
+
+// The views' cuts leave the screen as drawing every view blended, whole,
+// gives it: an opaque view drawn over another (the dice strip over a
+// minigame view) hides its top rows, or all of it, or (not across its whole
+// width) nothing. The picture under it is a pattern shown larger than it
+// is, so that every pixel left samples between texels as it did.
+TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
+    constexpr u32 kPatternW = 16, kPatternH = 16;
+    std::vector<u8> texels(kPatternW * kPatternH * 4);
+    for (u32 y = 0; y < kPatternH; ++y)
+        for (u32 x = 0; x < kPatternW; ++x) {
+            u8* t = &texels[(y * kPatternW + x) * 4];
+            t[0] = static_cast<u8>(x * 16 + y);
+            t[1] = static_cast<u8>(y * 15);
+            t[2] = static_cast<u8>((x ^ y) * 13);
+            t[3] = 255;
+        }
+    auto* pattern = new rTexture();
+    pattern->setTexture(new nDraw::Texture(kPatternW, kPatternH, 1, 1, 7, 0, 0, nullptr, texels.data()));
+    const std::vector<u8> white(4 * 4 * 4, 0xFF);
+    auto* whiteMask = new rTexture();
+    whiteMask->setTexture(new nDraw::Texture(4, 4, 1, 1, 7, 0, 0, nullptr, white.data()));
+    struct Case {
+        const char* what;
+        s32 overLeft, overHeight;
+        u32 underRows;  // the rows the view under it is left
+    };
+    // The view under it is 40 rows: a cut after 10 of them is a whole word
+    // (1024) of its texture coordinates.
+    const Case cases[] = {
+        {"its top rows hidden", 0, kViewTop + 10, 30},
+        {"hidden whole", 0, kViewTop + kViewHeight, 0},
+        {"not across its width", kViewLeft + 1, kViewTop + 10, kViewHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uQelViewSubScene over, under;
+        over.setTextures(whiteMask, picture);
+        over.setPosition(c.overLeft, 0);
+        over.setSize(static_cast<s32>(kScreenW) - c.overLeft, c.overHeight);
+        over.setDepth(100);
+        under.setTextures(whiteMask, pattern);
+        under.setPosition(kViewLeft, kViewTop);
+        under.setSize(kViewWidth, kViewHeight);
+        under.setDepth(200);
+        const Image whole = drawFrame({&under, &over});
+        for (uQelViewSubScene* v : {&over, &under}) v->setOpaque(true);
+        under.setOver(&over);
+        uQelViewSubScene::Quad q;
+        EXPECT_EQ(under.drawView(nullptr, pattern, &q), c.underRows > 0);
+        if (c.underRows > 0) {
+            EXPECT_EQ(static_cast<u32>(q.mRect.bottom - q.mRect.top), c.underRows);
+        }
+        const Image cut = drawFrame({&under, &over});
+        EXPECT_TRUE(noDriverError());
+        ASSERT_EQ(cut.width, whole.width);
+        ASSERT_EQ(cut.rgba.size(), whole.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < cut.rgba.size(); ++i) differing += cut.rgba[i] != whole.rgba[i];
+        EXPECT_EQ(differing, 0u);
+        // The pattern shows below the view over it, the view's red over it.
+        EXPECT_TRUE(isColour(cut, kViewLeft + 4, c.overHeight - 1, 200, 40, 40, 255, 2));
+        if (c.underRows > 0) {
+            EXPECT_FALSE(isColour(cut, kViewLeft + 4, kViewTop + kViewHeight - 2, 64, 64, 64, 255, 8));
+        }
+        for (uQelViewSubScene* v : {&over, &under}) v->setTextures(nullptr, nullptr);
+    }
+    pattern->release();
+    whiteMask->release();
 }
 
 }  // namespace view_sub_scene_gl

@@ -159,3 +159,104 @@ TEST_F(ViewSubSceneRecord, TheDiceStripShowsItsBand) {
     dice.setTextures(nullptr, nullptr);
     game->release();
 }
+
+// The opaque view's quad is drawn without blending; a view drawn over by an
+// opaque one keeps only the rows it does not hide, and only where the cut
+// falls on whole texture words; nothing when it is hidden whole.
+TEST_F(ViewSubSceneRecord, AnOpaqueViewOverAnotherHidesItsRows) {
+    rTexture* game = picture(768, 512);
+    rTexture* mask = picture(8, 8);
+    const auto blendOf = [](const nPrim::Record& r) { return (r.mHeader >> 5) & 0x7FFu; };
+    constexpr VxRect kLarge = {256, 208, 1024, 720}, kSmall = {1032, 384, 1272, 544};
+    struct Case {
+        const char* what;
+        VxRect over, under;
+        bool overOpaque, overDrawn;
+        s32 overDepth;
+        bool shown;
+        s32 top, bottom;  // the rows it draws
+        s16 vTop, vBottom;  // and their texture words
+    };
+    const Case cases[] = {
+        {"the dice strip enlarged: 344 rows hidden",
+         {0, 0, 1280, 552},
+         kLarge,
+         true,
+         true,
+         31486,
+         true,
+         552,
+         720,
+         2752,
+         4096},
+        {"the dice strip small: nothing hidden", {0, 0, 1280, 184}, kLarge, true, true, 31486, true, 208, 720, 0, 4096},
+        {"hidden whole", {0, 0, 1280, 552}, kSmall, true, true, 31486, false, 0, 0, 0, 0},
+        {"the bottom rows", {0, 700, 1280, 720}, kLarge, true, true, 31486, true, 208, 700, 0, 3936},
+        {"a cut between words", {0, 0, 1280, 391}, kSmall, true, true, 31486, true, 384, 544, 0, 4096},
+        {"a cut on words", {0, 0, 1280, 389}, kSmall, true, true, 31486, true, 389, 544, 128, 4096},
+        {"not across the whole width", {300, 0, 1280, 552}, kLarge, true, true, 31486, true, 208, 720, 0, 4096},
+        {"a band in the middle", {0, 300, 1280, 400}, kLarge, true, true, 31486, true, 208, 720, 0, 4096},
+        {"a blended view over it", {0, 0, 1280, 720}, kLarge, false, true, 31486, true, 208, 720, 0, 4096},
+        {"a view over it not drawn", {0, 0, 1280, 720}, kLarge, true, false, 31486, true, 208, 720, 0, 4096},
+        {"a view drawn before it", {0, 0, 1280, 720}, kLarge, true, true, 32600, true, 208, 720, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prim->beginFrame();
+        primPushLayer(draw.get(), nullptr, 0, 1);
+        uQelViewSubScene over, under;
+        for (uQelViewSubScene* v : {&over, &under}) {
+            v->setTextures(mask, game);
+            v->setDraw(true);
+        }
+        over.setOpaque(c.overOpaque);
+        over.setDraw(c.overDrawn);
+        over.setDepth(c.overDepth);
+        over.setPosition(c.over.left, c.over.top);
+        over.setSize(c.over.right - c.over.left, c.over.bottom - c.over.top);
+        under.setOpaque(true);
+        under.setDepth(32511);
+        under.setPosition(c.under.left, c.under.top);
+        under.setSize(c.under.right - c.under.left, c.under.bottom - c.under.top);
+        under.setOver(&over);
+        if (c.overDrawn) over.draw(draw.get());
+        EXPECT_EQ(under.drawView(draw.get(), game), c.shown);
+        const cPrimTagList::Layer* top = layer();
+        ASSERT_NE(top, nullptr);
+        const u32 first = c.overDrawn ? 1u : 0u;
+        ASSERT_EQ(top->mCount, first + (c.shown ? 1u : 0u));
+        if (c.overDrawn) {
+            EXPECT_EQ(blendOf(*top->mpSort[0].mpRecord), c.overOpaque ? 5u : 0u) << "the view over it";
+        }
+        if (c.shown) {
+            const nPrim::Record& r = *top->mpSort[first].mpRecord;
+            EXPECT_EQ(blendOf(r), 5u) << "opaque, drawn without blending";
+            EXPECT_EQ(vertexOf(r, 0).y, static_cast<f32>(c.top));
+            EXPECT_EQ(vertexOf(r, 3).y, static_cast<f32>(c.bottom));
+            EXPECT_EQ(vertexOf(r, 0).x, static_cast<f32>(c.under.left));
+            EXPECT_EQ(vertexOf(r, 3).x, static_cast<f32>(c.under.right));
+            for (u32 k = 0; k < 4; ++k) {
+                EXPECT_EQ(vertexOf(r, k).v, k < 2 ? c.vTop : c.vBottom) << k;
+                EXPECT_EQ(vertexOf(r, k).u, (k & 1) ? 4096 : 0) << k;
+            }
+        }
+        for (uQelViewSubScene* v : {&over, &under}) v->setTextures(nullptr, nullptr);
+    }
+    game->release();
+    mask->release();
+}
+
+TEST_F(ViewSubSceneRecord, OnlyAnOpaqueViewIsDrawnWithoutBlending) {
+    rTexture* game = picture(64, 32);
+    uQelViewSubScene view;
+    view.setTextures(nullptr, game);
+    view.draw(draw.get());
+    view.setOpaque(true);
+    view.setBlack(true);
+    view.draw(draw.get());
+    ASSERT_EQ(layer()->mCount, 2u);
+    EXPECT_EQ((layer()->mpSort[0].mpRecord->mHeader >> 5) & 0x7FFu, 0u) << "the alpha blend";
+    EXPECT_EQ((layer()->mpSort[1].mpRecord->mHeader >> 5) & 0x7FFu, 5u) << "opaque, dark or not";
+    view.setTextures(nullptr, nullptr);
+    game->release();
+}

@@ -143,6 +143,9 @@ void cQelViewControl::prepare() {
     for (u32 seat = 0; seat < kSeats; ++seat) {
         auto setup = [&](uQelViewSubScene* view, u32 texture) {
             view->setTextures(white, mpTexture[texture]);
+            // Every view shows a scene's composite (alpha 1) through the
+            // white mask.
+            view->setOpaque(true);
             view->setDrawView(kDrawView[seat]);
             view->setDraw(false);
         };
@@ -154,6 +157,9 @@ void cQelViewControl::prepare() {
         dice->setMasterHeight(kDiceMaster);
         dice->setHeight(kDiceHeight);
         mDice[seat] = place(dice, kViewLine, kViewGroups[seat]);
+        // The dice strip is drawn last of the seat's views (the least
+        // depth), over the minigame views and the lucky view.
+        uQelViewSubScene* over = getDiceView(seat);
 
         auto* lucky = new uQelViewSubScene();
         setup(lucky, kTexLucky[seat]);
@@ -161,12 +167,14 @@ void cQelViewControl::prepare() {
         lucky->setSize(1280, 512);
         lucky->setDepth(kLargeDepth);
         mLucky[seat] = place(lucky, kViewLine, kViewGroups[seat]);
+        if (uQelViewSubScene* placed = getLuckyView(seat)) placed->setOver(over);
 
         for (u32 v = 0; v < kMiniViews; ++v) {
             auto* mini = new uQelViewSubScene();
             setup(mini, kTexMini[seat][v]);
             mini->setDepth(v == 0 ? kLargeDepth : kSmallDepth);
             mMini[seat][v] = place(mini, kViewLine, kViewGroups[seat]);
+            if (uQelViewSubScene* placed = getMiniView(seat, v)) placed->setOver(over);
             mRole[seat][v] = static_cast<s32>(v);
             layoutMini(seat, v);
         }

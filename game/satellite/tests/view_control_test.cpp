@@ -129,6 +129,32 @@ TEST_F(ViewControl, TheDiceViewSlidesLargeInSixteenFramesAndBackAgain) {
     EXPECT_FALSE(mViews->getMiniView(0, 0)->isBlack());
 }
 
+// The dice strip is drawn over the seat's other views, opaque: enlarged, it
+// hides the upper small minigame view whole and the large one's top rows.
+TEST_F(ViewControl, TheEnlargedDiceStripCoversTheMinigameViews) {
+    ASSERT_NE(mViews->getDiceView(0)->getGameTexture(), nullptr);
+    if (!mViews->getDiceView(0)->getGameTexture()->getTexture()) GTEST_SKIP() << "no device textures";
+    mViews->requestMode1(0);
+    frames(1);
+    EXPECT_TRUE(mViews->getDiceView(0)->isOpaque());
+    uQelViewSubScene::Quad q;
+    for (u32 v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(mViews->getMiniView(0, v)->getCover(), mViews->getDiceView(0)->getRect());
+        ASSERT_TRUE(mViews->getMiniView(0, v)->drawView(nullptr, nullptr, &q)) << "the small strip hides nothing";
+        EXPECT_EQ(q.mRect, mViews->getMiniView(0, v)->getRect());
+    }
+    mViews->requestMode3(0);
+    frames(18);
+    ASSERT_TRUE(mViews->isMode3(0));
+    EXPECT_FALSE(mViews->getMiniView(0, 1)->drawView(nullptr, nullptr, &q)) << "the upper view, hidden whole";
+    ASSERT_TRUE(mViews->getMiniView(0, 0)->drawView(nullptr, nullptr, &q));
+    expectRect(q.mRect, 256, 552, 768, 168);
+    ASSERT_TRUE(mViews->getMiniView(0, 2)->drawView(nullptr, nullptr, &q));
+    expectRect(q.mRect, 1032, 552, 240, 160);
+    EXPECT_EQ(mViews->getMiniView(1, 1)->getCover(), VxRect{}) << "the other seat's views are not drawn";
+}
+
 TEST_F(ViewControl, ModeThreeFromAnyOtherModeIsAtOnce) {
     for (s32 from : {0, 2}) {
         SCOPED_TRACE(from);
