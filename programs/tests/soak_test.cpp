@@ -1354,17 +1354,21 @@ private:
     void luckyChallenge(size_t game) {
         mLuckyPlayed.insert(game);
         const auto began = std::chrono::steady_clock::now();
-        std::set<uint32_t> fed, done;
+        std::set<uint32_t> done;
+        // The seats given medals for their stakes: the center's medals in
+        // and the board's count then.
+        std::map<uint32_t, std::pair<uint64_t, uint64_t>> fed;
         uint32_t seen = mCabinet.boards().chosenBalls();
         uint8_t kinds[soak::CenterCredits::kPockets] = {};
         int character = -1;
+        uint64_t past = 0;  // frames since the center's challenge ended
         for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty(); waited += kChoiceFrames) {
             if (waited % 60 == 0) {
                 read();
                 attend();
             }
             const bool centerIn = mGames.size() == game + 1;
-            if (!centerIn && !mPlay.anyInLucky()) break;
+            if (!centerIn && (!mPlay.anyInLucky() || (past += kChoiceFrames) > kStakeFrames)) break;
             soak::CenterCredits stored;
             if (soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) {
                 std::copy(std::begin(stored.pocketKinds), std::end(stored.pocketKinds), kinds);
@@ -1372,15 +1376,24 @@ private:
                     for (uint32_t st = 0; st < 2 * kSatellites && mFaults.empty(); ++st) {
                         const uint32_t n = st / 2 + 1, seat = st % 2;
                         if (!mPlay.inLucky(st) || done.count(st)) continue;
+                        const auto board = mCabinet.boards().counts(n, seat);
                         if (stored.credit[st] < kLuckyTouches * kStake) {
-                            if (fed.insert(st).second) {
+                            if (fed.count(st) == 0) {
+                                fed[st] = {stored.medalsIn[st], board.medalsAccepted};
                                 mDirty.insert({n, seat});
                                 command("medal " + std::to_string(n) + " " + std::to_string(seat) + " " +
                                         std::to_string(kLuckyTouches * kStake));
                             }
                             continue;
                         }
-                        if (!luckyBetTime(n, seat) || !mCabinet.boards().counts(n, seat).hopperIdle) continue;
+                        // A seat's medals all in its credit first: only a
+                        // stake may move it while the touches bet.
+                        const auto given = fed.find(st);
+                        if (given != fed.end() &&
+                            (!board.countersSettled ||
+                             stored.medalsIn[st] < given->second.first + board.medalsAccepted - given->second.second))
+                            continue;
+                        if (!luckyBetTime(n, seat) || !board.hopperIdle) continue;
                         if (character < 0) character = luckyCharacter(kinds);
                         done.insert(st);
                         luckyBets(n, seat, uint32_t(character), stored.luckyKind);
