@@ -198,6 +198,7 @@ public:
             mCenter->setPocketChoice([this](uint8_t drawn) {
                 if (mPreferred.empty()) return drawn;
                 ++mChosenBalls;
+                mChosen.push_back(mPreferred.front());
                 return mPreferred.front();
             });
         }
@@ -206,6 +207,12 @@ public:
     uint32_t chosenBalls() {
         std::lock_guard<std::mutex> lock(mLock);
         return mChosenBalls;
+    }
+    // The pocket of chosen ball `ball` (from 0, in the order of
+    // chosenBalls), or -1 for one not yet chosen.
+    int chosenPocket(uint32_t ball) {
+        std::lock_guard<std::mutex> lock(mLock);
+        return ball < mChosen.size() ? int(mChosen[ball]) : -1;
     }
     void setCenterSilent(int board, bool silent) {
         std::lock_guard<std::mutex> lock(mLock);
@@ -326,6 +333,7 @@ private:
     std::vector<uint8_t> mPreferred;  // see preferPockets
     bool mChoiceSet = false;
     uint32_t mChosenBalls = 0;
+    std::vector<uint8_t> mChosen;  // the pockets the chosen balls ended in
     uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};

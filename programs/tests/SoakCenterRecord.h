@@ -46,6 +46,9 @@ struct CenterCredits {
     static constexpr uint32_t kPockets = 18;
     static constexpr uint8_t kEndKind = 4;
     uint8_t pocketKinds[kPockets] = {};
+    // The kind of the lucky challenge the first pending event brings (1 or
+    // 2): the challenge the center plays while it is pending.
+    uint32_t luckyKind = 1;
     // The operator's maximum payout, and whether a payout above it calls
     // the attendant at once.
     uint32_t maxPayout = 0;
@@ -78,6 +81,9 @@ public:
     static constexpr uint32_t kStakeHigh = 6710;
     // The pockets' kinds for the next ball: a nibble a pocket, two a byte.
     static constexpr uint32_t kPocketKinds = 7548;
+    // The pending events' station flags, a byte each: bit 7 of the first
+    // marks the second lucky challenge.
+    static constexpr uint32_t kPendingEvents = 7070;
     // The settings' system word: the maximum payout's code in bits 5-6,
     // the attendant at once above it in bit 4.
     static constexpr uint32_t kSystemWord = 7188;
@@ -136,6 +142,7 @@ public:
         }
         for (uint32_t i = 0; i < CenterCredits::kPockets; ++i)
             out->pocketKinds[i] = uint8_t(data[kPocketKinds + i / 2] >> (4 * (i % 2)) & 15u);
+        out->luckyKind = (data[kPendingEvents] >> 7 & 1u) != 0 ? 2 : 1;
         static const uint32_t kMaxPayouts[4] = {400, 500, 1000, 10000};
         out->maxPayout = kMaxPayouts[data[kSystemWord] >> 5 & 3u];
         out->attendantAtOnce = (data[kSystemWord] >> 4 & 1u) != 0;

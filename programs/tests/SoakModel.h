@@ -20,10 +20,12 @@
 // excuses a shortfall, and a stake placed before the center was last
 // started again must have been settled or given back by the next quiet
 // point (the center's new start ends every round), or it was lost.
-// What the shared modes pay beyond their settled slots (a jackpot, a
-// premium prize, a battle's reward) the model does not compute from a
-// table yet: it takes those wins as the seats booked them (SoakPlay.h),
-// apart from the payout table's, and the center's won total must hold both.
+// What the lucky challenge pays the model computes from the content's
+// table (SoakLucky.h), and the seat must have booked just that. What the
+// other shared modes pay beyond their settled slots (a jackpot, a premium
+// prize, a battle's reward, a dice square) the model does not compute from
+// a table: it takes those wins as the seats booked them (SoakPlay.h),
+// apart from the payout table's, and the center's won total must hold all.
 //
 // One thread (the soak driver's).
 
@@ -52,6 +54,8 @@ struct SeatSides {
     uint64_t settledBet = 0;  // of those, played on a settled slot
     uint64_t won = 0;  // what the payout table gave the settled slots
     uint64_t modeWon = 0;  // what the shared modes paid beyond them, as the seats booked it
+    uint64_t luckyWon = 0;  // what the lucky challenges' table gave their settled stakes
+    uint64_t luckyBooked = 0;  // what the seat booked for them
     uint64_t returned = 0;  // given back, never played
     uint64_t mustResolve = 0;  // staked before the center's last new start
 };
@@ -71,7 +75,7 @@ inline SeatReckoning reckonSeat(const SeatSides& s, int64_t medalsPerCoin, std::
     r.inPlay = int64_t(s.staked) - int64_t(s.settledBet) - int64_t(s.returned);
     r.coinsWaiting = int64_t(s.coinsIn) - int64_t(s.coinsExchanged);
     r.credit = r.left - int64_t(s.paidOut) - int64_t(s.paidByHand) - r.inPlay - r.coinsWaiting * medalsPerCoin -
-        int64_t(s.settledBet) + int64_t(s.won) + int64_t(s.modeWon);
+        int64_t(s.settledBet) + int64_t(s.won) + int64_t(s.modeWon) + int64_t(s.luckyWon);
     std::string out;
     const auto add = [&](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
     if (r.inPlay < 0)
@@ -92,9 +96,12 @@ inline SeatReckoning reckonSeat(const SeatSides& s, int64_t medalsPerCoin, std::
     if (s.centerBet != s.settledBet)
         add("the center's bets " + std::to_string(s.centerBet) + " are not the settled stakes " +
             std::to_string(s.settledBet));
-    if (s.centerWon != s.won + s.modeWon)
+    if (s.luckyBooked != s.luckyWon)
+        add("the seat booked " + std::to_string(s.luckyBooked) +
+            " medals for its lucky challenges, their table gives " + std::to_string(s.luckyWon));
+    if (s.centerWon != s.won + s.modeWon + s.luckyWon)
         add("the center's wins " + std::to_string(s.centerWon) + " are not the payout table's " +
-            std::to_string(s.won) +
+            std::to_string(s.won) + (s.luckyWon ? ", the lucky table's " + std::to_string(s.luckyWon) : std::string()) +
             (s.modeWon ? " and the " + std::to_string(s.modeWon) + " the modes paid as the seat booked them"
                        : std::string()));
     if (differs) *differs = out;

@@ -21,6 +21,13 @@
 // the sea battle, which the stations play in their main game without a
 // line of its own, is marked by the run from the center's game lines
 // (seaBattle).
+// The lucky challenge is the exception: what it pays follows from the
+// content (SoakLucky.h). Its stakes have no line of the station's; the run
+// tells each one its touches placed (luckyBet) and the kind of each ball's
+// pocket (luckyBall), and when the station leaves the challenge its stakes
+// are settled, what the table gives them is the model's win, and the win
+// lines the station wrote in it are the seat's booking, which must be the
+// same.
 //
 // One thread (the soak driver's).
 
@@ -32,7 +39,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "programs/tests/SoakLucky.h"
 #include "testing/SoakLedger.h"
 
 namespace soak {
@@ -62,6 +71,13 @@ public:
         uint32_t modeWins = 0;
         uint64_t modeWinLineMedals = 0;
         uint64_t modeSettledWinMedals = 0;
+        // The lucky challenges settled: their stakes (among the settled
+        // slots' above), what the content's table gives them, and what the
+        // seat booked for them.
+        uint32_t luckySettled = 0;
+        uint64_t luckyBetMedals = 0;
+        uint64_t luckyWonMedals = 0;
+        uint64_t luckyBookedMedals = 0;
         // What the modes paid beyond their settled slots, as the seat booked it.
         uint64_t modeWonMedals() const {
             return modeWinLineMedals > modeSettledWinMedals ? modeWinLineMedals - modeSettledWinMedals : 0;
@@ -82,7 +98,12 @@ public:
         size_t& done = mScanned[{satellite, run}];
         // A new start's stations tell their game afresh.
         if (done == 0)
-            for (uint32_t seat = 0; seat < 2; ++seat) mInMode.erase(2 * (satellite - 1) + seat);
+            for (uint32_t seat = 0; seat < 2; ++seat) {
+                mInMode.erase(2 * (satellite - 1) + seat);
+                // Its lucky stakes, if any, come back or are undone.
+                mLucky.erase(2 * (satellite - 1) + seat);
+                mInLucky.erase(2 * (satellite - 1) + seat);
+            }
         for (size_t end; (end = text.find('\n', done)) != std::string::npos; done = end + 1) {
             uint32_t seat = 0;
             if (!readLine(satellite, text.substr(done, end - done), &seat)) continue;
@@ -125,6 +146,30 @@ public:
     // Whether station `station` plays a shared mode now.
     bool inMode(uint32_t station) const { return mSeaBattle || mInMode.count(station) != 0; }
 
+    // The lucky challenge: the content's table, and a new challenge of the
+    // center (`version` 1 or 2) whose balls are yet to come.
+    void setLuckyTable(const LuckyTable& table) { mLuckyTable = table; }
+    void luckyBegins(uint32_t version) {
+        mLuckyVersion = version;
+        mLuckyKinds.clear();
+    }
+    // A stake of `medals` on `character` that the run's touch placed.
+    void luckyBet(uint32_t station, uint32_t character, uint32_t medals) {
+        if (character >= LuckyTable::kCharacters) return;
+        Totals& t = mTotals[station];
+        ++t.bets;
+        t.betMedals += medals;
+        mLucky[station].bets[character] += medals;
+    }
+    // A ball of the challenge in a pocket of kind `kind`.
+    void luckyBall(uint8_t kind) { mLuckyKinds.push_back(kind); }
+    const std::vector<uint8_t>& luckyKinds() const { return mLuckyKinds; }
+    uint32_t luckyVersion() const { return mLuckyVersion; }
+    // Whether station `station` plays the lucky challenge now (its game
+    // line, to its next).
+    bool inLucky(uint32_t station) const { return mInLucky.count(station) != 0; }
+    bool anyInLucky() const { return !mInLucky.empty(); }
+
 private:
     // Satellite n serves stations 2(n - 1) and 2(n - 1) + 1 (ST2n-1, ST2n).
     bool readLine(uint32_t satellite, const std::string& line, uint32_t* seat) {
@@ -150,7 +195,10 @@ private:
             ++t.wins;
             const uint64_t medals = strtoull(what.c_str() + 4, nullptr, 10);
             t.wonMedals += medals;
-            if (inMode(uint32_t(station))) {
+            if (inLucky(uint32_t(station))) {
+                ++t.modeWins;
+                mLucky[uint32_t(station)].booked += medals;
+            } else if (inMode(uint32_t(station))) {
                 ++t.modeWins;
                 t.modeWinLineMedals += medals;
             }
@@ -174,11 +222,35 @@ private:
             mInMode.insert(station);
         } else if (at != std::string::npos) {
             const std::string game = line.substr(at + sizeof kGame - 1);
+            if (game != "lucky" && mInLucky.erase(station)) settleLucky(station);
+            if (game == "lucky") mInLucky.insert(station);
             if (game == "jackpot" || game == "jackpot wait" || game == "premium" || game == "lucky")
                 mInMode.insert(station);
             else
                 mInMode.erase(station);
         }
+    }
+
+    // The station has left its lucky challenge: its stakes still in play
+    // are settled, at what the content's table gives them for the balls
+    // the run saw, and what the station booked in it is the seat's.
+    void settleLucky(uint32_t station) {
+        const auto found = mLucky.find(station);
+        if (found == mLucky.end()) return;
+        const LuckyStakes lucky = found->second;
+        mLucky.erase(found);
+        Totals& t = mTotals[station];
+        uint64_t bet = 0;
+        for (uint32_t b : lucky.bets) bet += b;
+        bet = std::min<uint64_t>(bet, t.inPlay());
+        const uint64_t booked = lucky.booked - std::min(lucky.booked, lucky.slotWon);
+        if (bet == 0 && booked == 0) return;
+        ++t.luckySettled;
+        ++t.settled;
+        t.settledBetMedals += bet;
+        t.luckyBetMedals += bet;
+        t.luckyWonMedals += bet ? luckyWin(mLuckyTable, mLuckyVersion, lucky.bets, mLuckyKinds) : 0;
+        t.luckyBookedMedals += booked;
     }
 
     // "slot U settled, bet B, win W": the credit moves with the win's own
@@ -196,7 +268,11 @@ private:
         const unsigned long long win = strtoull(p, &end, 10);
         if (end == p) return;
         Totals& t = mTotals[station];
-        if (inMode(station)) t.modeSettledWinMedals += win;
+        // A slot settled in the lucky challenge books its own win there.
+        if (inLucky(station))
+            mLucky[station].slotWon += win;
+        else if (inMode(station))
+            t.modeSettledWinMedals += win;
         ++t.settled;
         t.settledBetMedals += bet;
         t.settledWinMedals += win;
@@ -206,6 +282,16 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, size_t> mScanned;  // satellite and start: the text read
     std::map<uint32_t, Totals> mTotals;
     std::set<uint32_t> mInMode;  // the stations in a mode by their own lines
+    std::set<uint32_t> mInLucky;  // the stations in the lucky challenge
+    struct LuckyStakes {
+        uint32_t bets[LuckyTable::kCharacters] = {};
+        uint64_t booked = 0;  // the win lines in the challenge
+        uint64_t slotWon = 0;  // of them, the wins of slots settled meanwhile
+    };
+    std::map<uint32_t, LuckyStakes> mLucky;  // by station, to its challenge's end
+    LuckyTable mLuckyTable;
+    uint32_t mLuckyVersion = 1;
+    std::vector<uint8_t> mLuckyKinds;  // the current challenge's balls
     bool mSeaBattle = false;
 };
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "programs/tests/SoakLucky.h"
 #include "programs/tests/SoakModel.h"
 #include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
@@ -429,6 +432,142 @@ TEST(SoakPlay, AModesWinsAreCountedApartFromTheSlotsWins) {
     EXPECT_EQ(play.of(2).wonMedals, 23u);
 }
 
+// The lucky challenge's table as the programs load it, and the files it
+// refuses.
+TEST(SoakLucky, TheTableIsTheBuiltCommonPayoutTables) {
+    soak::LuckyTable t;
+    std::string why;
+    ASSERT_TRUE(soak::readLuckyTable(std::string(QEL_BUILD_DIR) + "/content/nativeDX11/st/payout/MinigameCommon.pomc",
+                                     &t, &why))
+        << why;
+    EXPECT_FLOAT_EQ(t.winOdds, 1.8f);
+    EXPECT_FLOAT_EQ(t.bonusOdds, 0.2f);
+    EXPECT_FLOAT_EQ(t.bonusSplit, 0.3f);
+    for (float m : t.countMultiplier) EXPECT_FLOAT_EQ(m, 1.3f);
+    struct Bad {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Bad bad[] = {
+        {"short", std::string("POMC\x1c\0\0\0", 8) + std::string(100, '\0'), "ends after 108 bytes"},
+        {"another magic", "PXMC" + std::string(4 + 260, '\0'), "not a common payout table"},
+        {"another version", std::string("POMC\x1b\0\0\0", 8) + std::string(260, '\0'), "not a common payout table"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        const std::string path = testing::TempDir() + "soak_lucky_table.pomc";
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(b.bytes.data(), 1, b.bytes.size(), f);
+        fclose(f);
+        soak::LuckyTable kept;
+        kept.winOdds = 9.0f;
+        EXPECT_FALSE(soak::readLuckyTable(path, &kept, &why));
+        EXPECT_NE(why.find(b.why), std::string::npos) << why;
+        EXPECT_EQ(kept.winOdds, 9.0f);
+        remove(path.c_str());
+    }
+    EXPECT_FALSE(soak::readLuckyTable(testing::TempDir() + "no_such_table.pomc", &t, &why));
+}
+
+// What each challenge pays for the bets and the balls' pockets (0-3 a
+// character, 4 losing, 5 none of them, 6 all, 7 a chance), with the
+// content's odds (1.8, bonus 0.2 split 0.3, chances 1.3) and the second
+// challenge's rates (600, 200, 75, 120 hundredths).
+TEST(SoakLucky, WhatTheChallengePaysForItsBetsAndBalls) {
+    soak::LuckyTable t;
+    t.winOdds = 1.8f;
+    t.bonusOdds = 0.2f;
+    t.bonusSplit = 0.3f;
+    for (float& m : t.countMultiplier) m = 1.3f;
+    struct Case {
+        const char* what;
+        uint32_t version;
+        uint32_t bets[4];
+        std::vector<uint8_t> kinds;
+        uint64_t win;
+    };
+    const Case cases[] = {
+        {"three hits salvage the treasure", 1, {20, 0, 0, 0}, {0, 0, 0}, 36},
+        {"a larger bet has coins: 10 and 5", 1, {100, 0, 0, 0}, {0, 5, 0, 0}, 180 + 10 + 5},
+        {"two hits collect the coins only", 1, {100, 0, 0, 0}, {0, 0, 4}, 15},
+        {"one hit the first coin", 1, {100, 0, 0, 0}, {0, 4}, 10},
+        {"a fourth hit adds nothing", 1, {100, 0, 0, 0}, {0, 0, 0, 0}, 195},
+        {"all hits every character", 1, {100, 0, 0, 0}, {6, 6, 6}, 195},
+        {"another character's hits pay nothing", 1, {100, 0, 0, 0}, {1, 1, 1}, 0},
+        {"the losing pocket at once", 1, {100, 0, 0, 0}, {4}, 0},
+        {"a chance grows the treasure", 1, {10, 0, 0, 0}, {7, 0, 0, 0}, 23},
+        {"a chance with no bet grows nothing", 1, {0, 0, 0, 0}, {7, 6, 6, 6}, 0},
+        {"two characters, one salvaged", 1, {20, 20, 0, 0}, {0, 1, 0, 0}, 36},
+        {"second: each hit of the chosen", 2, {20, 0, 0, 0}, {0, 0, 0}, 360},
+        {"second: the third character's rate", 2, {0, 0, 20, 0}, {2, 5, 2}, 30},
+        {"second: a losing ball loses it all", 2, {20, 0, 0, 0}, {0, 4, 0}, 0},
+        {"second: no bet", 2, {0, 0, 0, 0}, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(soak::luckyWin(t, c.version, c.bets, c.kinds), c.win);
+    }
+}
+
+// The lucky challenge in the stations' play: the run's stakes are settled
+// as the station leaves its challenge, at the table's win for the balls
+// the run saw, and the station's win lines in it are the seat's booking; a
+// slot settled meanwhile books its own win, and a new start gives the
+// stakes back rather than settling them.
+TEST(SoakPlay, ALuckyChallengesStakesAreSettledAtItsTablesWin) {
+    soak::SoakLedger ledger;
+    soak::SoakPlay play;
+    soak::LuckyTable t;
+    t.winOdds = 1.8f;
+    play.setLuckyTable(t);
+    play.readOutput(1, 0, "station ST1: game lucky\nstation ST2: game lucky\n", &ledger);
+    play.luckyBegins(1);
+    for (uint32_t st : {0u, 1u})
+        for (int i = 0; i < 2; ++i) play.luckyBet(st, 0, 10);
+    for (int i = 0; i < 3; ++i) play.luckyBall(0);
+    EXPECT_TRUE(play.inLucky(0));
+    EXPECT_EQ(play.of(0).inPlay(), 20u);
+    play.readOutput(1, 0,
+                    "station ST1: game lucky\nstation ST2: game lucky\n"
+                    "station ST1: win 36, credit 116\n"
+                    "station ST2: slot 0 settled, bet 10, win 12\n"
+                    "station ST2: win 12, credit 92\n"
+                    "station ST2: win 35, credit 127\n",
+                    &ledger);
+    // Booked, not yet settled: the station is still in its challenge.
+    EXPECT_EQ(play.of(0).luckySettled, 0u);
+    play.readOutput(1, 0,
+                    "station ST1: game lucky\nstation ST2: game lucky\n"
+                    "station ST1: win 36, credit 116\n"
+                    "station ST2: slot 0 settled, bet 10, win 12\n"
+                    "station ST2: win 12, credit 92\n"
+                    "station ST2: win 35, credit 127\n"
+                    "station ST1: game settle\nstation ST2: game main\n",
+                    &ledger);
+    EXPECT_FALSE(play.anyInLucky());
+    const soak::SoakPlay::Totals st1 = play.of(0), st2 = play.of(1);
+    EXPECT_EQ(st1.luckySettled, 1u);
+    EXPECT_EQ(st1.luckyBetMedals, 20u);
+    EXPECT_EQ(st1.settledBetMedals, 20u);
+    EXPECT_EQ(st1.luckyWonMedals, 36u);
+    EXPECT_EQ(st1.luckyBookedMedals, 36u);
+    EXPECT_EQ(st1.modeWonMedals(), 0u);
+    EXPECT_EQ(st1.inPlay(), 0u);
+    EXPECT_EQ(st2.luckyWonMedals, 36u);
+    EXPECT_EQ(st2.luckyBookedMedals, 35u);
+    EXPECT_EQ(st2.settledWinMedals, 12u);
+    // A new start in the challenge: its stakes come back, none settled.
+    play.readOutput(2, 0, "station ST3: game lucky\n", &ledger);
+    play.luckyBegins(2);
+    play.luckyBet(2, 0, 10);
+    play.readOutput(2, 1, "station ST3: stakes back 10, credit 50\nstation ST3: game main\n", &ledger);
+    EXPECT_EQ(play.of(2).luckySettled, 0u);
+    EXPECT_EQ(play.of(2).returnedMedals, 10u);
+    EXPECT_EQ(play.of(2).inPlay(), 0u);
+}
+
 // The model's reckoning of a seat against the center's records: each of
 // the faults it is there for, and what is no fault.
 TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
@@ -495,6 +634,22 @@ TEST(SoakModel, TheCentersRecordsHoldTheModelsCreditBetsAndWins) {
              s.centerWon = 75;
          },
          ""},
+        {"a lucky win booked as its table gives",
+         [](soak::SeatSides& s) {
+             s.luckyWon = 36;
+             s.luckyBooked = 36;
+             s.centerCredit = 131;
+             s.centerWon = 61;
+         },
+         ""},
+        {"a lucky win booked one short",
+         [](soak::SeatSides& s) {
+             s.luckyWon = 36;
+             s.luckyBooked = 35;
+             s.centerCredit = 130;
+             s.centerWon = 60;
+         },
+         "the seat booked 35 medals for its lucky challenges, their table gives 36"},
         {"a jackpot booked in the credit only",
          [](soak::SeatSides& s) {
              s.modeWon = 50;

@@ -247,6 +247,19 @@ constexpr size_t kModeGames = 3;
 // The rounds whose balls the run chooses for the lucky challenge at most
 // in one try.
 constexpr uint32_t kLuckyRounds = 3;
+// The lucky challenge's bet buttons, one a character along the bottom of
+// the station's screen (the first challenge's in the characters' order;
+// the second's puts the third and fourth character the other way round),
+// and the touches a station bets with on one of them (each the bet step).
+constexpr BetArea kLuckyBetAreas[4] = {{37600, 64800}, {55200, 64800}, {72800, 64800}, {90400, 64800}};
+constexpr uint32_t kLuckyButtonOfSecond[4] = {0, 1, 3, 2};
+constexpr uint32_t kLuckyTouches = 2;
+// How long (milliseconds) a lucky stake may take to reach the center's
+// records.
+constexpr int kLuckyStakeMs = 5000;
+// The common payout table the programs load, whose lucky values the model
+// computes the challenge's wins from.
+const std::string kCommonPayoutTable = std::string(QEL_BUILD_DIR) + "/content/nativeDX11/st/payout/MinigameCommon.pomc";
 // The rounds the sea battle's seed plays after the plan, with three
 // stations betting, for the center to call its battle.
 constexpr uint32_t kEmergencyRounds = 4;
@@ -267,6 +280,9 @@ public:
     // The whole run; the faults found, one line each.
     std::vector<std::string> run() {
         std::string why;
+        soak::LuckyTable lucky;
+        if (!soak::readLuckyTable(kCommonPayoutTable, &lucky, &why)) return {"the lucky challenge's table: " + why};
+        mPlay.setLuckyTable(lucky);
         if (!mCabinet.start(&why)) return {"the cabinet did not start: " + why};
         // The center comes up once its satellites have joined (or once it
         // has waited a minute of its own frames for them): on a machine
@@ -354,7 +370,8 @@ public:
             " (by slot " + bySlot(mSlotBets) + ")" + ", power cuts " + std::to_string(mPowerCuts) + ", torn writes " +
             std::to_string(mTornWrites) + ", center restarts " + std::to_string(mCenterRestarts) + ", stalls " +
             std::to_string(mStalls) + ", delayed " + std::to_string(delayed()) + ", modes " + modesReached() +
-            modeWinsText() + ": " + (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
+            modeWinsText() + luckyText() + ": " +
+            (faults.empty() ? std::string("balanced") : "not balanced: " + faults.front());
     }
 
     // The datagrams the programs' loss layers delayed, as told every 32nd
@@ -1043,6 +1060,15 @@ private:
                 if (isModeGame(game) && std::find(mModes.begin(), mModes.end(), game) == mModes.end())
                     mModes.push_back(game);
                 mPlay.seaBattle(game == "emergency");
+                if (game == "lucky") {
+                    // The challenge's kind is the pending event's, held in
+                    // the store while it plays.
+                    soak::CenterCredits stored;
+                    const bool known = soak::SoakCenterRecord::read(centerStore(), &stored, nullptr);
+                    mPlay.luckyBegins(known ? stored.luckyKind : 1);
+                    std::printf("soak seed %u: the lucky challenge of kind %u%s\n", mSeed, stored.luckyKind,
+                                known ? "" : " (the store unread: the first taken)");
+                }
                 std::printf("soak seed %u: the center's game %s\n", mSeed, game.c_str());
                 std::fflush(stdout);
             }
@@ -1093,6 +1119,24 @@ private:
         if (mModes.empty() && wins == 0) return "";
         return " (mode wins " + std::to_string(wins) + ", " + std::to_string(medals) +
             " medals beyond the slots' tables as the seats booked them)";
+    }
+    // The lucky challenges the stations settled: their stakes and what the
+    // content's table gave them, which the seats booked as well.
+    std::string luckyText() const {
+        uint32_t settled = 0, wins = 0;
+        uint64_t bet = 0, won = 0, booked = 0;
+        for (const auto& [st, t] : mPlay.totals()) {
+            settled += t.luckySettled;
+            bet += t.luckyBetMedals;
+            won += t.luckyWonMedals;
+            booked += t.luckyBookedMedals;
+            wins += t.luckyWonMedals != 0;
+        }
+        if (settled == 0 && mLuckyTouchBets == 0) return "";
+        return ", lucky challenge: " + std::to_string(mLuckyTouchBets) + " stakes touched, " + std::to_string(settled) +
+            " seats settled for " + std::to_string(bet) + " medals, " + std::to_string(wins) + " seats won " +
+            std::to_string(won) + " medals by the table (booked " + std::to_string(booked) + ") in " +
+            std::to_string(mLuckyChallengeBalls) + " balls chosen";
     }
     std::string lastGames() const {
         std::string out;
@@ -1186,12 +1230,14 @@ private:
     }
 
     // Until the center plays no mode (its last game a normal one), each of
-    // its games bounded by kModeFrames.
+    // its games bounded by kModeFrames; the stations bet in a lucky
+    // challenge that comes meanwhile (a won sea battle's, say).
     void waitOutOfModes() {
         size_t games = mGames.size();
         for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty() && inModeGame(); waited += 30) {
             read();
             attend();
+            if (mGames.back() == "lucky" && !mLuckyPlayed.count(mGames.size() - 1)) luckyChallenge(mGames.size() - 1);
             if (mGames.size() != games) games = mGames.size(), waited = 0;
             mCabinet.boards().waitFrames(30);
         }
@@ -1290,6 +1336,149 @@ private:
             std::printf("soak seed %u: a round with no ball into a pocket that ends it: next %s\n", mSeed,
                         mGames.size() > from ? mGames[from].c_str() : "none");
             std::fflush(stdout);
+            if (mGames.size() > from && mGames[from] == "lucky") luckyChallenge(from);
+        }
+    }
+
+    // The lucky challenge the center plays (its game `game` of mGames):
+    // each seat whose station plays it bets at its bet time, with
+    // kLuckyTouches touches on one character's bet button (a seat short of
+    // credit for them has medals put in as its station's challenge
+    // begins), a stake the model's once the center's credit for the seat
+    // has fallen by it; every ball is chosen into a pocket of the character
+    // bet on (the store tells the pockets' kinds; the first character, or
+    // the one with the most pockets if it has none), so that the bet wins,
+    // and the model takes each ball's kind. The run follows the challenge
+    // to the center's next game and every station's end of it, when the
+    // stations settle their stakes (SoakPlay.h).
+    void luckyChallenge(size_t game) {
+        mLuckyPlayed.insert(game);
+        const auto began = std::chrono::steady_clock::now();
+        std::set<uint32_t> done;
+        // The seats given medals for their stakes: the center's medals in
+        // and the board's count then.
+        std::map<uint32_t, std::pair<uint64_t, uint64_t>> fed;
+        uint32_t seen = mCabinet.boards().chosenBalls();
+        uint8_t kinds[soak::CenterCredits::kPockets] = {};
+        int character = -1;
+        uint64_t past = 0;  // frames since the center's challenge ended
+        for (uint64_t waited = 0; waited < kModeFrames && mFaults.empty(); waited += kChoiceFrames) {
+            if (waited % 60 == 0) {
+                read();
+                attend();
+            }
+            const bool centerIn = mGames.size() == game + 1;
+            if (!centerIn && (!mPlay.anyInLucky() || (past += kChoiceFrames) > kStakeFrames)) break;
+            soak::CenterCredits stored;
+            if (soak::SoakCenterRecord::read(centerStore(), &stored, nullptr)) {
+                std::copy(std::begin(stored.pocketKinds), std::end(stored.pocketKinds), kinds);
+                if (centerIn && waited % 60 == 0)
+                    for (uint32_t st = 0; st < 2 * kSatellites && mFaults.empty(); ++st) {
+                        const uint32_t n = st / 2 + 1, seat = st % 2;
+                        if (!mPlay.inLucky(st) || done.count(st)) continue;
+                        const auto board = mCabinet.boards().counts(n, seat);
+                        if (stored.credit[st] < kLuckyTouches * kStake) {
+                            if (fed.count(st) == 0) {
+                                fed[st] = {stored.medalsIn[st], board.medalsAccepted};
+                                mDirty.insert({n, seat});
+                                command("medal " + std::to_string(n) + " " + std::to_string(seat) + " " +
+                                        std::to_string(kLuckyTouches * kStake));
+                            }
+                            continue;
+                        }
+                        // A seat's medals all in its credit first: only a
+                        // stake may move it while the touches bet.
+                        const auto given = fed.find(st);
+                        if (given != fed.end() &&
+                            (!board.countersSettled ||
+                             stored.medalsIn[st] < given->second.first + board.medalsAccepted - given->second.second))
+                            continue;
+                        if (!luckyBetTime(n, seat) || !board.hopperIdle) continue;
+                        if (character < 0) character = luckyCharacter(kinds);
+                        done.insert(st);
+                        luckyBets(n, seat, uint32_t(character), stored.luckyKind);
+                    }
+                std::vector<uint8_t> preferred;
+                for (uint8_t p = 0; centerIn && p < soak::CenterCredits::kPockets; ++p)
+                    if (int(kinds[p]) == (character < 0 ? luckyCharacter(kinds) : character)) preferred.push_back(p);
+                std::shuffle(preferred.begin(), preferred.end(), mBallDraws);
+                mCabinet.boards().preferPockets(std::move(preferred));
+            }
+            for (int pocket; (pocket = mCabinet.boards().chosenPocket(seen)) >= 0; ++seen) {
+                if (pocket >= int(soak::CenterCredits::kPockets)) continue;
+                mPlay.luckyBall(kinds[pocket]);
+                ++mLuckyChallengeBalls;
+            }
+            mCabinet.boards().waitFrames(kChoiceFrames);
+        }
+        mCabinet.boards().preferPockets({});
+        read();
+        std::string balls;
+        for (uint8_t k : mPlay.luckyKinds()) balls += " " + std::to_string(k);
+        std::printf("soak seed %u: the lucky challenge of kind %u played, %zu stations bet on character %d, the "
+                    "balls' kinds:%s\n",
+                    mSeed, mPlay.luckyVersion(), done.size(), character, balls.empty() ? " none" : balls.c_str());
+        std::fflush(stdout);
+        spent("lucky", std::chrono::steady_clock::now() - began);
+    }
+
+    // The character the stations bet on: the first, unless no pocket is
+    // its, then the one with the most pockets.
+    static int luckyCharacter(const uint8_t (&kinds)[soak::CenterCredits::kPockets]) {
+        uint32_t pockets[soak::LuckyTable::kCharacters] = {};
+        for (uint8_t k : kinds)
+            if (k < soak::LuckyTable::kCharacters) ++pockets[k];
+        if (pockets[0]) return 0;
+        return int(std::max_element(std::begin(pockets), std::end(pockets)) - std::begin(pockets));
+    }
+
+    // Station ST(2(n - 1) + seat + 1) has begun its lucky bet time (its
+    // line after its last lucky game line in the current start).
+    bool luckyBetTime(uint32_t n, uint32_t seat) {
+        ProgramRun& run = mCabinet.current(n);
+        run.takeOutput();
+        const std::string name = "station ST" + std::to_string(2 * (n - 1) + seat + 1);
+        const size_t at = run.text().rfind(name + ": game lucky\n");
+        return at != std::string::npos && run.text().find(name + ": lucky bet time\n", at) != std::string::npos;
+    }
+
+    // Touches on the bet button of `character` in the lucky challenge of
+    // kind `kind`: each stake the center's credit for the seat shows taken
+    // (it falls by the bet step) is the model's; a touch that moves the
+    // credit by another amount is a fault.
+    void luckyBets(uint32_t n, uint32_t seat, uint32_t character, uint32_t kind) {
+        const uint32_t st = 2 * (n - 1) + seat;
+        const BetArea area = kLuckyBetAreas[kind == 2 ? kLuckyButtonOfSecond[character] : character];
+        platform::automation::TouchCommand touch;
+        touch.mScreen = "ST" + std::to_string(st + 1);
+        touch.mX100 = area.x100;
+        touch.mY100 = area.y100;
+        mDirty.insert({n, seat});
+        for (uint32_t i = 0; i < kLuckyTouches && mFaults.empty(); ++i) {
+            soak::CenterCredits before, after;
+            if (!soak::SoakCenterRecord::read(centerStore(), &before, nullptr) || before.credit[st] < kStake) return;
+            std::string why;
+            touch.mAction = platform::automation::TOUCH_DOWN;
+            if (!mCabinet.touch(n, touch, &why)) return;
+            mCabinet.boards().waitFrames(3);
+            touch.mAction = platform::automation::TOUCH_UP;
+            if (!mCabinet.touch(n, touch, &why)) return;
+            const bool moved = testing_wait::eventually(
+                [&] {
+                    return soak::SoakCenterRecord::read(centerStore(), &after, nullptr) &&
+                        after.credit[st] != before.credit[st];
+                },
+                kLuckyStakeMs, std::chrono::milliseconds(20));
+            if (!moved) continue;  // the bet time was over, say
+            if (after.credit[st] + kStake != before.credit[st]) {
+                fault("a touch on the lucky bet of character " + std::to_string(character) + " at ST" +
+                      std::to_string(st + 1) + " moved the center's credit from " + std::to_string(before.credit[st]) +
+                      " to " + std::to_string(after.credit[st]) + ", not by the bet step " + std::to_string(kStake));
+                return;
+            }
+            mPlay.luckyBet(st, character, uint32_t(kStake));
+            mTouchStakes[st] += kStake;
+            ++mLuckyTouchBets;
         }
     }
 
@@ -1936,6 +2125,8 @@ private:
         sides.settledBet = play.settledBetMedals;
         sides.won = play.settledWinMedals;
         sides.modeWon = play.modeWonMedals();
+        sides.luckyWon = play.luckyWonMedals;
+        sides.luckyBooked = play.luckyBookedMedals;
         sides.returned = play.givenBack();
         sides.mustResolve = play.mustResolve;
         std::string differs;
@@ -1955,12 +2146,16 @@ private:
             std::to_string(play.wonMedals) +
             (sides.modeWon ? ", " + std::to_string(sides.modeWon) + " of them in the modes beyond their slots"
                            : std::string()) +
+            (play.luckySettled ? "; " + std::to_string(play.luckySettled) + " lucky challenges settled for " +
+                     std::to_string(play.luckyBetMedals) + ", the table gives " + std::to_string(play.luckyWonMedals) +
+                     ", the seat booked " + std::to_string(play.luckyBookedMedals)
+                               : std::string()) +
             "): medals in + coins x " + std::to_string(kMedalsPerCoin) + " = " + std::to_string(r.left) + " = credit " +
             std::to_string(r.credit) + " + paid out " + std::to_string(c.paidOut) + " + paid by hand " +
             std::to_string(sides.paidByHand) + " + stakes in play " + std::to_string(r.inPlay) + " + coins waiting " +
             std::to_string(r.coinsWaiting) + " x " + std::to_string(kMedalsPerCoin) + " + (bets " +
-            std::to_string(play.settledBetMedals) + " - wins " + std::to_string(play.settledWinMedals + sides.modeWon) +
-            ")";
+            std::to_string(play.settledBetMedals) + " - wins " +
+            std::to_string(play.settledWinMedals + sides.modeWon + sides.luckyWon) + ")";
         *inPlay = r.inPlay;
         // The center's totals are the boards' counts, less at most what a
         // center killed alone had not yet recorded.
@@ -2187,6 +2382,9 @@ private:
     uint32_t mModeTries = 0;
     uint32_t mJackpotScripts = 0;  // the jackpot challenges' scripts of eighteen pockets
     uint32_t mLuckyBalls = 0;  // the balls chosen for the lucky challenge's rounds
+    std::set<size_t> mLuckyPlayed;  // the lucky challenges (in mGames) the run played
+    uint32_t mLuckyTouchBets = 0;  // the lucky challenge's stakes the touches placed
+    uint32_t mLuckyChallengeBalls = 0;  // the lucky challenge's balls chosen
     std::vector<std::string> mGames;  // the center's games, every start of it
     std::vector<std::string> mModes;  // the modes among them, as first reached
     std::map<size_t, size_t> mCenterScanned;  // by start of the center: its text read for games
