@@ -503,8 +503,8 @@ TEST_F(CenterPremiumProgramGl, TheStartNoticeGoesOnceShownAndThePlayGoesOnWithou
         testing_image::writePng(std::string(folder) + "/center_program_premium_start.png", pictures[0]);
         testing_image::writePng(std::string(folder) + "/center_program_premium.png", pictures[1]);
     }
-    // Two copies of a 640 x 120 panel, less their lettering.
-    EXPECT_GT(noticeColoured(pictures[0]), 2u * 640 * 120 / 2) << "START is not drawn";
+    // Two copies of a 340 x 120 panel, less their lettering.
+    EXPECT_GT(noticeColoured(pictures[0]), 2u * 340 * 120 / 2) << "START is not drawn";
     EXPECT_LT(noticeColoured(pictures[1]), 200u) << "START is still up";
     EXPECT_TRUE(testing_image::matchesReference("center_program_premium", pictures[1], 6, kW * kH / 200));
 }
