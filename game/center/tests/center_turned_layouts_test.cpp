@@ -35,6 +35,7 @@
 #include "game/center/modes/uQelEmergencyCenterLayout.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterUI.h"
+#include "game/center/roulette/uQelRouletteField.h"
 #include "game/center/screens/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterRoundPanel.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
@@ -855,6 +856,50 @@ std::string numberShown(uGUI* layout, const char* colour, int digits) {
 
 // The seconds a game timer shows in one colour.
 std::string secondsShown(uGUI* timer, const char* colour) { return numberShown(timer, colour, 3); }
+
+// The coin meter beside the playfield counts each pulse the meter held and
+// holds no more, several at once among them, and its six wheels show the
+// count with its leading zeros, past 999999 from 000000 again.
+TEST_F(BuiltTurnedLayouts, TheCoinMeterShowsEachPulseCountedOnItsWheels) {
+    auto* field = new uQelRouletteField();
+    field->mReadDevices = false;
+    ASSERT_TRUE(units.addUnit(12, field, 1));
+    frames(units, 2);
+    uExtGUI* meter = field->mMeter.get() ? field->mMeter.get()->as<uExtGUI>() : nullptr;
+    ASSERT_NE(meter, nullptr) << "the meter's layout is not built";
+    auto wheels = [&] {
+        std::string shown;
+        for (int k = 6; k >= 1; --k) {
+            const s32 d = digitShown(meter, ("insnum_" + std::to_string(k)).c_str(), "setnum");
+            shown += d >= 0 && d <= 9 ? static_cast<char>('0' + d) : '?';
+        }
+        return shown;
+    };
+    EXPECT_EQ(wheels(), "000000");
+    struct Step {
+        u32 held;  // the pulses the meter holds in the frame
+        const char* shown;
+    };
+    const Step steps[] = {
+        {1, "000000"}, {1, "000000"}, {0, "000001"},  // a coin's pulse
+        {0, "000001"},  // none
+        {3, "000001"}, {2, "000002"}, {0, "000004"},  // three at once, counted one and then two
+        {2, "000004"}, {5, "000004"}, {0, "000009"},  // more given while it counts
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("holding ") + std::to_string(step.held));
+        field->mDevices.mMeterBacklog = step.held;
+        frames(units, 2);
+        EXPECT_EQ(wheels(), step.shown);
+    }
+    field->mMeterCount = uQelRouletteField::kMeterWrap - 1;
+    field->mDevices.mMeterBacklog = 2;
+    frames(units, 2);
+    EXPECT_EQ(wheels(), "999999");
+    field->mDevices.mMeterBacklog = 0;
+    frames(units, 2);
+    EXPECT_EQ(wheels(), "000001");
+}
 
 // The bet time's two timers show the seconds they count, blue and then red
 // from the last five seconds on, the blue digits gone once the red show.
