@@ -106,7 +106,7 @@ void uQelRouletteField::makeMeter() {
     d->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
     d->setParts("insanm");
     d->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6");
-    d->setValue(mMeterCount % kMeterWrap);
+    d->setValue(mDevices.mMeterCounted % kMeterWrap);
     if (!units->addUnit(qelCenterUnits::kLineDisplay, d, cQelRoulette::kGroup)) {
         delete d;
         return;
@@ -120,15 +120,8 @@ uExtGUICounter* uQelRouletteField::meter() const {
     return u ? u->as<uExtGUICounter>() : nullptr;
 }
 
-// A pulse the meter held and holds no more has been counted: the backlog
-// falls by the pulses counted since the last frame (the center gives the
-// meter a pulse only once it holds none, so no pulse comes and goes
-// between two frames unseen).
-void uQelRouletteField::countMeter() {
-    const u32 held = mDevices.mMeterBacklog;
-    if (held < mMeterHeld) mMeterCount += mMeterHeld - held;
-    mMeterHeld = held;
-    if (uExtGUICounter* m = meter()) m->setValue(mMeterCount % kMeterWrap);
+void uQelRouletteField::showMeter() {
+    if (uExtGUICounter* m = meter()) m->setValue(mDevices.mMeterCounted % kMeterWrap);
 }
 
 void uQelRouletteField::kill() {
@@ -153,7 +146,7 @@ void uQelRouletteField::readDevices() {
     d.mLaunchTarget = sQelCenterMecha::getLaunchTarget();
     d.mCoverRaised = sQelCenterMecha::isCoverRaised();
     d.mStirring = sQelCenterMecha::isStirringActive();
-    d.mMeterBacklog = sQelCenterMecha::getMeterBacklog();
+    d.mMeterCounted = sQelCenterMecha::getMeterCounted();
 }
 
 // One ball one frame along its way: launched, it rises in the lifter, rolls
@@ -274,6 +267,6 @@ void uQelRouletteField::move() {
         place(mBallModel[i], mBall[i].mX, mBall[i].mY, kBallZ + 1.0f, 0.0f, mBall[i].mWay != Way::Stack);
     }
     place(mLifter, kStackX, lifterY, kDeviceZ + 2.0f, 0.0f, true);
-    countMeter();
+    showMeter();
     cUnit::move();
 }

@@ -11,10 +11,10 @@
 //
 // What it shows comes from the devices each frame (the wheel's angle, the
 // launched count, the balls in pockets and their pockets, the cover, the
-// stirring, the pulses the meter has still to count); with mReadDevices
-// cleared it shows mDevices as set by its owner. It never decides
-// anything: the ball's pocket is the mechanics', and a pulse is counted
-// once the meter no longer holds it.
+// stirring, the pulses the board reports the meter drove); with
+// mReadDevices cleared it shows mDevices as set by its owner. It never
+// decides anything: the ball's pocket is the mechanics', and so is the
+// meter's count.
 //
 // The roulette creates it with its pockets and kills it with them. Models
 // and layouts the resource set lacks are left out (reported once). Frame
@@ -56,7 +56,7 @@ public:
         s32 mLaunchTarget = 0;  // balls wanted in all
         bool mCoverRaised = false;
         bool mStirring = false;
-        u32 mMeterBacklog = 0;  // pulses the meter has still to count
+        u32 mMeterCounted = 0;  // pulses the meter has counted
         Devices() {
             for (s32& p : mPocket) p = -1;
         }
@@ -88,9 +88,6 @@ public:
     Ball mBall[kBalls];
     u32 mShownStack = 0;
     f32 mStirAngle = 0.0f;
-    // The meter's count, and the pulses it held at the last frame.
-    u32 mMeterCount = 0;
-    u32 mMeterHeld = 0;
     UnitLink mHub, mCover, mStack, mLifter, mStirrer, mMeter;
     UnitLink mLucky[kLuckyPockets];
     UnitLink mBallModel[kBalls];
@@ -101,7 +98,7 @@ private:
     void stepBall(u32 i);
     uModel* makeModel(UnitLink& link, const char* path);
     void makeMeter();
-    void countMeter();
+    void showMeter();
     uExtGUICounter* meter() const;
     void place(const UnitLink& link, f32 x, f32 y, f32 z, f32 angle, bool shown);
 };

@@ -297,8 +297,8 @@ TEST_F(CenterProgramGl, TheRoundsPanelShowsTheGameNumberThenEachStationsBet) {
 
 // The cabinet's coin meter in the screen's top right corner, below the
 // cockpit strip and clear of the stations' panels, shows what it counted:
-// twelve coins' pulses that the meter held at one frame and no more at the
-// next stand on its six wheels, white on its dark panel.
+// twelve coins' pulses that the board reports driven stand on its six
+// wheels, white on its dark panel.
 TEST_F(CenterProgramGl, TheCoinMeterShowsThePulsesItCountedInTheTopRightCorner) {
     center_game_test::Blocks blocks;
     int frames = 0;
@@ -308,7 +308,8 @@ TEST_F(CenterProgramGl, TheCoinMeterShowsThePulsesItCountedInTheTopRightCorner) 
             cQelCommonGameControlCenter* round = commonOf(control);
             uQelRouletteField* field = round && round->mpRoulette ? round->mpRoulette->getField() : nullptr;
             if (!field || !field->mMeter.get()) return false;
-            if (frames == 0) field->mMeterHeld = 12;
+            // The devices as they stand, the board's count of twelve.
+            if (frames == 0) field->mReadDevices = false, field->mDevices.mMeterCounted = 12;
             return ++frames > 30;
         },
         2030);

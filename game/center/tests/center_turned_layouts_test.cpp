@@ -857,10 +857,10 @@ std::string numberShown(uGUI* layout, const char* colour, int digits) {
 // The seconds a game timer shows in one colour.
 std::string secondsShown(uGUI* timer, const char* colour) { return numberShown(timer, colour, 3); }
 
-// The coin meter beside the playfield counts each pulse the meter held and
-// holds no more, several at once among them, and its six wheels show the
-// count with its leading zeros, past 999999 from 000000 again.
-TEST_F(BuiltTurnedLayouts, TheCoinMeterShowsEachPulseCountedOnItsWheels) {
+// The coin meter beside the playfield shows the count of the pulses the
+// board drove on its six wheels, with their leading zeros, past 999999 from
+// 000000 again.
+TEST_F(BuiltTurnedLayouts, TheCoinMeterShowsThePulsesCountedOnItsWheels) {
     auto* field = new uQelRouletteField();
     field->mReadDevices = false;
     ASSERT_TRUE(units.addUnit(12, field, 1));
@@ -876,29 +876,15 @@ TEST_F(BuiltTurnedLayouts, TheCoinMeterShowsEachPulseCountedOnItsWheels) {
         return shown;
     };
     EXPECT_EQ(wheels(), "000000");
-    struct Step {
-        u32 held;  // the pulses the meter holds in the frame
-        const char* shown;
-    };
-    const Step steps[] = {
-        {1, "000000"}, {1, "000000"}, {0, "000001"},  // a coin's pulse
-        {0, "000001"},  // none
-        {3, "000001"}, {2, "000002"}, {0, "000004"},  // three at once, counted one and then two
-        {2, "000004"}, {5, "000004"}, {0, "000009"},  // more given while it counts
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string("holding ") + std::to_string(step.held));
-        field->mDevices.mMeterBacklog = step.held;
+    for (const auto& [counted, shown] : {std::pair<u32, const char*>{1, "000001"},
+                                         {40, "000040"},
+                                         {123456, "123456"},
+                                         {uQelRouletteField::kMeterWrap - 1, "999999"},
+                                         {uQelRouletteField::kMeterWrap + 7, "000007"}}) {
+        field->mDevices.mMeterCounted = counted;
         frames(units, 2);
-        EXPECT_EQ(wheels(), step.shown);
+        EXPECT_EQ(wheels(), shown) << counted;
     }
-    field->mMeterCount = uQelRouletteField::kMeterWrap - 1;
-    field->mDevices.mMeterBacklog = 2;
-    frames(units, 2);
-    EXPECT_EQ(wheels(), "999999");
-    field->mDevices.mMeterBacklog = 0;
-    frames(units, 2);
-    EXPECT_EQ(wheels(), "000001");
 }
 
 // The bet time's two timers show the seconds they count, blue and then red
