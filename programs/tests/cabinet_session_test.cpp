@@ -288,13 +288,11 @@ const StationLook kJackpotStation = {
 const StationLook kPremiumStation = {{{240, 170, 800, 270}}, Mark{496, 546, 194, 174, 80, 10}};
 
 // The boss battle: its courtyard behind the ring, the four characters and
-// the boss walking round it; what holds still is the notice of each ball
-// ("BALL", 640 x 120 across the wheel, layout colour (40, 80, 150)), which
+// the boss walking round it; what holds still is the ball's kind icon in
+// the middle of the wheel (200 x 80, layout colour (40, 80, 150)), which
 // stays up while the ball runs, above the characters; it is the mark too.
-// Its two ends lie under the ring's pockets at the wheel's sides, whose
-// labels come and go.
-const CenterLook kBossLook = {
-    {{192, 324, 640, 120}}, {{192, 324, 90, 120}, {742, 324, 90, 120}}, Mark{300, 340, 110, 151, 200, 10}};
+// The kind it names cycles while the ball runs.
+const CenterLook kBossLook = {{{412, 344, 200, 80}}, {{426, 354, 172, 60}}, Mark{418, 350, 110, 151, 200, 10}};
 // ST2 in the boss battle: the battle's strip along the top (its title, the
 // four characters' boxes with their attack points, the navigation) under the
 // cockpit's counters; the first character's box is the mark, so that the

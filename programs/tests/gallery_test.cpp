@@ -268,6 +268,9 @@ const State kStates[] = {
      "NormalRound"},
     {"center", "bet_time", &kCenter, "The round's bet time: the turntable, the round's panel and the stations' bets.",
      "Bet at a station while the timers count down.", "NormalRound"},
+    {"center", "coin_meter", &kCenter,
+     "A coin in at a station: the cabinet's coin meter, in the top right corner, has counted it.",
+     "Insert coins at a station: the meter counts each one.", "NormalRound"},
     {"center", "ball_lifted", &kCenter,
      "The bet time is over: the round's ball is lifted from the stack onto the turntable.", "Watch the ball.",
      "NormalRound"},
@@ -688,6 +691,9 @@ protected:
         station("credit");
         EXPECT_EQ(boardCommand("coin 1 0 1").rfind("ok: ", 0), 0u);
         station("coin");
+        // By the station's panel at rest the center has the coin and its
+        // meter has counted its pulse.
+        center("coin_meter");
     }
 
     void testMode() {

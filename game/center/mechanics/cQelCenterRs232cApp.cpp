@@ -250,6 +250,11 @@ void cQelCenterRs232cApp::meterStep() {
     const cCommand& me = mCommands[CMD_ME];
     if (u32(me.mReply[1]) != mMeterBatch) return;
     mMeterRemaining = me.mReply[4];
+    // The pulses of the batch driven since its last report; a board that
+    // starts the batch again (a new mode) drives and reports it again.
+    const s32 left = mMeterRemaining > 0 ? mMeterRemaining : 0;
+    if (left < mMeterLeft) mMeterCounted += u32(mMeterLeft - left);
+    mMeterLeft = left;
     if (mMeterRemaining != 0) return;
     u32 next = 0;
     if (mMeterBatch == 0) {
@@ -257,6 +262,7 @@ void cQelCenterRs232cApp::meterStep() {
         mMeterWaiting = 0;
     }
     mMeterBatch = next;
+    mMeterLeft = next > 0x7FFFFFFFu ? 0x7FFFFFFF : s32(next);
     request(CMD_ME, s32(mMeterMode), s32(next));
 }
 

@@ -140,9 +140,12 @@ public:
     void clearPocketQueue();
 
     // Meter: pulses to drive, the backlog (waiting plus still to drive by
-    // the board), the mode (2 at construction; 1 when set off).
+    // the board), the mode (2 at construction; 1 when set off), and the
+    // pulses the board has reported driven since the object was made (what
+    // the cabinet's meter has counted meanwhile).
     void addMeterPulses(u32 count);
     u32 getMeterBacklog() const;
+    u32 getMeterCounted() const { return mMeterCounted; }
     bool isMeterMode2() const { return mMeterMode == 2; }
     void setMeterMode(bool on);
 
@@ -195,6 +198,10 @@ private:
     s32 mMeterRemaining = 0;
     u32 mMeterWaiting = 0;
     u32 mMeterMode = 2;
+    // Of the batch in flight, the pulses still to drive as last reported
+    // (the whole batch until its first report).
+    s32 mMeterLeft = 0;
+    u32 mMeterCounted = 0;
 };
 
 // The board on COM1: KR, KS, ME, E1, KM.

@@ -779,6 +779,11 @@ u32 sQelCenterMecha::getMeterBacklog() {
     return m ? m->mpBoard1->getMeterBacklog() : 0;
 }
 
+u32 sQelCenterMecha::getMeterCounted() {
+    const sQelCenterMecha* m = live();
+    return m ? m->mpBoard1->getMeterCounted() : 0;
+}
+
 bool sQelCenterMecha::isMeterMode2() {
     const sQelCenterMecha* m = live();
     return m && m->mpBoard1->isMeterMode2();

@@ -143,6 +143,7 @@ public:
 
     static void addMeterPulses(u32 n);
     static u32 getMeterBacklog();
+    static u32 getMeterCounted();
     static bool isMeterMode2();
     static void setMeterMode(bool on);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
 #include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -13,6 +14,7 @@
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/screens/QelCenterUnits.h"
+#include "game/common/uExtGUICounter.h"
 
 VX_DTI_DEFINE(uQelRouletteField, cUnit, 0);
 
@@ -29,6 +31,9 @@ constexpr const char* kStirrerModel = "ct\\rlt\\field\\mod\\stirrer";
 constexpr f32 kHubZ = uQelRoulettePocket::kDepth * -1.0f - 20.0f;
 constexpr f32 kDeviceZ = -1500.0f;
 constexpr f32 kCoverZ = -1490.0f;
+// The meter's display, with the round's panels.
+constexpr u32 kMeterPriority = 1000;
+constexpr u32 kMeterLayer = 20;
 
 f32 ease(f32 t) { return t * t * (3.0f - 2.0f * t); }
 }  // namespace
@@ -80,7 +85,43 @@ void uQelRouletteField::startup() {
     makeModel(mStirrer, kStirrerModel);
     for (UnitLink& l : mBallModel) makeModel(l, kBallModel);
     for (UnitLink& l : mStackBall) makeModel(l, kBallModel);
+    makeMeter();
     cUnit::startup();
+}
+
+void uQelRouletteField::makeMeter() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    rGUI* layout = qelCenterUnits::findLayout(kMeterLayout);
+    if (!layout) {
+        qelCenterUnits::reportMissing("uQelRouletteField", kMeterLayout);
+        return;
+    }
+    auto* d = new uExtGUICounter();
+    d->setResource(layout);
+    layout->release();
+    d->setPriority(kMeterPriority);
+    d->setScreenLayer(kMeterLayer);
+    d->setDrawView(getDrawView());
+    d->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
+    d->setParts("insanm");
+    d->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6");
+    d->setValue(mDevices.mMeterCounted % kMeterWrap);
+    if (!units->addUnit(qelCenterUnits::kLineDisplay, d, cQelRoulette::kGroup)) {
+        delete d;
+        return;
+    }
+    mMeter = d;
+    d->open();
+}
+
+uExtGUICounter* uQelRouletteField::meter() const {
+    cUnit* u = mMeter.get();
+    return u ? u->as<uExtGUICounter>() : nullptr;
+}
+
+void uQelRouletteField::showMeter() {
+    if (uExtGUICounter* m = meter()) m->setValue(mDevices.mMeterCounted % kMeterWrap);
 }
 
 void uQelRouletteField::kill() {
@@ -88,7 +129,7 @@ void uQelRouletteField::kill() {
         if (cUnit* u = l.get()) u->kill();
         l = nullptr;
     };
-    for (UnitLink* l : {&mHub, &mCover, &mStack, &mLifter, &mStirrer}) drop(*l);
+    for (UnitLink* l : {&mHub, &mCover, &mStack, &mLifter, &mStirrer, &mMeter}) drop(*l);
     for (UnitLink& l : mLucky) drop(l);
     for (UnitLink& l : mBallModel) drop(l);
     for (UnitLink& l : mStackBall) drop(l);
@@ -105,6 +146,7 @@ void uQelRouletteField::readDevices() {
     d.mLaunchTarget = sQelCenterMecha::getLaunchTarget();
     d.mCoverRaised = sQelCenterMecha::isCoverRaised();
     d.mStirring = sQelCenterMecha::isStirringActive();
+    d.mMeterCounted = sQelCenterMecha::getMeterCounted();
 }
 
 // One ball one frame along its way: launched, it rises in the lifter, rolls
@@ -225,5 +267,6 @@ void uQelRouletteField::move() {
         place(mBallModel[i], mBall[i].mX, mBall[i].mY, kBallZ + 1.0f, 0.0f, mBall[i].mWay != Way::Stack);
     }
     place(mLifter, kStackX, lifterY, kDeviceZ + 2.0f, 0.0f, true);
+    showMeter();
     cUnit::move();
 }

@@ -4,20 +4,27 @@
 // lucky pockets on the hub and the cover over them, the ball stack beside
 // the wheel with its lifter and stirring device, and the balls: waiting in
 // the stack, lifted and rolled along the rail onto the track, running round
-// the track, and lying in the pockets they fell in.
+// the track, and lying in the pockets they fell in; and the cabinet's coin
+// meter in the screen's top right corner, which counts a pulse for every
+// coin put in at a station: the count the meter has made since the center
+// started, six digits as its wheels show them.
 //
 // What it shows comes from the devices each frame (the wheel's angle, the
 // launched count, the balls in pockets and their pockets, the cover, the
-// stirring); with mReadDevices cleared it shows mDevices as set by its
-// owner. It never decides anything: the ball's pocket is the mechanics'.
+// stirring, the pulses the board reports the meter drove); with
+// mReadDevices cleared it shows mDevices as set by its owner. It never
+// decides anything: the ball's pocket is the mechanics', and so is the
+// meter's count.
 //
 // The roulette creates it with its pockets and kills it with them. Models
-// the resource set lacks are left out (reported once). Frame thread only.
+// and layouts the resource set lacks are left out (reported once). Frame
+// thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
 class rModel;
+class uExtGUICounter;
 class uModel;
 
 class uQelRouletteField : public cUnit {
@@ -36,6 +43,9 @@ public:
     // its roll round the track (degrees a frame at the start and at least).
     static constexpr u32 kLiftFrames = 40, kRailFrames = 30, kSettleFrames = 20;
     static constexpr f32 kRollStart = 7.0f, kRollLeast = 1.5f;
+    // The coin meter's layout and its wheels (the count wraps past them).
+    static constexpr const char* kMeterLayout = "ct\\cmn\\gui\\meter";
+    static constexpr u32 kMeterWheels = 6, kMeterWrap = 1000000;
 
     // What the devices tell, read once a frame.
     struct Devices {
@@ -46,6 +56,7 @@ public:
         s32 mLaunchTarget = 0;  // balls wanted in all
         bool mCoverRaised = false;
         bool mStirring = false;
+        u32 mMeterCounted = 0;  // pulses the meter has counted
         Devices() {
             for (s32& p : mPocket) p = -1;
         }
@@ -77,7 +88,7 @@ public:
     Ball mBall[kBalls];
     u32 mShownStack = 0;
     f32 mStirAngle = 0.0f;
-    UnitLink mHub, mCover, mStack, mLifter, mStirrer;
+    UnitLink mHub, mCover, mStack, mLifter, mStirrer, mMeter;
     UnitLink mLucky[kLuckyPockets];
     UnitLink mBallModel[kBalls];
     UnitLink mStackBall[kStackShown];
@@ -86,5 +97,8 @@ private:
     void readDevices();
     void stepBall(u32 i);
     uModel* makeModel(UnitLink& link, const char* path);
+    void makeMeter();
+    void showMeter();
+    uExtGUICounter* meter() const;
     void place(const UnitLink& link, f32 x, f32 y, f32 z, f32 angle, bool shown);
 };

@@ -32,6 +32,8 @@
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
+#include "game/center/roulette/cQelRoulette.h"
+#include "game/center/roulette/uQelRouletteField.h"
 #include "game/center/screens/cQelViewControl.h"
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/sound/cQelSoundCenter.h"
@@ -293,6 +295,39 @@ TEST_F(CenterProgramGl, TheRoundsPanelShowsTheGameNumberThenEachStationsBet) {
     EXPECT_TRUE(testing_image::matchesReference("center_program_round_bets", pictures[1], 6, kW * kH / 200));
 }
 
+// The cabinet's coin meter in the screen's top right corner, below the
+// cockpit strip and clear of the stations' panels, shows what it counted:
+// twelve coins' pulses that the board reports driven stand on its six
+// wheels, white on its dark panel.
+TEST_F(CenterProgramGl, TheCoinMeterShowsThePulsesItCountedInTheTopRightCorner) {
+    center_game_test::Blocks blocks;
+    int frames = 0;
+    const Image picture = gameUntil(
+        true, blocks,
+        [&](cQelGameControlCenter& control) {
+            cQelCommonGameControlCenter* round = commonOf(control);
+            uQelRouletteField* field = round && round->mpRoulette ? round->mpRoulette->getField() : nullptr;
+            if (!field || !field->mMeter.get()) return false;
+            // The devices as they stand, the board's count of twelve.
+            if (frames == 0) field->mReadDevices = false, field->mDevices.mMeterCounted = 12;
+            return ++frames > 30;
+        },
+        2030);
+    ASSERT_EQ(picture.width, kW);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program_meter.png", picture);
+    u32 white = 0, panel = 0;
+    for (u32 y = 44; y < 88; ++y)
+        for (u32 x = 764; x < 1014; ++x) {
+            const u8* p = picture.at(x, y);
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            panel += std::abs(p[0] - 110) <= 6 && std::abs(p[1] - 110) <= 6 && std::abs(p[2] - 119) <= 6;
+        }
+    EXPECT_GT(panel, 250u * 44 / 2) << "the meter's panel is not drawn";
+    EXPECT_GT(white, 400u) << "its label and wheels are not drawn";
+    EXPECT_TRUE(testing_image::matchesReference("center_program_meter", picture, 6, kW * kH / 200));
+}
+
 // A station that holds a jackpot entry: its rank and amount in its block's
 // rights word.
 void reserveJackpot(center_game_test::Blocks& blocks, u32 station, u32 rank, u32 amount) {
@@ -503,8 +538,8 @@ TEST_F(CenterPremiumProgramGl, TheStartNoticeGoesOnceShownAndThePlayGoesOnWithou
         testing_image::writePng(std::string(folder) + "/center_program_premium_start.png", pictures[0]);
         testing_image::writePng(std::string(folder) + "/center_program_premium.png", pictures[1]);
     }
-    // Two copies of a 640 x 120 panel, less their lettering.
-    EXPECT_GT(noticeColoured(pictures[0]), 2u * 640 * 120 / 2) << "START is not drawn";
+    // Two copies of a 340 x 120 panel, less their lettering.
+    EXPECT_GT(noticeColoured(pictures[0]), 2u * 340 * 120 / 2) << "START is not drawn";
     EXPECT_LT(noticeColoured(pictures[1]), 200u) << "START is still up";
     EXPECT_TRUE(testing_image::matchesReference("center_program_premium", pictures[1], 6, kW * kH / 200));
 }

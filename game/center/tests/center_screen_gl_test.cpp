@@ -104,18 +104,22 @@ TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
     }
 }
 
-// A notice of the center's events, where the center puts it: its panel
-// stands in the middle of the screen (unturned: the station panels and the
-// two-sided notices stand away from it, towards their station or side).
-TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
+// A notice of the center's events, where the center puts it: the boss
+// pocket's window stands just beyond the middle of the screen, where the
+// ball's kind icon stands, towards its pocket (unturned: below the middle),
+// and short of the station panels round the wheel.
+TEST_F(CenterScreenGl, ANoticeStandsBesideTheMiddleOfTheScreen) {
     cResource* notices = resources->getResource(&rArchive::DTI, "arch\\ct\\cmn_notice", sResource::REQ_LOAD_NOW);
     ASSERT_NE(notices, nullptr);
     uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\ntc_win_drask_glow");
     ASSERT_NE(screen, nullptr);
     const Image picture = settle(screen);
     keep(picture, "notice");
-    EXPECT_TRUE(isColour(picture, kW / 2 - 300, kH / 2 - 50, 160, 40, 40, 255, 3));
-    EXPECT_TRUE(isColour(picture, kW / 2 + 300, kH / 2 + 50, 160, 40, 40, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2 - 80, kH / 2 + 116, 160, 40, 40, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2 + 80, kH / 2 + 192, 160, 40, 40, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2, kH / 2 + 100, 0, 0, 0, 255, 3)) << "clear of the middle";
+    EXPECT_TRUE(isColour(picture, kW / 2, kH / 2 + 206, 0, 0, 0, 255, 3)) << "short of the panels";
+    EXPECT_TRUE(isColour(picture, kW / 2 + 95, kH / 2 + 150, 0, 0, 0, 255, 3)) << "short of the panels";
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3));
     screen->kill();
     units->update();

@@ -35,6 +35,7 @@
 #include "game/center/modes/uQelEmergencyCenterLayout.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterUI.h"
+#include "game/center/roulette/uQelRouletteField.h"
 #include "game/center/screens/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterRoundPanel.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
@@ -711,27 +712,73 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsNoticesCoverNoStationsPanelAndStandClearOf
     }
 }
 
-// The sea battle's and the lucky challenge's notices cover no panel those
-// modes turn to a station (its medals, its attack button), whichever way
-// they are turned: the lucky challenge's title and rule spin on and on, so
-// every station reads its panel through them at every turn. Each stands
-// in a box of the jackpot's notices' size, read in two or three lines.
-TEST_F(BuiltTurnedLayouts, TheSeaBattlesAndLuckyChallengesNoticesCoverNoStationsPanelAtAnyTurn) {
-    const char* const notices[] = {"ct\\rlt\\lucky\\ntc\\gui\\title",        "ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk",
-                                   "ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky",
-                                   "ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule",   "ct\\rlt\\kinkyu\\ntc\\gui\\call_final"};
-    const char* const stations[] = {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk"};
+// The center's notices cover no panel turned to a station (its bet marker
+// and bet, its win, its jackpot panels, the sea battle's medals and attack
+// button, the premium game's buttons and coins, the boss battle's call),
+// whichever way they are turned: the lucky challenge's title and rule spin
+// on and on, a ball's window turns to its pocket and the two-sided notices
+// to the wheel's sides, so every station reads its panel through them at
+// every turn. Each stands in a box of the jackpot's notices' size, read in
+// up to three lines. The window of a ball's pocket, turned to the pocket,
+// covers none of the ball's kind icon in the middle, which stays up with it.
+TEST_F(BuiltTurnedLayouts, TheCentersNoticesCoverNoStationsPanelAtAnyTurn) {
+    struct Notice {
+        const char* path;
+        const char* part;  // the part its caller shows (null: every part)
+    };
+    const Notice notices[] = {
+        // the normal game's and the roulette's
+        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win_drask_glow", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\center_re", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt"},
+        // the boss battle's
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insmlt"},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_b", "insmlt"},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_c", "insmlt"},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_d", nullptr},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_e", nullptr},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", nullptr},
+        {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
+        // the jackpot's and the premium game's
+        {"ct\\jp\\ntc\\gui\\title", "insanm"},
+        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},
+        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
+        // the sea battle's and the lucky challenge's
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
+    };
     std::vector<Quad> panels;
-    for (const char* station : stations)
+    for (const char* station : kStationPanels)
         for (const s32 turn : cQelEmergencyCenter::kDisplayTurn) {
-            const std::vector<Quad> panel = turnedBoxes(station, static_cast<f32>(turn), "insanm");
+            const std::vector<Quad> panel = turnedBoxes(station, static_cast<f32>(turn));
             ASSERT_FALSE(panel.empty()) << station;
             panels.insert(panels.end(), panel.begin(), panel.end());
         }
-    for (const char* notice : notices)
+    for (const Notice& notice : notices)
         for (s32 angle = 0; angle < 360; angle += 5) {
-            SCOPED_TRACE(std::string(notice) + " turned " + std::to_string(angle));
-            const std::vector<Quad> shown = turnedBoxes(notice, static_cast<f32>(angle), "insanm");
+            SCOPED_TRACE(std::string(notice.path) + " turned " + std::to_string(angle));
+            const std::vector<Quad> shown = turnedBoxes(notice.path, static_cast<f32>(angle), notice.part);
             ASSERT_FALSE(shown.empty());
             for (const Quad& n : shown) {
                 f32 left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
@@ -745,6 +792,16 @@ TEST_F(BuiltTurnedLayouts, TheSeaBattlesAndLuckyChallengesNoticesCoverNoStations
                 }
                 for (const Quad& p : panels) EXPECT_FALSE(overlap(n, p));
             }
+        }
+    const std::vector<Quad> icon = turnedBoxes("ct\\cmn\\ntc\\gui\\ntc_win", 0.0f, "insmlt");
+    ASSERT_FALSE(icon.empty());
+    for (const char* window : {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "ct\\cmn\\ntc\\gui\\ntc_win_drask_glow"})
+        for (s32 angle = 0; angle < 360; angle += 5) {
+            SCOPED_TRACE(std::string(window) + " turned " + std::to_string(angle) + " over the kind icon");
+            const std::vector<Quad> shown = turnedBoxes(window, static_cast<f32>(angle));
+            ASSERT_FALSE(shown.empty());
+            for (const Quad& n : shown)
+                for (const Quad& i : icon) EXPECT_FALSE(overlap(n, i));
         }
 }
 
@@ -799,6 +856,36 @@ std::string numberShown(uGUI* layout, const char* colour, int digits) {
 
 // The seconds a game timer shows in one colour.
 std::string secondsShown(uGUI* timer, const char* colour) { return numberShown(timer, colour, 3); }
+
+// The coin meter beside the playfield shows the count of the pulses the
+// board drove on its six wheels, with their leading zeros, past 999999 from
+// 000000 again.
+TEST_F(BuiltTurnedLayouts, TheCoinMeterShowsThePulsesCountedOnItsWheels) {
+    auto* field = new uQelRouletteField();
+    field->mReadDevices = false;
+    ASSERT_TRUE(units.addUnit(12, field, 1));
+    frames(units, 2);
+    uExtGUI* meter = field->mMeter.get() ? field->mMeter.get()->as<uExtGUI>() : nullptr;
+    ASSERT_NE(meter, nullptr) << "the meter's layout is not built";
+    auto wheels = [&] {
+        std::string shown;
+        for (int k = 6; k >= 1; --k) {
+            const s32 d = digitShown(meter, ("insnum_" + std::to_string(k)).c_str(), "setnum");
+            shown += d >= 0 && d <= 9 ? static_cast<char>('0' + d) : '?';
+        }
+        return shown;
+    };
+    EXPECT_EQ(wheels(), "000000");
+    for (const auto& [counted, shown] : {std::pair<u32, const char*>{1, "000001"},
+                                         {40, "000040"},
+                                         {123456, "123456"},
+                                         {uQelRouletteField::kMeterWrap - 1, "999999"},
+                                         {uQelRouletteField::kMeterWrap + 7, "000007"}}) {
+        field->mDevices.mMeterCounted = counted;
+        frames(units, 2);
+        EXPECT_EQ(wheels(), shown) << counted;
+    }
+}
 
 // The bet time's two timers show the seconds they count, blue and then red
 // from the last five seconds on, the blue digits gone once the red show.

@@ -239,13 +239,26 @@ TEST_F(Wire, MeterBatchesFollowTheBoardsCount) {
     // The board reports an idle meter: the waiting pulses become the batch.
     EXPECT_EQ(answer(1, "ME:2,0,0\r\n"), frameOf("KR:0,0\r\nME:2,5\r\nKM:0,0\r\n"));
     EXPECT_EQ(com1.getMeterBacklog(), 0u);
+    EXPECT_EQ(com1.getMeterCounted(), 0u);
     EXPECT_EQ(answer(1, "ME:2,5,5\r\n"), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
     EXPECT_EQ(com1.getMeterBacklog(), 5u);
+    EXPECT_EQ(com1.getMeterCounted(), 0u);
     EXPECT_EQ(answer(1, "ME:2,5,2\r\n"), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
     EXPECT_EQ(com1.getMeterBacklog(), 2u);
+    EXPECT_EQ(com1.getMeterCounted(), 3u) << "the pulses driven so far";
     // Driven: an empty batch closes it.
     EXPECT_EQ(answer(1, "ME:2,5,0\r\n"), frameOf("KR:0,0\r\nME:2,0\r\nKM:0,0\r\n"));
     EXPECT_EQ(com1.getMeterBacklog(), 0u);
+    EXPECT_EQ(com1.getMeterCounted(), 5u);
+    // The empty batch's reports count nothing; a batch reported driven at
+    // its first report counts whole.
+    com1.addMeterPulses(2);
+    EXPECT_EQ(answer(1, "ME:2,0,0\r\n"), frameOf("KR:0,0\r\nME:2,2\r\nKM:0,0\r\n"));
+    EXPECT_EQ(com1.getMeterCounted(), 5u) << "the batch in flight is not counted before the board reports it";
+    EXPECT_EQ(answer(1, "ME:2,2,0\r\n"), frameOf("KR:0,0\r\nME:2,0\r\nKM:0,0\r\n"));
+    EXPECT_EQ(com1.getMeterCounted(), 7u);
+    EXPECT_EQ(answer(1, "ME:2,0,0\r\n"), frameOf("KR:0,0\r\nME:2,0\r\nKM:0,0\r\n"));
+    EXPECT_EQ(com1.getMeterCounted(), 7u);
     EXPECT_TRUE(com1.isMeterMode2());
     com1.setMeterMode(false);
     EXPECT_FALSE(com1.isMeterMode2());
