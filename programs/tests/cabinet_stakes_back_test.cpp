@@ -177,16 +177,16 @@ protected:
     bool mStarted = false;
 };
 
-// Disabled while the fault stands: on a loaded machine about one run in
-// twenty ends with the station given its stakes back never settling (its
-// neighbour settles, the center stays in its title); run it repeated
-// (--gtest_also_run_disabled_tests --gtest_repeat=20) to see it. While
-// looking for it, QEL_STAKES_BACK_HOLD=1 gives a cabinet not back within the
-// bound four minutes more (a machine that only runs it slowly passes) and
-// holds one still not back, its programs running for a debugger, until a
-// file `release` appears in the working folder; QEL_STAKES_BACK_SEED=N draws
-// the link's losses and the boards' from seed N.
-TEST_F(CabinetStakesBack, DISABLED_AStationGivenItsStakesBackAtItsNewStartSettlesAndTheCabinetPlaysOn) {
+// Once one run in twenty on a loaded machine (1 January) ended with the
+// station given its stakes back never settling (its neighbour settled, the
+// center stayed in its title); 240 runs since, on one core and on two,
+// beside other cabinets, never did. A run not back says where satellite 1
+// stands. QEL_STAKES_BACK_HOLD=1 gives a cabinet not back within the bound
+// four minutes more (a machine that only runs it slowly passes) and holds
+// one still not back, its programs running for a debugger, until a file
+// `release` appears in the working folder; QEL_STAKES_BACK_SEED=N draws the
+// link's losses and the boards' from seed N.
+TEST_F(CabinetStakesBack, AStationGivenItsStakesBackAtItsNewStartSettlesAndTheCabinetPlaysOn) {
     std::string why;
     ASSERT_TRUE(cabinet.start(&why)) << why;
     mStarted = true;
