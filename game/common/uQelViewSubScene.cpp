@@ -162,6 +162,14 @@ VxRect uQelViewSubScene::getCover() const {
     return over->mRect;
 }
 
+bool uQelViewSubScene::isHiddenWhole() const {
+    if (mDepth < 0) return false;
+    Quad q;
+    q.mRect = mRect;
+    for (u32 i = 0; i < 4; ++i) q.mUv[i] = mUv[i];
+    return !trimToCover(&q, getCover());
+}
+
 bool uQelViewSubScene::trimToCover(Quad* q, const VxRect& c) {
     VxRect& r = q->mRect;
     if (c.right <= c.left || c.bottom <= c.top || r.right <= r.left || r.bottom <= r.top) return true;

@@ -71,6 +71,10 @@ public:
     // now: empty unless it is opaque, drawn, on this view's screen, in its
     // technique and after it (of a lesser depth).
     VxRect getCover() const;
+    // The view over this one hides it whole as it would draw now (it draws
+    // nothing of its picture, and the scene behind the picture need not be
+    // drawn this frame).
+    bool isHiddenWhole() const;
     void setDepth(s32 depth) { mDepth = depth; }
     s32 getDepth() const { return mDepth; }
     // Moves the rectangle, keeping its size.

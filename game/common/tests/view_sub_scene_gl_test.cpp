@@ -13,6 +13,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/uQelViewSubScene.h"
 #include "testing/GlRenderFixture.h"
 
@@ -196,6 +198,203 @@ TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
     }
     pattern->release();
     whiteMask->release();
+}
+
+// ---- A scene left undrawn while its view is hidden ----
+
+// Fills its viewport with a texture (any of the frame's choosing), counting
+// the times it is drawn.
+class SceneFill : public cUnit {
+public:
+    SceneFill(u32 view, s32 w, s32 h) : mW(w), mH(h) {
+        mDrawMode = 1;
+        setDrawView(1u << view);
+    }
+
+    void draw(cDraw* d) override {
+        ++mDraws;
+        sPrimitive* primitives = sPrimitive::getInstance();
+        if (!primitives || !mpTexture) return;
+        cPrim* c = primitives->beginContext(d, 1, this);
+        ASSERT_NE(c, nullptr);
+        const nPrim::StateEntry entry{2u, {mpTexture, nullptr, nullptr, nullptr}};
+        u32 index = findPrimStateEntry(&c->mStateWindow, entry);
+        if (!index) index = addPrimStateEntry(&c->mStateWindow, entry);
+        ASSERT_NE(index, 0u);
+        for (u32 k = 0; k < 4; ++k) {
+            Vertex& v = mVertices[k];
+            v = Vertex{static_cast<f32>((k & 1) * mW),
+                       static_cast<f32>((k >> 1) * mH),
+                       0.5f,
+                       {255, 255, 255, 255},
+                       static_cast<s16>((k & 1) * 4096),
+                       static_cast<s16>((k >> 1) * 4096),
+                       0,
+                       0,
+                       {}};
+        }
+        nPrim::Record r{};
+        initPrimDrawRecord(&r, 11, (index & 0x3FFu) << 16, 1u << 3, makePrimSortKey(17, 100, 0), nullptr, nullptr,
+                           mVertices, 0, 4, 0);
+        EXPECT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
+    }
+
+    nDraw::Texture* mpTexture = nullptr;
+    u32 mDraws = 0;
+
+private:
+    // The primitives' 32-byte vertex.
+    struct Vertex {
+        f32 x, y, z;
+        u8 rgba[4];
+        s16 u, v, shading, level;
+        u8 spare[8];
+    };
+    static_assert(sizeof(Vertex) == nPrim::kVertexSize);
+    s32 mW, mH;
+    Vertex mVertices[4] = {};
+};
+
+// Whole frames of the render system: a panel's scene (viewport 1) draws
+// into its texture, which a view on the screen (viewport 0) shows; an
+// opaque view over it shows another scene's texture (viewport 2). While
+// the view over it hides it whole, the panel's viewport is off.
+class ViewSceneShownGl : public GlRenderFixture {
+protected:
+    static constexpr u32 kPanelView = 1, kOverView = 2;
+    static constexpr s32 kPanelW = 64, kPanelH = 32;
+
+    void SetUp() override {
+        GlRenderFixture::SetUp();
+        if (IsSkipped()) return;
+        make();
+        ASSERT_FALSE(HasFatalFailure());
+        render->setScreenSize(sRender::Size{kScreenW, kScreenH}, false, true);
+        render->resetDevice();
+        primitives = new sPrimitive(0x10000, 256 * nPrim::kTagSize);
+        cameras = new sCamera;
+        units = new sUnit(2, 16);
+        cameras->reset();
+        cameras->mBGColor = 0xFFFF0000u;  // opaque blue (A B G R)
+        const auto solid = [](u8 r, u8 g, u8 b) {
+            std::vector<u8> texels(4 * 4 * 4);
+            for (u32 i = 0; i < 16; ++i) {
+                texels[i * 4 + 0] = r;
+                texels[i * 4 + 1] = g;
+                texels[i * 4 + 2] = b;
+                texels[i * 4 + 3] = 255;
+            }
+            return new nDraw::Texture(4, 4, 1, 1, 7, 0, 0, nullptr, texels.data());
+        };
+        red = solid(255, 0, 0);
+        green = solid(0, 255, 0);
+        white = solid(255, 255, 255);
+        mask = new rTexture();
+        mask->setTexture(solid(255, 255, 255));
+        // The scenes before the screen that shows them.
+        cameras->getViewport(0).mPriority = 3;
+        const char* paths[2] = {"view\\panel_BM", "view\\over_BM"};
+        for (u32 i = 0; i < 2; ++i) {
+            auto* t = new rRenderTargetTexture;
+            ASSERT_TRUE(t->setPath(paths[i]));
+            ASSERT_TRUE(t->createTarget(1, kPanelW, kPanelH, 1, 7, false));
+            sCamera::Viewport& v = cameras->getViewport(i + 1);
+            v.mVisible = true;
+            v.mMode = 1;
+            v.mPriority = static_cast<u8>(i + 1);
+            v.mRegion = {0, 0, kPanelW, kPanelH};
+            v.setSceneTexture(t, kPanelW, kPanelH);
+            targets[i] = t;
+        }
+        panel = new SceneFill(kPanelView, kPanelW, kPanelH);
+        panel->mpTexture = red;
+        auto* overFill = new SceneFill(kOverView, kPanelW, kPanelH);
+        overFill->mpTexture = white;
+        under = new uQelViewSubScene();
+        over = new uQelViewSubScene();
+        under->setTextures(mask, targets[0]);
+        over->setTextures(mask, targets[1]);
+        under->setPosition(kViewLeft, kViewTop);
+        under->setSize(kViewWidth, kViewHeight);
+        under->setDepth(200);
+        over->setPosition(0, 0);
+        over->setDepth(100);
+        for (uQelViewSubScene* v : {under, over}) {
+            v->setOpaque(true);
+            v->setDrawView(1u << 0);
+        }
+        under->setOver(over);
+        ASSERT_TRUE(units->addUnit(0, panel, 0));
+        ASSERT_TRUE(units->addUnit(0, overFill, 0));
+        ASSERT_TRUE(units->addUnit(1, under, 0));
+        ASSERT_TRUE(units->addUnit(1, over, 0));
+    }
+
+    void TearDown() override {
+        if (under) under->setTextures(nullptr, nullptr);
+        if (over) over->setTextures(nullptr, nullptr);
+        delete units;
+        delete cameras;
+        delete primitives;
+        for (rRenderTargetTexture* t : targets)
+            if (t) t->release();
+        for (nDraw::Texture* t : {red, green, white})
+            if (t) t->release();
+        if (mask) mask->release();
+        GlRenderFixture::TearDown();
+    }
+
+    // One frame with the view over the panel's `rows` high: the panel's
+    // scene is drawn only where its view shows some of it.
+    Image frameWithOver(s32 rows) {
+        over->setSize(static_cast<s32>(kScreenW), rows);
+        cameras->getViewport(kPanelView).mVisible = !under->isHiddenWhole();
+        units->update();
+        primitives->beginFrame();
+        frame();
+        EXPECT_TRUE(noDriverError());
+        return backBuffer();
+    }
+
+    sPrimitive* primitives = nullptr;
+    sCamera* cameras = nullptr;
+    sUnit* units = nullptr;
+    nDraw::Texture *red = nullptr, *green = nullptr, *white = nullptr;
+    rTexture* mask = nullptr;
+    rRenderTargetTexture* targets[2] = {};
+    SceneFill* panel = nullptr;
+    uQelViewSubScene *under = nullptr, *over = nullptr;
+};
+
+// Hidden whole, the panel's scene records no draw while the picture on the
+// screen is the view over it; what the panel's scene changed meanwhile
+// shows in the first frame its view shows again, as every frame after it
+// shows it.
+TEST_F(ViewSceneShownGl, AHiddenViewsSceneIsNotDrawnAndShowsRightInItsFirstFrameBack) {
+    constexpr u32 kX = kViewLeft + kViewWidth / 2, kY = kViewTop + kViewHeight - 4;
+    const Image before = frameWithOver(8);
+    EXPECT_EQ(panel->mDraws, 1u);
+    EXPECT_TRUE(isColour(before, kX, kY, 255, 0, 0, 255, 2)) << "the panel's red";
+    EXPECT_TRUE(isColour(before, kX, 4, 255, 255, 255, 255, 2)) << "the view over it";
+
+    panel->mpTexture = green;
+    for (u32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Image hidden = frameWithOver(kViewTop + kViewHeight);
+        EXPECT_FALSE(cameras->getViewport(kPanelView).mVisible);
+        EXPECT_EQ(panel->mDraws, 1u) << "no draw of the hidden panel's scene";
+        EXPECT_TRUE(isColour(hidden, kX, kY, 255, 255, 255, 255, 2));
+        EXPECT_TRUE(isColour(hidden, kX, kViewTop + kViewHeight + 4, 0, 0, 255, 255, 2)) << "the screen below";
+    }
+
+    const Image back = frameWithOver(kViewTop + 10);
+    EXPECT_EQ(panel->mDraws, 2u);
+    EXPECT_TRUE(isColour(back, kX, kY, 0, 255, 0, 255, 2)) << "the green drawn while hidden, at once";
+    const Image after = frameWithOver(kViewTop + 10);
+    ASSERT_EQ(back.rgba.size(), after.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < back.rgba.size(); ++i) differing += back.rgba[i] != after.rgba[i];
+    EXPECT_EQ(differing, 0u) << "the first frame back as the next";
 }
 
 }  // namespace view_sub_scene_gl

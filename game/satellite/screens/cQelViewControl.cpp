@@ -229,6 +229,21 @@ void cQelViewControl::showView(cUnit* view, u32 viewport, bool on) {
     if (view) view->setDraw(on);
 }
 
+void cQelViewControl::showScenes(u32 seat) {
+    sCamera* camera = sCamera::getInstance();
+    if (!camera) return;
+    // Decided after the frame's moves, from what each view will draw: a
+    // hidden view's scene texture keeps its last picture, unread, and its
+    // scene is drawn again whole (its targets cleared) in the frame it
+    // shows again, before the screen samples it. The scene's units go on
+    // updating meanwhile; only their draws are left out.
+    auto follow = [camera](const uQelViewSubScene* view, u32 viewport) {
+        if (view && view->getDraw()) camera->getViewport(viewport).mVisible = !view->isHiddenWhole();
+    };
+    follow(getLuckyView(seat), kVpLucky[seat]);
+    for (u32 v = 0; v < kMiniViews; ++v) follow(getMiniView(seat, v), kVpMini[seat][v]);
+}
+
 void cQelViewControl::showBar(u32 seat, bool on) {
     if (cUnit* bar = mBar[seat].get()) bar->setDraw(on);
 }
@@ -341,6 +356,7 @@ void cQelViewControl::update() {
             }
         }
     }
+    for (u32 seat = 0; seat < kSeats; ++seat) showScenes(seat);
 }
 
 // ---- Swapping minigame views ----

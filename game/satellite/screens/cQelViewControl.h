@@ -98,6 +98,9 @@ private:
     void request(u32 seat, s32 mode) { mRequested[seat & 1] = mode; }
     void applyMode(u32 seat);
     void showView(cUnit* view, u32 viewport, bool on);
+    // The seat's scene viewports follow their views, and a view the dice
+    // strip hides whole leaves its scene undrawn until it shows again.
+    void showScenes(u32 seat);
     void showBar(u32 seat, bool on);
     void placeBar(u32 seat, f32 y);
     void layoutMini(u32 seat, u32 view);

@@ -155,6 +155,48 @@ TEST_F(ViewControl, TheEnlargedDiceStripCoversTheMinigameViews) {
     EXPECT_EQ(mViews->getMiniView(1, 1)->getCover(), VxRect{}) << "the other seat's views are not drawn";
 }
 
+// The scene of a view the enlarged dice strip hides whole is not drawn (its
+// viewport is off) while the view stays on, and is drawn again from the
+// first frame the shrinking strip leaves some of it; a swap that moves
+// another view under the strip hides that one's scene instead.
+TEST_F(ViewControl, AViewHiddenWholeLeavesItsSceneUndrawnUntilItShowsAgain) {
+    if (!mViews->getDiceView(0)->getGameTexture()->getTexture()) GTEST_SKIP() << "no device textures";
+    const auto scenes = [this] {
+        u32 on = 0;
+        for (u32 vp : {2u, 3u, 4u, 1u}) on = on << 1 | (mCamera.getViewport(vp).mVisible ? 1u : 0u);
+        return on;  // minigames A, B, C, then the lucky view
+    };
+    mViews->requestMode1(0);
+    frames(1);
+    EXPECT_EQ(scenes(), 0b1110u);
+    mViews->requestMode3(0);
+    frames(15);
+    EXPECT_EQ(scenes(), 0b1110u) << "the strip still sliding leaves the upper view's bottom rows";
+    frames(1);
+    ASSERT_EQ(diceHeight(0), 552u);
+    EXPECT_EQ(scenes(), 0b1010u) << "the upper view hidden whole";
+    EXPECT_TRUE(mViews->getMiniView(0, 1)->getDraw());
+    EXPECT_TRUE(mCamera.getViewport(9).mVisible == false) << "the other seat's scenes stay as they were";
+    frames(5);
+    EXPECT_EQ(scenes(), 0b1010u);
+    mViews->requestMode1(0);
+    frames(1);
+    ASSERT_LT(diceHeight(0), 552u);
+    EXPECT_EQ(scenes(), 0b1110u) << "back in the first frame of the shrink";
+    frames(20);
+    ASSERT_TRUE(mViews->isMode1(0));
+    mViews->startSwapUpper(0);
+    frames(40);
+    ASSERT_FALSE(mViews->isSwapping(0));
+    ASSERT_EQ(mViews->getMiniViewRole(0, 0), 1);
+    mViews->requestMode3(0);
+    frames(18);
+    EXPECT_EQ(scenes(), 0b0110u) << "minigame A, now the upper view, hidden whole";
+    mViews->requestMode0(0);
+    frames(1);
+    EXPECT_EQ(scenes(), 0u);
+}
+
 TEST_F(ViewControl, ModeThreeFromAnyOtherModeIsAtOnce) {
     for (s32 from : {0, 2}) {
         SCOPED_TRACE(from);
