@@ -20,8 +20,9 @@
 //
 // With GL_PROFILE_SEQUENCE=N, the calls of window N are also written in the
 // order they were made, one a line with their time (a draw's with its
-// samples and vertices, and "unchanged" where compared so), to
-// <GL_PROFILE_OUT>.<N>.seq.txt: which pass feeds which.
+// samples and vertices, and "unchanged" where compared so), with the
+// texture binds between them, to <GL_PROFILE_OUT>.<N>.seq.txt: which pass
+// feeds which, and which cleared target nothing draws into or reads.
 //
 // The rows of every GL_PROFILE_FLUSHES (default 60) calls of glFlush (the
 // GL back end flushes once per present of a headless swap chain: a
@@ -70,6 +71,8 @@ struct Row {
 
 struct Profile {
     std::map<GLuint, std::string> shaderText, programText;
+    // The texture each texture view views.
+    std::map<GLuint, GLuint> viewed;
     GLuint fragment = 0, vertex = 0;
     std::map<std::string, Row> rows;
     unsigned long long flushes = 0;
@@ -391,6 +394,31 @@ void glGetTextureSubImage(GLuint texture, GLint level, GLint x, GLint y, GLint z
     static const auto call = next<decltype(&glGetTextureSubImage)>("glGetTextureSubImage");
     timed(sizeRow("read-back", w, h, d), 0, false,
           [&] { call(texture, level, x, y, z, w, h, d, format, type, size, pixels); });
+}
+
+// Texture binds go to the sequence alone ("bind unit U texture T", T 0 for
+// none, a view given as the texture it views): with the clears' and draws'
+// targets, which target a pass reads.
+void glTextureView(GLuint view, GLenum target, GLuint original, GLenum format, GLuint minLevel, GLuint levels,
+                   GLuint minLayer, GLuint layers) {
+    static const auto call = next<decltype(&glTextureView)>("glTextureView");
+    profile().viewed[view] = original;
+    call(view, target, original, format, minLevel, levels, minLayer, layers);
+}
+
+void glDeleteTextures(GLsizei n, const GLuint* textures) {
+    static const auto call = next<decltype(&glDeleteTextures)>("glDeleteTextures");
+    for (GLsizei i = 0; i < n; ++i) profile().viewed.erase(textures[i]);
+    call(n, textures);
+}
+
+void glBindTextureUnit(GLuint unit, GLuint texture) {
+    static const auto call = next<decltype(&glBindTextureUnit)>("glBindTextureUnit");
+    if (FILE* f = sequenceFile()) {
+        const auto it = profile().viewed.find(texture);
+        fprintf(f, "bind unit %u texture %u\n", unit, it == profile().viewed.end() ? texture : it->second);
+    }
+    call(unit, texture);
 }
 
 void glFlush() {
