@@ -191,7 +191,19 @@ bool Passes::geometrySets() {
         }
         if (R(6)) {
             at(6, false);
+            const u32 maskFirst = d->getTagNum();
             clear(CM, kZero);
+            // The light mask is drawn by the units that mask the lights and
+            // read by what binds it; in a frame where nothing draws into
+            // it, samples or copies it, its clear changes no picture and
+            // goes. A clear that takes the depth and stencil with it stays
+            // (the scene's depth is the set's depth), and with
+            // multisampling (above) the mask shares its storage with the
+            // post target, so that one stays too.
+            if (CM == 15) {
+                nDraw::Texture* const mask[1] = {scene->getSetTexture(6, 0)};
+                d->dropUnlessBound(mask, 1, maskFirst, d->getTagNum());
+            }
         }
         if (D) {
             at(14, true);

@@ -234,7 +234,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.firstTag = mTagNum;
     f.kind = 0;
     f.dropSet = kNoDropSet;
-    f.unboundTextures[0] = f.unboundTextures[1] = nullptr;
+    f.unboundNum = 0;
     f.prepassOn = false;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
@@ -258,7 +258,7 @@ s32 cDraw::endSection() {
     if (mObjectNum)
         std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
     if (s.dropSet != kNoDropSet) dropUnusedSet(s);
-    if (s.unboundTextures[0] || s.unboundTextures[1]) dropUnboundRun(s);
+    if (s.unboundNum) dropUnboundRuns(s);
     if (s.prepassOn) dropUnreadPrepass(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
@@ -295,13 +295,14 @@ bool cDraw::dropSetUnlessDrawn(u32 set, u32 first, u32 end, u32 readFirst, u32 r
 bool cDraw::dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end) {
     if (mSkippedDepth || mSectionDepth == 0 || !textures || count == 0 || count > 2) return false;
     Frame& f = mFrames[mSectionDepth - 1];
-    if (f.kind != 0) return false;
+    if (f.kind != 0 || f.unboundNum >= kUnboundRuns) return false;
+    Frame::UnboundRun& r = f.unbound[f.unboundNum++];
     for (u32 i = 0; i < 2; ++i) {
-        f.unboundTextures[i] = i < count ? textures[i] : nullptr;
-        f.unboundCounts[i] = f.unboundTextures[i] ? f.unboundTextures[i]->getBindCount() : 0;
+        r.textures[i] = i < count ? textures[i] : nullptr;
+        r.counts[i] = r.textures[i] ? r.textures[i]->getBindCount() : 0;
     }
-    f.unboundRun[0] = first;
-    f.unboundRun[1] = end;
+    r.tags[0] = first;
+    r.tags[1] = end;
     return true;
 }
 
@@ -322,12 +323,17 @@ bool cDraw::dropOpaquePrepass(u32 ownFirst, u32 ownEnd, u32 copyFirst, u32 copyE
     return true;
 }
 
-void cDraw::dropUnboundRun(const Frame& s) {
+void cDraw::dropUnboundRuns(const Frame& s) {
     if (!mpTags) return;
-    for (u32 i = 0; i < 2; ++i)
-        if (s.unboundTextures[i] && s.unboundTextures[i]->getBindCount() != s.unboundCounts[i]) return;
-    for (u32 i = s.unboundRun[0] < s.firstTag ? s.firstTag : s.unboundRun[0]; i < s.unboundRun[1] && i < mTagNum; ++i)
-        mpTags[i].record = nullptr;
+    for (u32 n = 0; n < s.unboundNum; ++n) {
+        const Frame::UnboundRun& r = s.unbound[n];
+        bool bound = false;
+        for (u32 i = 0; i < 2; ++i)
+            if (r.textures[i] && r.textures[i]->getBindCount() != r.counts[i]) bound = true;
+        if (bound) continue;
+        for (u32 i = r.tags[0] < s.firstTag ? s.firstTag : r.tags[0]; i < r.tags[1] && i < mTagNum; ++i)
+            mpTags[i].record = nullptr;
+    }
 }
 
 namespace {

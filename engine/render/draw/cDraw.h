@@ -228,8 +228,10 @@ public:
     // when the section closes and nothing recorded since this call bound one
     // of them (as a shader input, a target or a copy's destination), in it
     // or in a section within it, the run is dropped (its records run as
-    // nothing), as its result would go unread. One such run per section;
-    // false when no section is open.
+    // nothing), as its result would go unread. Up to kUnboundRuns such runs
+    // per section (the scene passes mark a clear of a target and the
+    // reductions); false when no section is open or the section has as many.
+    static constexpr u32 kUnboundRuns = 2;
     bool dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end);
     // The open section's depth pre-pass: the main pass's depth duplicates
     // (set 3, one for each depth-writing batch of sets 12 and 13) fill the
@@ -532,11 +534,15 @@ private:
         // dropSetUnlessDrawn's set (32: none) and its two runs of tags.
         u32 dropSet;
         u32 dropRuns[2][2];
-        // dropUnlessBound's textures (null: none), their bind counts when it
-        // was called and its run of tags.
-        nDraw::Texture* unboundTextures[2];
-        u32 unboundCounts[2];
-        u32 unboundRun[2];
+        // dropUnlessBound's runs: the textures of each (null: none), their
+        // bind counts when it was called and its tags.
+        struct UnboundRun {
+            nDraw::Texture* textures[2];
+            u32 counts[2];
+            u32 tags[2];
+        };
+        UnboundRun unbound[kUnboundRuns];
+        u32 unboundNum;
         // dropOpaquePrepass's runs (own passes, the copy; prepassOn false:
         // none), the copies and their bind counts when it was called.
         bool prepassOn;
@@ -547,8 +553,8 @@ private:
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
-    // dropUnlessBound's work as section s closes.
-    void dropUnboundRun(const Frame& s);
+    // dropUnlessBound's work as section s closes, for each of its runs.
+    void dropUnboundRuns(const Frame& s);
     // dropOpaquePrepass's work as section s closes.
     void dropUnreadPrepass(const Frame& s);
     struct LogEntry {

@@ -40,6 +40,9 @@ void bindDefaultOf(cDraw* draw, u32 index, u32 from, u32 key) { bindIfChanged(dr
 void bindTexture(cDraw* draw, u32 index, Texture* texture, u32 keyHigh) {
     if (!texture) return;
     texture->markUsed();
+    // Counted as a read even where the slot holds it already: what drops a
+    // pass whose target nothing reads (cDraw::dropUnlessBound) looks here.
+    texture->noteBound();
     bindIfChanged(draw, index, reinterpret_cast<uintptr_t>(texture), texture->mCRC | keyHigh);
 }
 

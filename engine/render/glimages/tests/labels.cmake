@@ -23,3 +23,5 @@ qel_label(gl "FilterEncodeOnceGl\\..*")
 qel_label(gl "SceneBloomGl\\..*")
 # The main pass's depth duplicates of opaque and blended bars in a deferred scene.
 qel_label(gl "DepthPrepassGl\\..*")
+# The light mask's clear, gone in a frame that leaves the mask alone and kept in one that reads it.
+qel_label(gl "LightMaskClearGl\\..*")
