@@ -1,19 +1,18 @@
 // What a program frame's passes cost on llvmpipe at their least: the same
 // targets, sizes, clears, image copies and draws (by count and by the
-// samples each writes) as one frame of the program's busiest screen, each
-// draw with the cheapest program of its kind: a screen pass (the frames'
-// screen passes are the scenes' composites) reads its one source texel,
-// unfiltered as the composite reads it texel for texel; a
-// display copy of an image of the back buffer's size and format is an
-// image copy, as the renderer makes it; a blended pass
-// (GUI, screen fade, primitive) writes one constant colour through its
-// blend, a model draw one constant colour through its depth test. The
-// tables are the per-draw GL profile's rows of the screen (bench/profile),
-// per frame. A diagnostic of how much of the frame budget a software
+// samples each writes) as one frame of the program's busiest screens, each
+// draw with the cheapest program of its kind, opaque or blended as the
+// program draws it: a screen pass (the frames' screen passes are the
+// scenes' composites) reads its one source texel, unfiltered as the
+// composite reads it texel for texel; a display copy of an image of the
+// back buffer's size and format is an image copy, as the renderer makes
+// it; a GUI draw or a scene picture writes one constant colour (through
+// its blend where it has one), a model draw one constant colour through
+// its depth test. A diagnostic of how much of the frame budget a software
 // rasterizer leaves to the passes' own programs, not a reference of
 // anything: "frame_share" is the process's CPU time per floor frame over
-// the program's frame time. Run it held to one core (taskset) for the
-// share of one core.
+// the program's frame time. Run it held to one core (taskset, and
+// LP_NUM_THREADS=0) for the share of one core.
 #include "platform/gpu/Device.h"
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/shader/ShaderBlob.h"
@@ -43,50 +42,92 @@ struct Step {
     bool blend;
 };
 
+// The tables are the per-draw GL profile's rows (bench/profile: the
+// satellite's bench_satellite_frame linked/gl and dice/gl, the center's
+// bench_center_frame_jackpot gl, each held to one core), per frame, as the
+// renderer draws them now: no depth duplicates ahead of the opaque models
+// (and no depth copy after them), the satellite's scene pictures unblended
+// and trimmed under the dice strip, no scene for a view the strip hides
+// whole, and no clear of a light mask nothing draws into or reads.
+
 // The satellite's linked cockpits (1280 x 720 main display, the 3D view
 // 1280 x 552, the stations' three 768 x 512 panels).
 const Step kSatelliteLinked[] = {
-    {Kind::Screen, 1280, 720, 1, 0, false},  // composite
+    {Kind::Screen, 1280, 720, 1, 0, false},  // the main display's scene read
     {Kind::Screen, 1280, 552, 1, 0, false},  // composite
     {Kind::Screen, 768, 512, 3, 0, false},  // composites
-    {Kind::Flat, 1280, 720, 4, 176384, true},  // screen primitives
-    {Kind::Flat, 768, 512, 65, 41000, true},  // GUI (three panels: 22, 24 and 19 draws)
-    {Kind::Flat, 768, 512, 53, 2500, true},  // GUI, textured
-    {Kind::Flat, 1280, 720, 12, 21000, true},  // GUI on the main display
-    {Kind::Flat, 1280, 720, 17, 850, true},  // GUI on the main display, textured
-    {Kind::Flat, 1280, 552, 1, 76800, true},  // GUI over the 3D view
-    {Kind::FlatDepth, 1280, 552, 6, 117760, false},  // models and their depth pass
-    {Kind::FlatDepth, 768, 512, 94, 80, false},  // the panels' models and depth passes
-    {Kind::ClearDepth, 1280, 552, 5, 0, false},
-    {Kind::Clear, 768, 512, 6, 0, false},
-    {Kind::Clear, 1280, 720, 2, 0, false},
-    {Kind::Clear, 1280, 552, 2, 0, false},
+    {Kind::Flat, 1280, 720, 4, 176384, false},  // the seat's scene pictures, opaque
+    {Kind::Flat, 768, 512, 76, 8019, true},  // GUI (three panels: 25, 26 and 25 draws)
+    {Kind::Flat, 768, 512, 203, 189, true},  // GUI, textured
+    {Kind::Flat, 1280, 720, 16, 16854, true},  // GUI on the main display
+    {Kind::Flat, 1280, 720, 23, 862, true},  // GUI on the main display, textured
+    {Kind::FlatDepth, 1280, 552, 39, 28060, false},  // models
+    {Kind::FlatDepth, 768, 512, 188, 10376, false},  // the panels' models
+    {Kind::ClearDepth, 1280, 720, 1, 0, false},
+    {Kind::ClearDepth, 1280, 552, 1, 0, false},
+    {Kind::ClearDepth, 768, 512, 3, 0, false},
+    {Kind::Clear, 768, 512, 3, 0, false},
+    {Kind::Clear, 1280, 720, 1, 0, false},
+    {Kind::Clear, 1280, 552, 1, 0, false},
     {Kind::Copy, 768, 512, 9, 0, false},
-    {Kind::CopyDepth, 768, 512, 6, 0, false},
+    {Kind::CopyDepth, 768, 512, 3, 0, false},
     {Kind::Copy, 1280, 720, 4, 0, false},  // three image copies and the display copy
     {Kind::CopyDepth, 1280, 720, 3, 0, false},
     {Kind::Copy, 1280, 552, 2, 0, false},
-    {Kind::CopyDepth, 1280, 552, 2, 0, false},
+    {Kind::CopyDepth, 1280, 552, 1, 0, false},
 };
 
-// The center's jackpot chance (its 1024 x 768 display and scene).
+// The satellite's dice turn, its busiest frame in GL time: the dice strip
+// enlarged over the views (the upper small view's scene not drawn, the large
+// one's picture trimmed to the rows it leaves), many small model draws on
+// the dice board.
+const Step kSatelliteDice[] = {
+    {Kind::Screen, 1280, 720, 1, 0, false},  // the main display's scene read
+    {Kind::Screen, 1280, 552, 1, 0, false},  // composite
+    {Kind::Screen, 768, 512, 2, 0, false},  // composites
+    {Kind::Flat, 1280, 720, 3, 291328, false},  // the seat's scene pictures, opaque
+    {Kind::Flat, 768, 512, 30, 7685, true},  // GUI (two panels)
+    {Kind::Flat, 768, 512, 120, 120, true},  // GUI, textured
+    {Kind::Flat, 1280, 720, 14, 13455, true},  // GUI on the main display
+    {Kind::Flat, 1280, 720, 20, 700, true},  // GUI on the main display, textured
+    {Kind::FlatDepth, 1280, 552, 199, 4331, false},  // the dice board's models
+    {Kind::FlatDepth, 768, 512, 112, 11023, false},  // the panels' models
+    {Kind::ClearDepth, 1280, 720, 1, 0, false},
+    {Kind::ClearDepth, 1280, 552, 1, 0, false},
+    {Kind::ClearDepth, 768, 512, 2, 0, false},
+    {Kind::Clear, 768, 512, 2, 0, false},
+    {Kind::Clear, 1280, 720, 1, 0, false},
+    {Kind::Clear, 1280, 552, 1, 0, false},
+    {Kind::Copy, 768, 512, 6, 0, false},
+    {Kind::CopyDepth, 768, 512, 2, 0, false},
+    {Kind::Copy, 1280, 720, 4, 0, false},  // three image copies and the display copy
+    {Kind::CopyDepth, 1280, 720, 3, 0, false},
+    {Kind::Copy, 1280, 552, 2, 0, false},
+    {Kind::CopyDepth, 1280, 552, 1, 0, false},
+};
+
+// The center's jackpot chance (its 1024 x 768 display and scene). The
+// scene read, clears and copies are bench_center_frame_jackpot's; that
+// benchmark's chance now draws nothing into its scene, so its GUI and
+// models are those of an earlier profile of it, the models without the
+// depth duplicates of that profile's 18 model draws.
 const Step kCenterJackpot[] = {
-    {Kind::Screen, 1024, 768, 1, 0, false},  // composite
+    {Kind::Screen, 1024, 768, 1, 0, false},  // the scene read
     {Kind::Flat, 1024, 768, 19, 27300, true},  // GUI
     {Kind::Flat, 1024, 768, 19, 1540, true},  // GUI, textured
-    {Kind::FlatDepth, 1024, 768, 18, 4400, false},  // models and their depth pass
-    {Kind::ClearDepth, 1024, 768, 1, 0, false},    {Kind::Clear, 1024, 768, 2, 0, false},
+    {Kind::FlatDepth, 1024, 768, 9, 4400, false},  // models
+    {Kind::ClearDepth, 1024, 768, 1, 0, false},   {Kind::Clear, 1024, 768, 1, 0, false},
     {Kind::Copy, 1024, 768, 4, 0, false},  // three image copies and the display copy
     {Kind::CopyDepth, 1024, 768, 2, 0, false},
 };
 
 // The rows' groups: every step, or the steps of one kind of work.
-enum Group : int64_t { kAll, kScreenPasses, kBlended, kModels, kClears, kCopies };
+enum Group : int64_t { kAll, kScreenPasses, kFlatDraws, kModels, kClears, kCopies };
 
 bool inGroup(const Step& s, int64_t group) {
     switch (group) {
         case kScreenPasses: return s.kind == Kind::Screen;
-        case kBlended: return s.kind == Kind::Flat;
+        case kFlatDraws: return s.kind == Kind::Flat;
         case kModels: return s.kind == Kind::FlatDepth;
         case kClears: return s.kind == Kind::Clear || s.kind == Kind::ClearDepth;
         case kCopies: return s.kind == Kind::Copy || s.kind == Kind::CopyDepth;
@@ -254,6 +295,7 @@ void floorFrame(benchmark::State& state, const Step (&steps)[N], double frameSec
 }
 
 void satelliteLinked(benchmark::State& state) { floorFrame(state, kSatelliteLinked, 1.0 / 30.0); }
+void satelliteDice(benchmark::State& state) { floorFrame(state, kSatelliteDice, 1.0 / 30.0); }
 void centerJackpot(benchmark::State& state) { floorFrame(state, kCenterJackpot, 1.0 / 60.0); }
 
 void groups(benchmark::internal::Benchmark* b) {
@@ -264,9 +306,10 @@ void groups(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-// Group 0 is the whole frame; 1 the screen passes, 2 the blended draws, 3
-// the model draws, 4 the clears, 5 the image copies.
+// Group 0 is the whole frame; 1 the screen passes, 2 the GUI draws and scene
+// pictures, 3 the model draws, 4 the clears, 5 the image copies.
 BENCHMARK(satelliteLinked)->Name("GlFrameFloor/satellite_linked")->Apply(groups);
+BENCHMARK(satelliteDice)->Name("GlFrameFloor/satellite_dice")->Apply(groups);
 BENCHMARK(centerJackpot)->Name("GlFrameFloor/center_jackpot")->Apply(groups);
 
 BENCHMARK_MAIN();
