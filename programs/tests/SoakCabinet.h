@@ -89,6 +89,7 @@ public:
         mSeed = seed;
         mCenter = std::make_unique<tools::BoardSim>(seed);
         if (!mCenter->open()) return false;
+        mCenter->setBallLanded([this](uint8_t pocket, bool launched) { mLanded.push_back({pocket, launched}); });
         if (silentCenterBoard != 0) mCenter->setSilent(silentCenterBoard, true);
         for (uint32_t n = 1; n <= satellites; ++n) {
             std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, 0);
@@ -214,6 +215,25 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         return ball < mChosen.size() ? int(mChosen[ball]) : -1;
     }
+    // Every ball that landed on the playfield so far, in order: its pocket
+    // (0-17 main, 18-20 lucky) and whether the turntable launched it (not:
+    // a raised lifter gave it back, after the launch that put it there).
+    struct Landing {
+        uint8_t pocket;
+        bool launched;
+    };
+    uint32_t landedBalls() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return uint32_t(mLanded.size());
+    }
+    // Landing `ball` (from 0, in the order of landedBalls); false for one
+    // not yet landed.
+    bool landedBall(uint32_t ball, Landing* out) {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (ball >= mLanded.size()) return false;
+        *out = mLanded[ball];
+        return true;
+    }
     void setCenterSilent(int board, bool silent) {
         std::lock_guard<std::mutex> lock(mLock);
         mCenter->setSilent(board, silent);
@@ -334,6 +354,7 @@ private:
     bool mChoiceSet = false;
     uint32_t mChosenBalls = 0;
     std::vector<uint8_t> mChosen;  // the pockets the chosen balls ended in
+    std::vector<Landing> mLanded;  // see landedBalls
     uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};

@@ -236,8 +236,15 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
     })) << dir.read("cabinet/center/output.log");
     for (const char* folder : {"st1", "st2", "st3"})
         EXPECT_TRUE(has(dir.read(std::string("cabinet/") + folder + "/output.log"), "running at 30 frames"));
+    const pid_t script = run.pid();
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(testing_wait::stretched(90000)), 0) << run.text();
+    // Each program says who closed it: the script, with SIGTERM.
+    const std::string closed = "sQelMain: signal 15 from process " + std::to_string(script) + ": closing";
+    for (const char* folder : {"center", "st1", "st2", "st3"}) {
+        const std::string out = dir.read(std::string("cabinet/") + folder + "/output.log");
+        EXPECT_TRUE(has(out, closed.c_str())) << folder << "\n" << out;
+    }
     for (const char* line : {"QelCenter (center) ended with 0", "QelSatellite (st1) ended with 0",
                              "QelSatellite (st2) ended with 0", "QelSatellite (st3) ended with 0", "cabinet closed"})
         EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();

@@ -503,6 +503,7 @@ TEST(SoakLucky, WhatTheChallengePaysForItsBetsAndBalls) {
         {"second: each hit of the chosen", 2, {20, 0, 0, 0}, {0, 0, 0}, 360},
         {"second: the third character's rate", 2, {0, 0, 20, 0}, {2, 5, 2}, 30},
         {"second: a losing ball loses it all", 2, {20, 0, 0, 0}, {0, 4, 0}, 0},
+        {"second: a lucky pocket's ball hits no character", 2, {20, 0, 0, 0}, {0, 7, 0}, 240},
         {"second: no bet", 2, {0, 0, 0, 0}, {0, 0, 0}, 0},
     };
     for (const Case& c : cases) {

@@ -1136,7 +1136,8 @@ private:
         return ", lucky challenge: " + std::to_string(mLuckyTouchBets) + " stakes touched, " + std::to_string(settled) +
             " seats settled for " + std::to_string(bet) + " medals, " + std::to_string(wins) + " seats won " +
             std::to_string(won) + " medals by the table (booked " + std::to_string(booked) + ") in " +
-            std::to_string(mLuckyChallengeBalls) + " balls chosen";
+            std::to_string(mLuckyChallengeBalls) + " balls (" + std::to_string(mLuckyPocketBalls) +
+            " in a lucky pocket)";
     }
     std::string lastGames() const {
         std::string out;
@@ -1345,10 +1346,11 @@ private:
     // kLuckyTouches touches on one character's bet button (a seat short of
     // credit for them has medals put in as its station's challenge
     // begins), a stake the model's once the center's credit for the seat
-    // has fallen by it; every ball is chosen into a pocket of the character
-    // bet on (the store tells the pockets' kinds; the first character, or
-    // the one with the most pockets if it has none), so that the bet wins,
-    // and the model takes each ball's kind. The run follows the challenge
+    // has fallen by it; every ball that reaches the main pockets is chosen
+    // into a pocket of the character bet on (the store tells the pockets'
+    // kinds; the first character, or the one with the most pockets if it
+    // has none), so that the bet wins, and the model takes the kind of each
+    // ball the turntable launched, a lucky pocket's too. The run follows the challenge
     // to the center's next game and every station's end of it, when the
     // stations settle their stakes (SoakPlay.h).
     void luckyChallenge(size_t game) {
@@ -1358,7 +1360,7 @@ private:
         // The seats given medals for their stakes: the center's medals in
         // and the board's count then.
         std::map<uint32_t, std::pair<uint64_t, uint64_t>> fed;
-        uint32_t seen = mCabinet.boards().chosenBalls();
+        uint32_t seen = mCabinet.boards().landedBalls();
         uint8_t kinds[soak::CenterCredits::kPockets] = {};
         int character = -1;
         uint64_t past = 0;  // frames since the center's challenge ended
@@ -1404,10 +1406,18 @@ private:
                 std::shuffle(preferred.begin(), preferred.end(), mBallDraws);
                 mCabinet.boards().preferPockets(std::move(preferred));
             }
-            for (int pocket; (pocket = mCabinet.boards().chosenPocket(seen)) >= 0; ++seen) {
-                if (pocket >= int(soak::CenterCredits::kPockets)) continue;
-                mPlay.luckyBall(kinds[pocket]);
+            // The challenge's balls are those the turntable launched while
+            // the center plays it, each of the kind of the pocket it landed
+            // in (a lucky pocket's ball carries the lucky kind in either
+            // challenge: a chance in the first, no character's hit in the
+            // second); the ball a raised lifter gives back from a lucky
+            // pocket as the challenge ends is none of its balls.
+            for (soak::SoakBoards::Landing ball; mCabinet.boards().landedBall(seen, &ball); ++seen) {
+                if (!ball.launched || !centerIn) continue;
+                const bool main = ball.pocket < soak::CenterCredits::kPockets;
+                mPlay.luckyBall(main ? kinds[ball.pocket] : soak::kLuckyChance);
                 ++mLuckyChallengeBalls;
+                mLuckyPocketBalls += main ? 0 : 1;
             }
             mCabinet.boards().waitFrames(kChoiceFrames);
         }
@@ -2384,7 +2394,8 @@ private:
     uint32_t mLuckyBalls = 0;  // the balls chosen for the lucky challenge's rounds
     std::set<size_t> mLuckyPlayed;  // the lucky challenges (in mGames) the run played
     uint32_t mLuckyTouchBets = 0;  // the lucky challenge's stakes the touches placed
-    uint32_t mLuckyChallengeBalls = 0;  // the lucky challenge's balls chosen
+    uint32_t mLuckyChallengeBalls = 0;  // the lucky challenge's balls
+    uint32_t mLuckyPocketBalls = 0;  // of them, those in a lucky pocket
     std::vector<std::string> mGames;  // the center's games, every start of it
     std::vector<std::string> mModes;  // the modes among them, as first reached
     std::map<size_t, size_t> mCenterScanned;  // by start of the center: its text read for games

@@ -692,7 +692,7 @@ void BoardSim::advance() {
         // into a main pocket (the lucky one is closed now).
         if ((f.luckyReached & (1u << n)) && f.luckyHeld[n]) {
             f.luckyHeld[n] = false;
-            f.falling.push_back({90, uint8_t((random() >> 8) % 18)});
+            f.falling.push_back({90, uint8_t((random() >> 8) % 18), false});
         }
     }
 
@@ -702,12 +702,14 @@ void BoardSim::advance() {
     }
     while (!f.falling.empty() && f.falling.front().frames <= 1) {
         uint8_t pocket = f.falling.front().pocket;
+        const bool launched = f.falling.front().launched;
         if (pocket < 18 && mChoosePocket) {
             const uint8_t chosen = mChoosePocket(pocket);
             if (chosen < 18) pocket = chosen;
         }
         dropBall(pocket);
         f.falling.pop_front();
+        if (mLanded) mLanded(pocket, launched);
     }
     for (BoardPlayfield::Ball& ball : f.falling) --ball.frames;
 }

@@ -74,10 +74,12 @@ struct BoardPlayfield {
     // its lifter or the cover is raised, a ball that would have entered it
     // ends in a main pocket instead.
     bool luckyHeld[3] = {};
-    // Balls on their way down: frames left and the pocket they end in.
+    // Balls on their way down: frames left, the pocket they end in, and
+    // whether the turntable launched it (not: a raised lifter gave it back).
     struct Ball {
         uint32_t frames;
         uint8_t pocket;
+        bool launched = true;
     };
     std::deque<Ball> falling;
     // Pockets the next launched balls fall into, in order (the "balls"
@@ -135,6 +137,10 @@ public:
     // main pocket it would end in, the main pocket (0-17) it ends in
     // instead. None (the default): where it was drawn or scripted.
     void setPocketChoice(std::function<uint8_t(uint8_t)> choose) { mChoosePocket = std::move(choose); }
+    // Told of every falling ball as it lands: the pocket it ended in (0-17
+    // main, 18-20 lucky; after the choice above) and whether the turntable
+    // launched it, or a raised lifter gave it back to the field.
+    void setBallLanded(std::function<void(uint8_t pocket, bool launched)> landed) { mLanded = std::move(landed); }
     // Bytes that go out as they are in the next step, ahead of any answer.
     void sendRaw(int board, const std::string& bytes);
     // Closes the board's side of the line: the center sees a hang-up.
@@ -194,6 +200,7 @@ private:
     uint64_t mFrame = 0;
     uint32_t mRandom;
     std::function<uint8_t(uint8_t)> mChoosePocket;
+    std::function<void(uint8_t, bool)> mLanded;
 };
 
 }  // namespace tools

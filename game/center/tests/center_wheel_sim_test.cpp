@@ -10,6 +10,7 @@
 #include "game/center/tests/BoardLink.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/sUnit.h"
 #include "game/center/control/cQelCommonGameControlCenter.h"
@@ -210,7 +211,10 @@ TEST_F(WheelSim, AGameThatEndsBeforeItsCentrePocketLetsTheNextGamesBallsLaunch) 
 // falls into a lucky pocket stays on its lifter until the challenge ends.
 // The wheel's stop sequence then gives it back and waits for the game to
 // start the lucky device again, which the challenge's results do; with no
-// ball there the device holds nothing and nothing waits for it.
+// ball there the device holds nothing and nothing waits for it. The
+// challenge's balls are the three the turntable launched, a lucky pocket's
+// among them with the lucky kind (7, no character's); the ball given back
+// lands after the third and is none of them.
 TEST_F(WheelSim, ALuckyChallengesStopSequenceEndsWhereverItsBallsFell) {
     struct Case {
         const char* name;
@@ -225,8 +229,18 @@ TEST_F(WheelSim, ALuckyChallengesStopSequenceEndsWhereverItsBallsFell) {
     ASSERT_TRUE(runUntil([] { return Io::areBoardsIdentified(); }, 3000));
     Io::enableWatch();
     ASSERT_TRUE(runUntil([] { return Io::isReadyForLucky(); }, 3000)) << state();
+    struct Landing {
+        u32 pocket;
+        bool launched;
+        u32 ballsTaken;  // the challenge's balls by then
+    };
+    std::vector<Landing> landings;
+    sim.setBallLanded([&](uint8_t pocket, bool launched) {
+        landings.push_back({pocket, launched, lucky ? lucky->mBall : 3u});
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        landings.clear();
         const u8 everyone[6] = {1, 1, 1, 1, 1, 1};
         const bool present[6] = {true, true, true, true, true, true};
         b.data.pushPendingEvent(2, everyone);
@@ -244,9 +258,11 @@ TEST_F(WheelSim, ALuckyChallengesStopSequenceEndsWhereverItsBallsFell) {
         ASSERT_EQ(challenge.mVersion, 2);
         challenge.setEndRequest(true);
         bool sawHeld = false;
+        std::vector<u32> kinds;  // the kind of each ball as the challenge takes it
         const bool ended = runUntil(
             [&] {
                 sawHeld = sawHeld || Mecha::hasLuckyValue();
+                if (challenge.mBall > kinds.size()) kinds.push_back(static_cast<u32>(challenge.mPocketKind));
                 return challenge.isEnded();
             },
             40000);
@@ -258,6 +274,18 @@ TEST_F(WheelSim, ALuckyChallengesStopSequenceEndsWhereverItsBallsFell) {
         EXPECT_FALSE(Io::getLucky()->isDone());
         EXPECT_FALSE(Mecha::hasLuckyValue());
         EXPECT_EQ(Mecha::getErrorCode(), 0u);
+        std::vector<u32> launched, given;
+        for (const Landing& l : landings) (l.launched ? launched : given).push_back(l.pocket);
+        EXPECT_EQ(launched, (std::vector<u32>{c.pockets[0], c.pockets[1], c.pockets[2]}));
+        std::vector<u32> expected;
+        for (u32 p : c.pockets) expected.push_back(p >= 18 ? 7u : 1u);
+        EXPECT_EQ(kinds, expected);
+        ASSERT_EQ(given.size(), c.held ? 1u : 0u);
+        for (const Landing& l : landings) {
+            if (l.launched) continue;
+            EXPECT_LT(l.pocket, 18u);
+            EXPECT_EQ(l.ballsTaken, 3u) << "given back after the challenge's last ball";
+        }
         b.data.popPendingEvent();
     }
 }

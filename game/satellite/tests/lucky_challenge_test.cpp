@@ -439,6 +439,38 @@ TEST_F(LuckyMode, AWinningBetIsPaidAfterTheResultTotals) {
     EXPECT_EQ(linkCounter(), 0u);
 }
 
+// A ball in a lucky pocket comes with the lucky kind 7: it is one of the
+// challenge's balls, but no character's hit and no loss, so two hits of the
+// chosen character in three balls pay its rate twice.
+TEST_F(LuckyMode, ALuckyPocketsBallIsABallOfTheChallengeButNoHit) {
+    mpData->addCredit(1000);
+    const u32 step = mpData->getBetStep();
+    throughBetTime({64, 64});  // Tobin, rate 600, two steps
+    ball(0);
+    const u32 once = 2 * step * 600 / 100;
+    EXPECT_EQ(luckyValue(), once);
+    ball(7);
+    EXPECT_EQ(luckyValue(), once);
+    EXPECT_EQ(mpMode->getCockpit()->getSelectedHits(), 1u);
+    ball(0);
+    const u32 win = 2 * step * 600 * 2 / 100;
+    EXPECT_EQ(luckyValue(), win);
+    EXPECT_EQ(mpMode->getPayout()->mCounter[1], 3);  // balls
+    EXPECT_EQ(mpMode->getPayout()->mCounter[2], 2);  // Tobin's hits
+    EXPECT_EQ(mpMode->getPayout()->mCounter[6], 0);  // no loss
+
+    ASSERT_TRUE(mpMode->requestStep(85));
+    u32 n = 0;
+    while (!mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR) && n++ < 200) frame();
+    ASSERT_NE(mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR), nullptr);
+    mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR)->kill();  // its layout has played
+    n = 0;
+    while (!mpMode->isIdle() && n++ < 1000) frame();
+    ASSERT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getWin(), win);
+    EXPECT_EQ(mpMode->getPayout()->mBaseWin, win);
+}
+
 TEST_F(LuckyMode, ALastLosingResultShowsTheLoseScreenAndEndsWithoutTotals) {
     mpData->addCredit(1000);
     throughBetTime({64});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/satellite/station/cQelModeControlSatellite.h"
@@ -143,15 +144,18 @@ TEST_F(ModeControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
     EXPECT_EQ(c.mLamps[1], 26);  // station 3
 }
 
+// A ball in a lucky pocket (kind 7) in the second challenge has no notice:
+// the control answers it at once and goes on to the next ball alike.
 TEST_F(ModeControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
-    for (u32 kind : {0u, 2u, 3u, 1u}) {
+    const std::pair<u32, u8> cases[] = {{0, 2}, {2, 2}, {3, 2}, {1, 2}, {0, 7}, {2, 7}};
+    for (auto [kind, pocket] : cases) {
         wr16(mCommon, com::kFlags, kind << 11);
         ModeControlsLucky c(kStation);
         start(c);
         EXPECT_EQ(c.getMode() != nullptr, true);
         ModeControlsProbe::sSteps.clear();
         codes(c, {74, 75, 76, 77, 61, 62, 63, 64, 65});
-        mCommon[com::kEntryList] = 0xF2;  // one ball in pocket 2
+        mCommon[com::kEntryList] = u8(0xF0 | pocket);  // one ball
         mCommon[com::kEntryCount] = 1;
         codes(c, {66});
         EXPECT_EQ(phase(), 65) << kind;
@@ -162,7 +166,7 @@ TEST_F(ModeControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
         EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{72, 73, 74, 75, 76, 78, 79, 80, 81})) << kind;
         c.end();
     }
-    EXPECT_EQ(ModeControlsProbe::sPockets, (std::vector<s32>{2, 2, 2, 2}));
+    EXPECT_EQ(ModeControlsProbe::sPockets, (std::vector<s32>{2, 2, 2, 2, 7, 7}));
 }
 
 }  // namespace

@@ -321,6 +321,50 @@ TEST(BoardSim, AChoiceTakesTheBallAsItReachesTheMainPockets) {
     EXPECT_TRUE(landed[7]);
 }
 
+// Each ball is told as it lands, lucky pockets included, and the one a
+// raised lifter gives back is told apart from the launched ones: it is no
+// ball of the center's launches, though it reaches the main pockets and is
+// offered to the choice like one (a count of the choices alone takes it
+// for a launched ball and misses the lucky pocket's).
+TEST(BoardSim, TellsEachLandingAndWhetherTheBallWasLaunched) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    std::string reply;
+    ASSERT_TRUE(sim.command("balls 0 19 5", &reply));
+    struct Landing {
+        unsigned pocket;
+        bool launched;
+    };
+    std::vector<Landing> landings;
+    sim.setBallLanded([&](uint8_t pocket, bool launched) { landings.push_back({pocket, launched}); });
+    uint32_t offered = 0;
+    sim.setPocketChoice([&](uint8_t drawn) -> uint8_t {
+        ++offered;
+        return drawn == 5 ? 9 : drawn;
+    });
+    Exchange com1(sim, 1);
+    ASSERT_TRUE(com1.side.ok());
+    com1("/S\r\nKR:9,3\r\n/E\r\n\x03");
+    for (int i = 0; i < 3 * 30 + 100; ++i) sim.step();
+    ASSERT_EQ(landings.size(), 3u);
+    EXPECT_EQ(landings[0].pocket, 0u);
+    EXPECT_EQ(landings[1].pocket, 19u) << "a lucky pocket's landing is told too";
+    EXPECT_EQ(landings[2].pocket, 9u) << "where the choice put it";
+    for (const Landing& l : landings) EXPECT_TRUE(l.launched);
+    EXPECT_EQ(offered, 2u);
+
+    CenterSide com2(sim.devicePath(2));
+    ASSERT_TRUE(com2.ok());
+    const std::string up = "/S\r\nKX:1,102\r\n/E\r\n\x03";
+    com2.send(up);
+    ASSERT_TRUE(sim.waitReceived(2, up.size(), testing_wait::kPatienceMs));
+    for (int i = 0; i < 40 + 100; ++i) sim.step();
+    ASSERT_EQ(landings.size(), 4u) << "lifter 2 gave its ball back";
+    EXPECT_LT(landings[3].pocket, 18u);
+    EXPECT_FALSE(landings[3].launched);
+    EXPECT_EQ(offered, 3u);
+}
+
 TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
