@@ -57,12 +57,12 @@ const Step kSatelliteLinked[] = {
     {Kind::Screen, 1280, 552, 1, 0, false},  // composite
     {Kind::Screen, 768, 512, 3, 0, false},  // composites
     {Kind::Flat, 1280, 720, 4, 176384, false},  // the seat's scene pictures, opaque
-    {Kind::Flat, 768, 512, 76, 8019, true},  // GUI (three panels: 25, 26 and 25 draws)
-    {Kind::Flat, 768, 512, 203, 189, true},  // GUI, textured
-    {Kind::Flat, 1280, 720, 16, 16854, true},  // GUI on the main display
-    {Kind::Flat, 1280, 720, 23, 862, true},  // GUI on the main display, textured
+    {Kind::Flat, 768, 512, 76, 12723, true},  // GUI (three panels: 25, 26 and 25 draws)
+    {Kind::Flat, 768, 512, 211, 195, true},  // GUI, textured
+    {Kind::Flat, 1280, 720, 21, 13511, true},  // GUI on the main display
+    {Kind::Flat, 1280, 720, 29, 629, true},  // GUI on the main display, textured
     {Kind::FlatDepth, 1280, 552, 39, 28060, false},  // models
-    {Kind::FlatDepth, 768, 512, 188, 10376, false},  // the panels' models
+    {Kind::FlatDepth, 768, 512, 141, 13240, false},  // the panels' models (98, 20 and 23 draws)
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
     {Kind::ClearDepth, 768, 512, 3, 0, false},
@@ -90,8 +90,8 @@ const Step kSatelliteDice[] = {
     {Kind::Flat, 768, 512, 120, 120, true},  // GUI, textured
     {Kind::Flat, 1280, 720, 14, 13455, true},  // GUI on the main display
     {Kind::Flat, 1280, 720, 20, 700, true},  // GUI on the main display, textured
-    {Kind::FlatDepth, 1280, 552, 199, 4331, false},  // the dice board's models
-    {Kind::FlatDepth, 768, 512, 112, 11023, false},  // the panels' models
+    {Kind::FlatDepth, 1280, 552, 200, 4337, false},  // the dice board's models
+    {Kind::FlatDepth, 768, 512, 118, 10462, false},  // the panels' models
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
     {Kind::ClearDepth, 768, 512, 2, 0, false},
