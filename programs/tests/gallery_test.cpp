@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -891,22 +892,109 @@ protected:
         // The round ends within a few balls: a ball into a pocket an earlier
         // ball lit ends the normal game.
         boardCommand("balls 0 1 2 2");
-        // The bet time ends: the first ball is lifted onto the table and
-        // runs; its pocket starts the stations' minigames. The center's
-        // stage never rests: these are the looks of those moments.
-        if (until([&] { return !leftInBetTime(); }, 1800000, std::chrono::milliseconds(200))) {
-            center("ball_lifted", 1000);
-            until([] { return false; }, 2500);
-            center("ball_track", 1000);
-        }
-        if (until([&] { return stationSays("plays on slot", mark); }, 1800000, std::chrono::milliseconds(100))) {
-            center("ball_pocket", 1000);
-            station("minigame_play", 10000);
-        }
+        // The bet time ends; then the first ball is lifted from the stack,
+        // rolls along the rail and round the track and falls into its
+        // pocket. The stage never rests and the ball's way takes a few
+        // seconds, not at the moment the bet time ends (the center first
+        // starts its game and the lifter): each of its pictures is the one
+        // where the ball is seen there.
+        if (until([&] { return !leftInBetTime(); }, 1800000, std::chrono::milliseconds(200)))
+            ballsWay([&] { return stationSays(" paid on slot", mark); });
+        if (stationSays("plays on slot", mark)) station("minigame_play", 10000);
         if (until([&] { return stationSays(" paid on slot", mark); }, 1800000)) {
             center("round_end", 10000);
             station("minigame_result", 30000);
         }
+    }
+
+    // The balls a picture of the center's stage shows, each where it stands
+    // on its way: each ball is a disc of its two light colours (230, 230,
+    // 186 and its shine 255, 255, 186 as drawn) some 24 pixels across, the
+    // wheel's middle at 512, 384, its pockets 200 to 290 pixels out, the
+    // track beyond them; the stack stands at 958 across, its lifter's top
+    // and the rail toward the track some 380 down.
+    struct BallsSeen {
+        uint32_t stacked = 0, lifted = 0, onTrack = 0, inPockets = 0, moving = 0;
+    };
+    static BallsSeen ballsSeen(const testing_image::Image& p) {
+        BallsSeen seen;
+        if (p.width < 1024 || p.height < 768) return seen;
+        auto light = [&](uint32_t x, uint32_t y) {
+            const uint8_t* c = p.at(x, y);
+            return std::abs(c[0] - c[1]) <= 4 && c[0] >= 222 && std::abs(c[2] - 186) <= 12;
+        };
+        std::vector<std::pair<int, int>> found;
+        for (uint32_t y = 48; y + 8 < p.height; y += 2)
+            for (uint32_t x = 8; x + 8 < p.width; x += 2) {
+                const bool near = std::any_of(found.begin(), found.end(), [&](const auto& f) {
+                    return std::abs(f.first - int(x)) < 18 && std::abs(f.second - int(y)) < 18;
+                });
+                if (near) continue;
+                bool disc = true;
+                for (int dy = -6; disc && dy <= 6; dy += 3)
+                    for (int dx = -6; disc && dx <= 6; dx += 3) disc = light(x + dx, y + dy);
+                if (disc) found.emplace_back(int(x), int(y));
+            }
+        for (const auto& [x, y] : found) {
+            const double out = std::hypot(x - 512.0, y - 384.0);
+            if (x >= 800 && y >= 350 && y <= 430)
+                ++seen.lifted;  // at the lifter's top or on the rail
+            else if (std::abs(x - 958) < 20)
+                ++seen.stacked;
+            else if (out >= 200 && out < 290)
+                ++seen.inPockets;
+            else if (out >= 290 && out < 330)
+                ++seen.onTrack;
+            else
+                ++seen.moving;
+        }
+        return seen;
+    }
+
+    // The first ball's way at the center, looked at as fast as its window
+    // can be pictured from the end of the bet time until the ball has lain
+    // in its pocket for a second (or `ended` holds): the ball at the
+    // lifter's top or on the rail (ball_lifted), the last look at it on the
+    // track (ball_track; a ball the mechanics have already put in its
+    // pocket crosses the wheel to it instead, which stands in when none was
+    // seen on the track), and in its pocket under the notice of the
+    // pocket's kind (ball_pocket; a moment later the pockets' show may
+    // follow, all of them turned to that kind for a while).
+    template <class Ended>
+    void ballsWay(Ended ended) {
+        testing_image::Image lifted, track, crossing, pocket;
+        unsigned long window = 0;
+        uint32_t frames = 0;
+        std::chrono::steady_clock::time_point inPocketSince{};
+        const bool landed = until(
+            [&] {
+                if (!window) window = windowOf(kCenter);
+                testing_image::Image now;
+                if (!window || !x.picture(window, &now.width, &now.height, &now.rgba)) return ended();
+                ++frames;
+                const BallsSeen seen = ballsSeen(now);
+                if (seen.inPockets == 0) {
+                    if (seen.lifted && lifted.rgba.empty()) lifted = now;
+                    if (seen.onTrack) track = now;
+                    if (seen.moving && crossing.rgba.empty()) crossing = now;
+                    return ended();
+                }
+                const auto t = std::chrono::steady_clock::now();
+                if (inPocketSince == std::chrono::steady_clock::time_point{}) inPocketSince = t;
+                if (t - inPocketSince < std::chrono::seconds(1)) return ended();
+                pocket = std::move(now);
+                return true;
+            },
+            1800000, std::chrono::milliseconds(0));
+        std::printf("gallery: the first ball's way in %u pictures of the center: %s%s%s%s\n", frames,
+                    lifted.rgba.empty() ? "" : "lifted ", track.rgba.empty() ? "" : "on the track ",
+                    crossing.rgba.empty() ? "" : "crossing the wheel ", landed ? "in its pocket" : "not in a pocket");
+        if (!lifted.rgba.empty()) keep("center", "ball_lifted", lifted, false);
+        if (!track.rgba.empty())
+            keep("center", "ball_track", track, false);
+        else if (!crossing.rgba.empty())
+            keep("center", "ball_track", crossing, false);
+        if (!pocket.rgba.empty()) keep("center", "ball_pocket", pocket, false);
     }
 
     // The payout button at a seat, pressed again every ten seconds until its
