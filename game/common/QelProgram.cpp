@@ -20,8 +20,14 @@
 namespace {
 
 // SIGINT and SIGTERM close the main window the way its close box does: the
-// main system is asked, then the program shuts down in order.
-void onCloseSignal(int, void* user) {
+// main system is asked, then the program shuts down in order. The log says
+// who asked, as a close nobody meant is otherwise an exit without a cause.
+void onCloseSignal(int signal, int sender, void* user) {
+    if (sender > 0)
+        printf("sQelMain: signal %d from process %d: closing\n", signal, sender);
+    else
+        printf("sQelMain: signal %d: closing\n", signal);
+    fflush(stdout);
     auto* app = static_cast<sApp*>(user);
     platform::window::Backend* windows = app->getWindowBackend();
     if (!windows || app->getMainWindow() == 0) return;

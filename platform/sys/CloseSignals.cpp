@@ -51,8 +51,11 @@ void CloseSignalWatcher::run() {
     // wait at once.
     const timespec step{0, 100 * 1000 * 1000};
     while (!mStop.load(std::memory_order_acquire)) {
-        const int sig = sigtimedwait(&set, nullptr, &step);
-        if (sig > 0) mpCallback(sig, mpUser);
+        siginfo_t info{};
+        const int sig = sigtimedwait(&set, &info, &step);
+        if (sig <= 0) continue;
+        const bool sent = info.si_code == SI_USER || info.si_code == SI_QUEUE;
+        mpCallback(sig, sent ? static_cast<int>(info.si_pid) : 0, mpUser);
     }
 }
 

@@ -4,8 +4,10 @@
 //
 // blockCloseSignals() must run before any other thread is created: every
 // thread inherits the mask, so the signals stay pending until the watcher
-// takes them. The watcher calls its function once per signal; a signal that
-// came before the watcher started is taken as soon as it starts.
+// takes them. The watcher calls its function once per signal, with the
+// process number of its sender (0 when the kernel raised it, as for a
+// terminal's Ctrl-C); a signal that came before the watcher started is taken
+// as soon as it starts.
 
 #include <atomic>
 #include <thread>
@@ -16,7 +18,7 @@ void blockCloseSignals();
 
 class CloseSignalWatcher {
 public:
-    using Callback = void (*)(int signal, void* user);
+    using Callback = void (*)(int signal, int sender, void* user);
 
     CloseSignalWatcher() = default;
     ~CloseSignalWatcher();

@@ -691,6 +691,8 @@ void sQelSystem::runFrame() {
     mFrameTimerStart = now;
     mRateWatch.frame(now, freq);
     if (mExitRequested) {
+        printf("sQelSystem: closing: the program's end was asked\n");
+        fflush(stdout);
         mCountdown = static_cast<s32>(kClosingFrames);
         if (mpDataCenter) mpDataCenter->logEvent(4);
         mState = State::Exiting;
@@ -708,6 +710,8 @@ void sQelSystem::runFrame() {
         c.minute = local.tm_min;
         c.second = local.tm_sec;
         setClock(c, "clock change");
+        printf("sQelSystem: closing for the clock change\n");
+        fflush(stdout);
         mState = State::ClockChanging;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,23 +36,34 @@ TEST(DebuggerTest, ProgramFolderIsArgumentZerosFolderMadeAbsolute) {
 }
 
 // In a child process: the signals are blocked for the whole process there.
-TEST(CloseSignalsTest, SigtermAndSigintReachTheWatcherInsteadOfEndingTheProcess) {
+// Each comes with its sender, this process or another one.
+TEST(CloseSignalsTest, SigtermAndSigintReachTheWatcherWithTheirSenderInsteadOfEndingTheProcess) {
     auto child = [] {
         platform::blockCloseSignals();
         static std::atomic<int> count{0};
         static std::atomic<int> last{0};
+        static std::atomic<int> sender{0};
         platform::CloseSignalWatcher watcher;
         if (!watcher.start(
-                [](int sig, void*) {
+                [](int sig, int from, void*) {
                     last.store(sig);
+                    sender.store(from);
                     count.fetch_add(1);
                 },
                 nullptr))
             _exit(2);
         kill(getpid(), SIGTERM);
-        if (!testing_wait::eventually([] { return count.load() == 1; }) || last.load() != SIGTERM) _exit(3);
-        kill(getpid(), SIGINT);
-        if (!testing_wait::eventually([] { return count.load() == 2; }) || last.load() != SIGINT) _exit(4);
+        if (!testing_wait::eventually([] { return count.load() == 1; }) || last.load() != SIGTERM ||
+            sender.load() != getpid())
+            _exit(3);
+        const pid_t parent = getpid();
+        const pid_t other = fork();
+        if (other == 0) _exit(kill(parent, SIGINT) == 0 ? 0 : 1);
+        int status = 0;
+        if (other < 0 || waitpid(other, &status, 0) != other || status != 0) _exit(4);
+        if (!testing_wait::eventually([] { return count.load() == 2; }) || last.load() != SIGINT ||
+            sender.load() != other)
+            _exit(5);
         watcher.stop();
         _exit(0);
     };
