@@ -974,6 +974,9 @@ protected:
                 ++frames;
                 const BallsSeen seen = ballsSeen(now);
                 if (seen.inPockets == 0) {
+                    // A ball that only passed over the pockets has not
+                    // landed: its second in a pocket starts again.
+                    inPocketSince = {};
                     if (seen.lifted && lifted.rgba.empty()) lifted = now;
                     if (seen.onTrack) track = now;
                     if (seen.moving && crossing.rgba.empty()) crossing = now;
@@ -1274,21 +1277,33 @@ protected:
             },
             600000, std::chrono::milliseconds(500));
         station("sea_battle", 20000);
-        center("sea_battle");
-        // The battle's end: the center's two-sided notice of the won or lost
-        // battle shows for a few seconds before its next game, pictured as
-        // it is seen while the attack presses go on.
-        bool endShown = false;
+        // The battle at the center, as it is seen while the attack presses
+        // go on: its life gauges stand on both sides of the wheel once its
+        // balls are shot (the battle's bet time shows the sea alone), the
+        // first such picture of the wheel itself kept (the Murk rises over
+        // it at times), else the first with the gauges. Then its end: the
+        // center's two-sided notice of the won or lost battle shows for a
+        // few seconds before its next game.
+        bool battleShown = false, endShown = false;
+        testing_image::Image gauges;
         const bool ended = until(
             [&] {
                 if (centerSays(kGameLine, sea + 1)) return true;
                 testing_image::Image p;
-                if (!endShown && pictureOf(kCenter, &p) && isSeaEndNotice(p))
-                    endShown = keep("center", "sea_end", p, false);
+                if (pictureOf(kCenter, &p)) {
+                    if (!battleShown && seaGauges(p)) {
+                        if (seaWheel(p))
+                            battleShown = keep("center", "sea_battle", p, false);
+                        else if (gauges.rgba.empty())
+                            gauges = p;
+                    }
+                    if (!endShown && isSeaEndNotice(p)) endShown = keep("center", "sea_end", p, false);
+                }
                 for (const Window* w : bettors) x.click(windowOf(*w), 640, 560);
                 return false;
             },
             1800000, std::chrono::milliseconds(250));
+        if (!battleShown && !gauges.rgba.empty()) keep("center", "sea_battle", gauges, false);
         if (!ended) return;
         if (!endShown) center("sea_end", 5000);
         const size_t lucky = centerGame("lucky\n", at, 1000);
@@ -1299,6 +1314,27 @@ protected:
         luckyChallenge(lucky, marks[0]);
     }
 
+    // The sea battle's life gauges on both sides of the wheel: each one's
+    // frame (200, 110, 80 as drawn) and its dark inside (110, 64, 59) above
+    // and below its bar.
+    static bool seaGauges(const testing_image::Image& p) {
+        auto is = [&](uint32_t x, uint32_t y, int r, int g, int b) {
+            return static_cast<bool>(testing_image::isColour(p, x, y, r, g, b, 255, 16));
+        };
+        return p.width >= 1024 && p.height >= 768 && is(110, 300, 200, 110, 80) && is(150, 640, 110, 64, 59) &&
+            is(152, 90, 110, 64, 59) && is(828, 300, 200, 110, 80) && is(870, 130, 110, 64, 59) &&
+            is(872, 640, 110, 64, 59);
+    }
+    // The wheel in sight, not under the Murk or the station battle: its
+    // purple ring (136, 108, 186 as drawn) round the lucky cover on four
+    // sides.
+    static bool seaWheel(const testing_image::Image& p) {
+        auto ring = [&](uint32_t x, uint32_t y) {
+            return static_cast<bool>(testing_image::isColour(p, x, y, 136, 108, 186, 255, 16));
+        };
+        return p.width >= 1024 && p.height >= 768 && ring(512, 215) && ring(512, 553) && ring(340, 384) &&
+            ring(684, 384);
+    }
     // The sea battle's two-sided end notice (its colour, 150, 40, 20 in the
     // layouts, about 200, 110, 80 as drawn) on both sides of the middle and
     // not across it, where the one-sided attack rule stands.
