@@ -897,9 +897,10 @@ protected:
         // pocket. The stage never rests and the ball's way takes a few
         // seconds, not at the moment the bet time ends (the center first
         // starts its game and the lifter): each of its pictures is the one
-        // where the ball is seen there.
-        if (until([&] { return !leftInBetTime(); }, 1800000, std::chrono::milliseconds(200)))
-            ballsWay([&] { return stationSays(" paid on slot", mark); });
+        // where the ball is seen there. It is looked for from now on, the
+        // rest of the bet time too: the station's bet buttons stay in sight
+        // long after the bet time, as its minigame plays.
+        ballsWay([&] { return stationSays(" paid on slot", mark); });
         if (stationSays("plays on slot", mark)) station("minigame_play", 10000);
         if (until([&] { return stationSays(" paid on slot", mark); }, 1800000)) {
             center("round_end", 10000);
@@ -952,8 +953,8 @@ protected:
     }
 
     // The first ball's way at the center, looked at as fast as its window
-    // can be pictured from the end of the bet time until the ball has lain
-    // in its pocket for a second (or `ended` holds): the ball at the
+    // can be pictured from the station's bet on until the ball has lain in
+    // its pocket for a second (or `ended` holds): the ball at the
     // lifter's top or on the rail (ball_lifted), the last look at it on the
     // track (ball_track; a ball the mechanics have already put in its
     // pocket crosses the wheel to it instead, which stands in when none was
@@ -1356,6 +1357,13 @@ protected:
         return n;
     }
 
+    // The station's lucky result with its rows in: the treasure row (80,
+    // 151, 159 as drawn) and the total win's (200, 170, 80) in its panel.
+    static bool luckyResultRows(const testing_image::Image& p) {
+        return p.width >= 1280 && p.height >= 720 && testing_image::isColour(p, 640, 390, 80, 151, 159, 255, 12) &&
+            testing_image::isColour(p, 640, 515, 200, 170, 80, 255, 12);
+    }
+
     // The lucky challenge after a won battle, each phase taken at the line
     // that begins it (the center's "cQelLuckyChallengeControlCenter: title",
     // the station's "station ST1: lucky bet time"): the center's title in a
@@ -1400,8 +1408,12 @@ protected:
             center("lucky_challenge", 5000);
         }
         if (until([&] { return stationSays("station ST1: lucky result\n", stFrom); }, 900000)) {
-            until([] { return false; }, 2000);
-            station("lucky_result", 10000);
+            // Its panel opens empty; its rows follow a moment later.
+            testing_image::Image p;
+            if (until([&] { return pictureOf(kLeft, &p) && luckyResultRows(p); }, 60000))
+                keep("satellite", "lucky_result", p, false);
+            else
+                station("lucky_result", 10000);
         }
         const size_t result = centerLine("result", lucky, 900000);
         if (result != std::string::npos) {
