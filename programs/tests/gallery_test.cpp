@@ -967,6 +967,10 @@ protected:
         unsigned long window = 0;
         uint32_t frames = 0;
         std::chrono::steady_clock::time_point inPocketSince{};
+        // The balls of the game before lie in their pockets through the bet
+        // time, until the stage clears them: the first ball has landed once
+        // more lie there than the fewest seen, after it was seen on its way.
+        uint32_t fewest = std::numeric_limits<uint32_t>::max();
         const bool landed = until(
             [&] {
                 if (!window) window = windowOf(kCenter);
@@ -974,7 +978,9 @@ protected:
                 if (!window || !x.picture(window, &now.width, &now.height, &now.rgba)) return ended();
                 ++frames;
                 const BallsSeen seen = ballsSeen(now);
-                if (seen.inPockets == 0) {
+                fewest = std::min(fewest, seen.inPockets);
+                const bool onItsWay = !lifted.rgba.empty() || !track.rgba.empty() || !crossing.rgba.empty();
+                if (seen.inPockets <= fewest || !onItsWay) {
                     // A ball that only passed over the pockets has not
                     // landed: its second in a pocket starts again.
                     inPocketSince = {};
