@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -891,22 +892,119 @@ protected:
         // The round ends within a few balls: a ball into a pocket an earlier
         // ball lit ends the normal game.
         boardCommand("balls 0 1 2 2");
-        // The bet time ends: the first ball is lifted onto the table and
-        // runs; its pocket starts the stations' minigames. The center's
-        // stage never rests: these are the looks of those moments.
-        if (until([&] { return !leftInBetTime(); }, 1800000, std::chrono::milliseconds(200))) {
-            center("ball_lifted", 1000);
-            until([] { return false; }, 2500);
-            center("ball_track", 1000);
-        }
-        if (until([&] { return stationSays("plays on slot", mark); }, 1800000, std::chrono::milliseconds(100))) {
-            center("ball_pocket", 1000);
-            station("minigame_play", 10000);
-        }
+        // The bet time ends; then the first ball is lifted from the stack,
+        // rolls along the rail and round the track and falls into its
+        // pocket. The stage never rests and the ball's way takes a few
+        // seconds, not at the moment the bet time ends (the center first
+        // starts its game and the lifter): each of its pictures is the one
+        // where the ball is seen there. It is looked for from now on, the
+        // rest of the bet time too: the station's bet buttons stay in sight
+        // long after the bet time, as its minigame plays.
+        ballsWay([&] { return stationSays(" paid on slot", mark); });
+        if (stationSays("plays on slot", mark)) station("minigame_play", 10000);
         if (until([&] { return stationSays(" paid on slot", mark); }, 1800000)) {
             center("round_end", 10000);
             station("minigame_result", 30000);
         }
+    }
+
+    // The balls a picture of the center's stage shows, each where it stands
+    // on its way: each ball is a disc of its two light colours (230, 230,
+    // 186 and its shine 255, 255, 186 as drawn) some 24 pixels across, the
+    // wheel's middle at 512, 384, its pockets 200 to 290 pixels out, the
+    // track beyond them; the stack stands at 958 across, its lifter's top
+    // and the rail toward the track some 380 down.
+    struct BallsSeen {
+        uint32_t stacked = 0, lifted = 0, onTrack = 0, inPockets = 0, moving = 0;
+    };
+    static BallsSeen ballsSeen(const testing_image::Image& p) {
+        BallsSeen seen;
+        if (p.width < 1024 || p.height < 768) return seen;
+        auto light = [&](uint32_t x, uint32_t y) {
+            const uint8_t* c = p.at(x, y);
+            return std::abs(c[0] - c[1]) <= 4 && c[0] >= 222 && std::abs(c[2] - 186) <= 12;
+        };
+        std::vector<std::pair<int, int>> found;
+        for (uint32_t y = 48; y + 8 < p.height; y += 2)
+            for (uint32_t x = 8; x + 8 < p.width; x += 2) {
+                const bool near = std::any_of(found.begin(), found.end(), [&](const auto& f) {
+                    return std::abs(f.first - int(x)) < 18 && std::abs(f.second - int(y)) < 18;
+                });
+                if (near) continue;
+                bool disc = true;
+                for (int dy = -6; disc && dy <= 6; dy += 3)
+                    for (int dx = -6; disc && dx <= 6; dx += 3) disc = light(x + dx, y + dy);
+                if (disc) found.emplace_back(int(x), int(y));
+            }
+        for (const auto& [x, y] : found) {
+            const double out = std::hypot(x - 512.0, y - 384.0);
+            if (x >= 800 && y >= 350 && y <= 430)
+                ++seen.lifted;  // at the lifter's top or on the rail
+            else if (std::abs(x - 958) < 20)
+                ++seen.stacked;
+            else if (out >= 200 && out < 290)
+                ++seen.inPockets;
+            else if (out >= 290 && out < 330)
+                ++seen.onTrack;
+            else
+                ++seen.moving;
+        }
+        return seen;
+    }
+
+    // The first ball's way at the center, looked at as fast as its window
+    // can be pictured from the station's bet on until the ball has lain in
+    // its pocket for a second (or `ended` holds): the ball at the
+    // lifter's top or on the rail (ball_lifted), the last look at it on the
+    // track (ball_track; a ball the mechanics have already put in its
+    // pocket crosses the wheel to it instead, which stands in when none was
+    // seen on the track), and in its pocket under the notice of the
+    // pocket's kind (ball_pocket; a moment later the pockets' show may
+    // follow, all of them turned to that kind for a while).
+    template <class Ended>
+    void ballsWay(Ended ended) {
+        testing_image::Image lifted, track, crossing, pocket;
+        unsigned long window = 0;
+        uint32_t frames = 0;
+        std::chrono::steady_clock::time_point inPocketSince{};
+        // The balls of the game before lie in their pockets through the bet
+        // time, until the stage clears them: the first ball has landed once
+        // more lie there than the fewest seen, after it was seen on its way.
+        uint32_t fewest = std::numeric_limits<uint32_t>::max();
+        const bool landed = until(
+            [&] {
+                if (!window) window = windowOf(kCenter);
+                testing_image::Image now;
+                if (!window || !x.picture(window, &now.width, &now.height, &now.rgba)) return ended();
+                ++frames;
+                const BallsSeen seen = ballsSeen(now);
+                fewest = std::min(fewest, seen.inPockets);
+                const bool onItsWay = !lifted.rgba.empty() || !track.rgba.empty() || !crossing.rgba.empty();
+                if (seen.inPockets <= fewest || !onItsWay) {
+                    // A ball that only passed over the pockets has not
+                    // landed: its second in a pocket starts again.
+                    inPocketSince = {};
+                    if (seen.lifted && lifted.rgba.empty()) lifted = now;
+                    if (seen.onTrack) track = now;
+                    if (seen.moving && crossing.rgba.empty()) crossing = now;
+                    return ended();
+                }
+                const auto t = std::chrono::steady_clock::now();
+                if (inPocketSince == std::chrono::steady_clock::time_point{}) inPocketSince = t;
+                if (t - inPocketSince < std::chrono::seconds(1)) return ended();
+                pocket = std::move(now);
+                return true;
+            },
+            1800000, std::chrono::milliseconds(0));
+        std::printf("gallery: the first ball's way in %u pictures of the center: %s%s%s%s\n", frames,
+                    lifted.rgba.empty() ? "" : "lifted ", track.rgba.empty() ? "" : "on the track ",
+                    crossing.rgba.empty() ? "" : "crossing the wheel ", landed ? "in its pocket" : "not in a pocket");
+        if (!lifted.rgba.empty()) keep("center", "ball_lifted", lifted, false);
+        if (!track.rgba.empty())
+            keep("center", "ball_track", track, false);
+        else if (!crossing.rgba.empty())
+            keep("center", "ball_track", crossing, false);
+        if (!pocket.rgba.empty()) keep("center", "ball_pocket", pocket, false);
     }
 
     // The payout button at a seat, pressed again every ten seconds until its
@@ -1186,21 +1284,33 @@ protected:
             },
             600000, std::chrono::milliseconds(500));
         station("sea_battle", 20000);
-        center("sea_battle");
-        // The battle's end: the center's two-sided notice of the won or lost
-        // battle shows for a few seconds before its next game, pictured as
-        // it is seen while the attack presses go on.
-        bool endShown = false;
+        // The battle at the center, as it is seen while the attack presses
+        // go on: its life gauges stand on both sides of the wheel once its
+        // balls are shot (the battle's bet time shows the sea alone), the
+        // first such picture of the wheel itself kept (the Murk rises over
+        // it at times), else the first with the gauges. Then its end: the
+        // center's two-sided notice of the won or lost battle shows for a
+        // few seconds before its next game.
+        bool battleShown = false, endShown = false;
+        testing_image::Image gauges;
         const bool ended = until(
             [&] {
                 if (centerSays(kGameLine, sea + 1)) return true;
                 testing_image::Image p;
-                if (!endShown && pictureOf(kCenter, &p) && isSeaEndNotice(p))
-                    endShown = keep("center", "sea_end", p, false);
+                if (pictureOf(kCenter, &p)) {
+                    if (!battleShown && seaGauges(p)) {
+                        if (seaWheel(p))
+                            battleShown = keep("center", "sea_battle", p, false);
+                        else if (gauges.rgba.empty())
+                            gauges = p;
+                    }
+                    if (!endShown && isSeaEndNotice(p)) endShown = keep("center", "sea_end", p, false);
+                }
                 for (const Window* w : bettors) x.click(windowOf(*w), 640, 560);
                 return false;
             },
             1800000, std::chrono::milliseconds(250));
+        if (!battleShown && !gauges.rgba.empty()) keep("center", "sea_battle", gauges, false);
         if (!ended) return;
         if (!endShown) center("sea_end", 5000);
         const size_t lucky = centerGame("lucky\n", at, 1000);
@@ -1211,6 +1321,27 @@ protected:
         luckyChallenge(lucky, marks[0]);
     }
 
+    // The sea battle's life gauges on both sides of the wheel: each one's
+    // frame (200, 110, 80 as drawn) and its dark inside (110, 64, 59) above
+    // and below its bar.
+    static bool seaGauges(const testing_image::Image& p) {
+        auto is = [&](uint32_t x, uint32_t y, int r, int g, int b) {
+            return static_cast<bool>(testing_image::isColour(p, x, y, r, g, b, 255, 16));
+        };
+        return p.width >= 1024 && p.height >= 768 && is(110, 300, 200, 110, 80) && is(150, 640, 110, 64, 59) &&
+            is(152, 90, 110, 64, 59) && is(828, 300, 200, 110, 80) && is(870, 130, 110, 64, 59) &&
+            is(872, 640, 110, 64, 59);
+    }
+    // The wheel in sight, not under the Murk or the station battle: its
+    // purple ring (136, 108, 186 as drawn) round the lucky cover on four
+    // sides.
+    static bool seaWheel(const testing_image::Image& p) {
+        auto ring = [&](uint32_t x, uint32_t y) {
+            return static_cast<bool>(testing_image::isColour(p, x, y, 136, 108, 186, 255, 16));
+        };
+        return p.width >= 1024 && p.height >= 768 && ring(512, 215) && ring(512, 553) && ring(340, 384) &&
+            ring(684, 384);
+    }
     // The sea battle's two-sided end notice (its colour, 150, 40, 20 in the
     // layouts, about 200, 110, 80 as drawn) on both sides of the middle and
     // not across it, where the one-sided attack rule stands.
@@ -1230,6 +1361,13 @@ protected:
                 n += std::abs(c[0] - 80) < 16 && std::abs(c[1] - 132) < 16 && std::abs(c[2] - 159) < 16;
             }
         return n;
+    }
+
+    // The station's lucky result with its rows in: the treasure row (80,
+    // 151, 159 as drawn) and the total win's (200, 170, 80) in its panel.
+    static bool luckyResultRows(const testing_image::Image& p) {
+        return p.width >= 1280 && p.height >= 720 && testing_image::isColour(p, 640, 390, 80, 151, 159, 255, 12) &&
+            testing_image::isColour(p, 640, 515, 200, 170, 80, 255, 12);
     }
 
     // The lucky challenge after a won battle, each phase taken at the line
@@ -1276,8 +1414,12 @@ protected:
             center("lucky_challenge", 5000);
         }
         if (until([&] { return stationSays("station ST1: lucky result\n", stFrom); }, 900000)) {
-            until([] { return false; }, 2000);
-            station("lucky_result", 10000);
+            // Its panel opens empty; its rows follow a moment later.
+            testing_image::Image p;
+            if (until([&] { return pictureOf(kLeft, &p) && luckyResultRows(p); }, 60000))
+                keep("satellite", "lucky_result", p, false);
+            else
+                station("lucky_result", 10000);
         }
         const size_t result = centerLine("result", lucky, 900000);
         if (result != std::string::npos) {
