@@ -194,13 +194,14 @@ TEST_F(CenterScreenGl, TheEmergencyGaugeStandsAlongBothSides) {
     Image hit;
     for (int f = 0; f < 70; ++f) hit = drawFrame(halves());
     keep(hit, "emergency_gauge_hit");
-    // The fill (220, 60, 40) at each side, beyond the middle's 300 pixels.
+    // The fill (220, 60, 40) at each side, beyond the middle's 300 pixels:
+    // at full life 396 by 22 pixels (the bar under the life's figures).
     const u32 side[2][2] = {{0, kW / 2 - 300}, {kW / 2 + 300, kW}};
     for (const auto& s : side) {
         SCOPED_TRACE(s[0]);
         const u32 before = colourIn(full, s[0], s[1], 220, 60, 40);
         const u32 after = colourIn(hit, s[0], s[1], 220, 60, 40);
-        EXPECT_GT(before, 10000u);
+        EXPECT_GT(before, 396u * 22u * 9u / 10u);
         EXPECT_NEAR(static_cast<double>(after) / before, 8.0 / 20.0, 0.05);
     }
     EXPECT_EQ(colourIn(full, kW / 2 - 300, kW / 2 + 300, 220, 60, 40), 0u);
