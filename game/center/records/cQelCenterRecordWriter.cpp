@@ -284,17 +284,38 @@ bool cQelCenterRecordWriter::publish(cQelRecordBase* record) {
     event->startLockWriteUnlock(record);
     mpNode->addEvent(event);
     mPending[record] = event;
+    if (mLoading) mLoadWrites[record].record = record;
     return true;
 }
 
 void cQelCenterRecordWriter::releaseFinished() {
     for (auto it = mPending.begin(); it != mPending.end();) {
-        if (!it->second->isActive() && it->second->isDone()) {
-            delete it->second;
-            it = mPending.erase(it);
-        } else {
+        cQelSharedMemoryEvent* event = it->second;
+        if (event->isActive() || !event->isDone()) {
             ++it;
+            continue;
         }
+        const bool taken = event->isCompleted();
+        delete event;
+        auto load = mLoadWrites.find(it->first);
+        if (load != mLoadWrites.end() && !taken) {
+            // What the block held at the start never reached the record's
+            // owner (refused while the owner waited for the record's image
+            // from the member it moved from, or unanswered): written again
+            // as the block had it. Until the owner takes it the record
+            // stays pending, so the image the owner had before (a satellite
+            // started anew holds only defaults) never goes into the block.
+            cQelRecordBase* record = load->second.record;
+            record->apply(load->second.image);
+            auto* again = new cQelSharedMemoryEvent();
+            again->startLockWriteUnlock(record);
+            mpNode->addEvent(again);
+            it->second = again;
+            ++it;
+            continue;
+        }
+        if (load != mLoadWrites.end()) mLoadWrites.erase(load);
+        it = mPending.erase(it);
     }
 }
 
@@ -316,6 +337,7 @@ void cQelCenterRecordWriter::useNode(cQelNetworkSharedMemory* node) {
     // gone, so its writes never finish; they are dropped.
     for (auto& [record, event] : mPending) delete event;
     mPending.clear();
+    mLoadWrites.clear();
     mpNode = node;
 }
 
@@ -323,6 +345,7 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* centerData)
     useNode(node);
     if (!node || !centerData) return;
     Record& cd = recordOf(centerData);
+    mLoading = true;
     playLog(cd, true);
     loadErrors(cd);
     loadJackpots(cd);
@@ -331,6 +354,10 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* centerData)
     loadPayout(cd);
     loadInspection(cd);
     loadMechanics(cd);
+    mLoading = false;
+    // Each record as its write carries it (the flags raised for the write
+    // cleared again).
+    for (auto& [key, load] : mLoadWrites) load.image = load.record->image();
 }
 
 void cQelCenterRecordWriter::loadErrors(Record& cd) {

@@ -92,6 +92,14 @@ private:
 
     cQelNetworkSharedMemory* mpNode = nullptr;
     std::unordered_map<const cQelRecordBase*, cQelSharedMemoryEvent*> mPending;
+    // The load's writes not yet taken by their records' owners, with the
+    // image each record had from the block.
+    struct LoadWrite {
+        cQelRecordBase* record = nullptr;
+        std::vector<u8> image;
+    };
+    std::unordered_map<const cQelRecordBase*, LoadWrite> mLoadWrites;
+    bool mLoading = false;
     // What each key found, in which group and at which of its stamps, and
     // the record as the kind last asked for.
     struct Found {

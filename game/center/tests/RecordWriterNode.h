@@ -1,13 +1,15 @@
 #pragma once
 // The shared-memory node a test of the center's record writer runs on: a
 // network system whose session holds only this PC, as host and in session,
-// and the node's records on a protocol that takes every send and carries
-// nothing. The application key's first letter keeps the tests' systems
-// apart. Test thread only.
+// and the node's records on a protocol that holds what the PC sends itself
+// (it owns every record) until the test lets the node settle, and carries
+// nothing else. The application key's first letter keeps the tests'
+// systems apart. Test thread only.
 
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
@@ -16,9 +18,14 @@
 
 namespace record_writer_node {
 
-class Swallow : public nNetwork::nSharedMemory2::CProtocol {
+class Loopback : public nNetwork::nSharedMemory2::CProtocol {
 public:
-    bool send(const void*, u32, u32, bool) override { return true; }
+    bool send(const void* data, u32 size, u32 target, bool) override {
+        const u8* p = static_cast<const u8*>(data);
+        if (target == 0) mHeld.emplace_back(p, p + size);
+        return true;
+    }
+    std::vector<std::vector<u8>> mHeld;
 };
 
 class RecordWriterNode {
@@ -38,10 +45,10 @@ public:
         mMemory = new nNetwork::nSharedMemory2::Object();
         mMemory->start(1);
         mReal = mMemory->mpProtocol;
-        mSwallow.mTag = mReal->mTag;
-        mSwallow.mActive = true;
-        mSwallow.mpObject = mMemory;
-        mMemory->mpProtocol = &mSwallow;
+        mLoop.mTag = mReal->mTag;
+        mLoop.mActive = true;
+        mLoop.mpObject = mMemory;
+        mMemory->mpProtocol = &mLoop;
         mNode.createGroups(mMemory);
         mNode.addMember(0);
     }
@@ -54,16 +61,26 @@ public:
     RecordWriterNode(const RecordWriterNode&) = delete;
     RecordWriterNode& operator=(const RecordWriterNode&) = delete;
 
-    // Lets the node carry out (or give up) every queued write.
+    // Lets the node carry out (or give up) every queued write: what it sent
+    // itself arrives between its frames.
     void settle() {
-        for (int f = 0; f < 1000 && mNode.hasEvents(); ++f) mNode.updateEvents();
+        for (int f = 0; f < 1000 && (mNode.hasEvents() || !mLoop.mHeld.empty()); ++f) {
+            deliver();
+            mNode.updateEvents();
+        }
+        deliver();
         mNode.updateEvents();
+    }
+    void deliver() {
+        std::vector<std::vector<u8>> held;
+        held.swap(mLoop.mHeld);
+        for (const std::vector<u8>& m : held) mMemory->receive(0, m.data(), static_cast<u32>(m.size()));
     }
 
     sNetwork* mNet = nullptr;
     nNetwork::nSharedMemory2::Object* mMemory = nullptr;
     nNetwork::nSharedMemory2::CProtocol* mReal = nullptr;
-    Swallow mSwallow;
+    Loopback mLoop;
     cQelNetworkSharedMemory mNode;
 };
 

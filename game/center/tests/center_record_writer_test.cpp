@@ -304,10 +304,47 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
     EXPECT_EQ(cd().mSettings.mWeekdayBetTimes[6], 40);
 }
 
+// The center started after its satellites: a record it owns waits for its
+// image from the member it moved from and refuses the center's own write
+// of the block's setting meanwhile. The image that then comes is a new
+// satellite's defaults (the maximum payout they carry reads 1000): it must
+// not go into the block; the load's write goes again, and the operator's
+// setting is what every member ends with.
+TEST_F(WriterTest, ALoadWriteTheOwnerRefusedGoesAgainAndTheImageBeforeItIsNeverTaken) {
+    cd().reset(1000);
+    cd().mSettings.mMaxPayout = 400;
+    cd().mSettings.mMaxCredits = 5000;
+    auto* sys = rec<cQelRecordConfigSystem>("config_system");
+    ASSERT_NE(sys, nullptr);
+    sys->mAwaitingImage = true;
+    mWriter.load(&mNode, mBlock);
+    EXPECT_EQ(sys->mMaxPayout, 400u);
+    settle();
+    const cQelRecordConfigSystem fresh("config_system");
+    sys->apply(const_cast<cQelRecordConfigSystem&>(fresh).image());
+    sys->mAwaitingImage = false;
+    ASSERT_EQ(sys->mMaxPayout, 1000u);
+    for (int frame = 0; frame < 3; ++frame) {
+        sync();
+        EXPECT_EQ(cd().mSettings.mMaxPayout, 400) << "frame " << frame;
+        EXPECT_EQ(cd().mSettings.mMaxCredits, 5000) << "frame " << frame;
+        settle();
+    }
+    EXPECT_EQ(sys->mMaxPayout, 400u);
+    EXPECT_EQ(sys->mMaxCredit, 5000u);
+    // Taken now: a change made afterwards wins as before.
+    sys->mMaxPayout = 500;
+    sync();
+    EXPECT_EQ(cd().mSettings.mMaxPayout, 500);
+}
+
 // Each setting the test mode changes lands on the block's field of the same
 // meaning, and only there: the medals per coin and the bet times are money
 // and time a player meets.
 TEST_F(WriterTest, EveryBetTimeAndExchangeSettingLandsOnItsOwnField) {
+    // A block as a new store starts it: every setting one the records can
+    // carry (the load's writes come back through the records' images).
+    cd().reset(1000);
     mWriter.load(&mNode, mBlock);
     auto* game = rec<cQelRecordConfigGame>("config_game");
     auto* exchange = rec<cQelRecordConfigExchange>("config_exchange");
