@@ -121,17 +121,18 @@ enum class Look {
     NotYet,  // nothing to compare yet (a window not at rest, or not in the bet time)
     Differs,  // compared, and not the reference
     Shown,
+    RanOn,  // the station's round went on to the next before a look compared
 };
 
-// Looks again and again until a look finds the phase shown, and says
-// whether one did. The looks are bounded by kScreenMs from the first that
+// Looks again and again until a look finds the phase shown, and gives the
+// last look's finding. The looks are bounded by kScreenMs from the first that
 // compared; with `inBetTime` the looks before (which wait for the stations'
-// bet time, the next round's when this one's has passed) have no bound of
-// their own: the test's time-out reports a bet time that never comes.
+// bet time) have no bound of their own: the test's time-out reports a bet
+// time that never comes. A look that finds the round gone on ends them.
 // The looks are waited on by `until` (the session's wait, which ends as
 // well when the cabinet has).
 template <class W, class F>
-bool looksUntilShown(W until, bool inBetTime, F look) {
+Look looksUntilShown(W until, bool inBetTime, F look) {
     std::optional<testing_wait::Deadline> bound;
     if (!inBetTime) bound.emplace(kScreenMs);
     Look seen = Look::NotYet;
@@ -139,10 +140,10 @@ bool looksUntilShown(W until, bool inBetTime, F look) {
         [&] {
             seen = look();
             if (seen != Look::NotYet && !bound) bound.emplace(kScreenMs);
-            return seen == Look::Shown || (bound && bound->passed());
+            return seen == Look::Shown || seen == Look::RanOn || (bound && bound->passed());
         },
         kGameMs);
-    return seen == Look::Shown;
+    return seen;
 }
 
 // The medals the players put in: satellite, seat, count.
@@ -475,6 +476,23 @@ protected:
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mStart).count());
     }
 
+    // Whether the center has begun its next game since its log held `from`
+    // bytes. A station's next bet time need not look as this one's (the
+    // round between can bring a dice turn or open a minigame), so a phase's
+    // bet-time pictures are taken in the round they began in, and not
+    // compared when it ends before the windows came to rest there: as where
+    // the cabinet does not keep up at all (keepsUp), the credits and the
+    // ledger are checked everywhere.
+    bool roundWentOn(size_t from) const {
+        return lineAt("center", "cQelGameControlCenter: game ", from) != std::string::npos;
+    }
+    void notCompared(const std::string& name) const {
+        std::printf("cabinet session: %s not compared: the stations' round went on to the next before their "
+                    "windows came to rest in its bet time\n",
+                    name.c_str());
+        std::fflush(stdout);
+    }
+
     // How long the session took to get here, in the test's output.
     void reached(const char* what) const {
         std::printf("cabinet session: %s after %ld s\n", what, secondsSinceStart());
@@ -530,7 +548,9 @@ protected:
         SCOPED_TRACE(name);
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
-        const bool shown = looksUntilShown(waiter(), inBetTime, [&] {
+        const size_t from = logOf("center").size();
+        const Look seen = looksUntilShown(waiter(), inBetTime, [&] {
+            if (inBetTime && &w != &kCenter && roundWentOn(from)) return Look::RanOn;
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
             const std::optional<Mark>& mark = &w == &kCenter ? mCenterLook->mark
                 : mStationLook                               ? mStationLook->mark
@@ -546,6 +566,11 @@ protected:
             last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
             return last ? Look::Shown : Look::Differs;
         });
+        if (seen == Look::RanOn) {
+            notCompared(name);
+            return;
+        }
+        const bool shown = seen == Look::Shown;
         if (shown) recordShown(name);
         if (mWaits.ended()) return;  // the cabinet's end is the failure
         EXPECT_TRUE(shown) << last.message();
@@ -929,7 +954,9 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         // row is looked at again until all four windows show it, the three
         // stations in the round's bet time.
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the windows never came to rest";
-        const bool shown = looksUntilShown(waiter(), true, [&] {
+        const size_t from = logOf("center").size();
+        const Look seen = looksUntilShown(waiter(), true, [&] {
+            if (roundWentOn(from)) return Look::RanOn;
             if (!settledPictureOf(kCenter, &windows[0])) return Look::NotYet;
             for (size_t i = 0; i < 3; ++i)
                 if (!settledPictureOf(kStations[i], &windows[i + 1]) || !showsBetButtons(windows[i + 1]))
@@ -944,10 +971,11 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
             return last ? Look::Shown : Look::Differs;
         });
-        EXPECT_TRUE(shown || mWaits.ended()) << last.message();
+        if (seen == Look::RanOn) notCompared("cabinet_whole");
+        EXPECT_TRUE(seen == Look::Shown || seen == Look::RanOn || mWaits.ended()) << last.message();
         // The README's picture: the same row as drawn (the center's stage and the
         // stations' slots not masked).
-        if (const char* to = getenv("QEL_CABINET_PICTURE")) {
+        if (const char* to = getenv("QEL_CABINET_PICTURE"); to && seen == Look::Shown) {
             ASSERT_TRUE(pictureOf(kCenter, &windows[0], false));
             for (testing_image::Image& w : windows) w = half(w);
             EXPECT_TRUE(testing_image::writePng(to, row(windows))) << to;
