@@ -110,13 +110,24 @@ const Step kSatelliteDice[] = {
 // scene read, clears and copies are bench_center_frame_jackpot's; that
 // benchmark's chance now draws nothing into its scene, so its GUI and
 // models are those of an earlier profile of it, the models without the
-// depth duplicates of that profile's 18 model draws.
+// depth duplicates of that profile's 18 model draws. With the models in
+// its scene the composite stays.
 const Step kCenterJackpot[] = {
     {Kind::Screen, 1024, 768, 1, 0, false},  // the scene read
     {Kind::Flat, 1024, 768, 19, 27300, true},  // GUI
     {Kind::Flat, 1024, 768, 19, 1540, true},  // GUI, textured
     {Kind::FlatDepth, 1024, 768, 9, 4400, false},  // models
     {Kind::ClearDepth, 1024, 768, 1, 0, false},   {Kind::Clear, 1024, 768, 1, 0, false},
+    {Kind::Copy, 1024, 768, 4, 0, false},  // three image copies and the display copy
+    {Kind::CopyDepth, 1024, 768, 2, 0, false},
+};
+
+// The center's chance as bench_center_frame_jackpot's measured chances draw
+// it now: nothing drawn into its scene, whose composite of its black clear
+// is a clear of the display's target; its clears and copies as profiled.
+const Step kCenterChance[] = {
+    {Kind::ClearDepth, 1024, 768, 1, 0, false},
+    {Kind::Clear, 1024, 768, 2, 0, false},  // the scene's clear and the composite's
     {Kind::Copy, 1024, 768, 4, 0, false},  // three image copies and the display copy
     {Kind::CopyDepth, 1024, 768, 2, 0, false},
 };
@@ -297,6 +308,7 @@ void floorFrame(benchmark::State& state, const Step (&steps)[N], double frameSec
 void satelliteLinked(benchmark::State& state) { floorFrame(state, kSatelliteLinked, 1.0 / 30.0); }
 void satelliteDice(benchmark::State& state) { floorFrame(state, kSatelliteDice, 1.0 / 30.0); }
 void centerJackpot(benchmark::State& state) { floorFrame(state, kCenterJackpot, 1.0 / 60.0); }
+void centerChance(benchmark::State& state) { floorFrame(state, kCenterChance, 1.0 / 60.0); }
 
 void groups(benchmark::internal::Benchmark* b) {
     b->ArgName("group");
@@ -311,5 +323,6 @@ void groups(benchmark::internal::Benchmark* b) {
 BENCHMARK(satelliteLinked)->Name("GlFrameFloor/satellite_linked")->Apply(groups);
 BENCHMARK(satelliteDice)->Name("GlFrameFloor/satellite_dice")->Apply(groups);
 BENCHMARK(centerJackpot)->Name("GlFrameFloor/center_jackpot")->Apply(groups);
+BENCHMARK(centerChance)->Name("GlFrameFloor/center_chance")->Apply(groups);
 
 BENCHMARK_MAIN();

@@ -35,6 +35,9 @@ struct Passes {
     // The tags of the geometry sets' own passes and, among them, the copy of
     // the depth after the pre-pass (empty where there is none).
     u32 ownFirst = 0, ownEnd = 0, copyFirst = 0, copyEnd = 0;
+    // The clear of the final target that may stand in for the composite,
+    // and the composite (empty where there is none).
+    u32 clearFirst = 0, clearEnd = 0, compositeFirst = 0, compositeEnd = 0;
 
     nDraw::Texture* R(u32 set) const { return scene->getSetResolve(set); }
     bool has(u32 set) const { return scene->getSetTexture(set, 0) != nullptr; }
@@ -70,6 +73,7 @@ struct Passes {
     nDraw::Texture* reductionAndHdr();
     void finalSet(nDraw::Texture* S);
     void opaquePrepass();
+    bool composesClearAsBlack() const;
 };
 
 }  // namespace
@@ -79,6 +83,7 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     d->beginSection(viewMask, name);
     scene->markUsed();
     d->setScene(scene);
+    const u32 passesFirst = d->getTagNum();
     Passes p{d, scene, sRender::getInstance(), {}, 0, 0};
     const s32* current = d->getState().renderState.viewport[0];
     for (u32 i = 0; i < 4; ++i) p.v[i] = current[i];
@@ -110,6 +115,29 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     nDraw::Texture* S = p.reductionAndHdr();
     p.finalSet(S);
     p.opaquePrepass();
+    // A scene nothing draws into but its clear composes that clear over the
+    // whole final target: the clear of the final target stands in for it
+    // (see finalSet), unless a unit of the view draws into the scene.
+    if (p.clearEnd > p.clearFirst) {
+        const nDraw::Texture* const written[2] = {scene->getSetTexture(12, 0), p.R(17)};
+        d->dropCompositeUnlessDrawn(written, 2, passesFirst, d->getTagNum(), p.clearFirst, p.clearEnd,
+                                    p.compositeFirst, p.compositeEnd);
+    }
+}
+
+// Whether the composite, laid over the whole final target, makes opaque
+// black of the scene image as the main clear leaves it: a clear to opaque
+// black (every decode of the scene image and every encode of the final
+// target keep black black and the composite writes alpha 1), the view the
+// whole target and the final target of the main target's size, no reduced
+// image over it and the default last step (no alternative anti-alias).
+bool Passes::composesClearAsBlack() const {
+    if (scene->mClearColor != 0xFF000000u) return false;
+    if (v[0] != 0 || v[1] != 0 || v[2] != static_cast<s32>(mw) || v[3] != static_cast<s32>(mh)) return false;
+    const nDraw::RenderTargetView* target = d->getState().renderState.colour[0];
+    if (!target || target->getWidth() != mw || target->getHeight() != mh) return false;
+    if ((d->getState().renderState.targetWord & nDraw::TARGET_COUNT_MASK) != 1) return false;
+    return scene->getSetTexture(12, 0) && R(17);
 }
 
 // The main pass's depth duplicates fill the depth ahead of it, for the
@@ -366,7 +394,20 @@ void Passes::finalSet(nDraw::Texture* S) {
             if (slot) d->setFunction(slot, S ? 0 : shader->findObjectByName("FScreenOverNone"));
         }
         d->useBlendObject(cDraw::OBJ_BLEND_ALL);
+        // Over a scene image that is still its black clear the composite
+        // writes opaque black everywhere: a clear does the same for a
+        // fraction of a full-screen pass. Both are recorded; the section
+        // keeps one as it closes.
+        if (!S && !altOn && composesClearAsBlack()) {
+            clearFirst = d->getTagNum();
+            // (The reductions before leave their own viewport.)
+            d->setViewport(v);
+            clear(15, kBlack);
+            clearEnd = d->getTagNum();
+        }
+        compositeFirst = d->getTagNum();
         overV();
+        compositeEnd = d->getTagNum();
     } else {
         d->bindTexture(796, nullptr);
         d->bindTexture(795, nullptr);

@@ -236,6 +236,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.dropSet = kNoDropSet;
     f.unboundNum = 0;
     f.prepassOn = false;
+    f.compositeOn = false;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
     ++mSectionDepth;
@@ -260,6 +261,7 @@ s32 cDraw::endSection() {
     if (s.dropSet != kNoDropSet) dropUnusedSet(s);
     if (s.unboundNum) dropUnboundRuns(s);
     if (s.prepassOn) dropUnreadPrepass(s);
+    if (s.compositeOn) dropUndrawnComposite(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -320,6 +322,18 @@ bool cDraw::dropOpaquePrepass(u32 ownFirst, u32 ownEnd, u32 copyFirst, u32 copyE
         f.prepassCopies[i] = i < count ? copies[i] : nullptr;
         f.prepassCounts[i] = f.prepassCopies[i] ? f.prepassCopies[i]->getBindCount() : 0;
     }
+    return true;
+}
+
+bool cDraw::dropCompositeUnlessDrawn(const nDraw::Texture* const* written, u32 count, u32 ownFirst, u32 ownEnd,
+                                     u32 clearFirst, u32 clearEnd, u32 compositeFirst, u32 compositeEnd) {
+    if (mSkippedDepth || mSectionDepth == 0 || !written || count == 0 || count > 2) return false;
+    Frame& f = mFrames[mSectionDepth - 1];
+    if (f.kind != 0) return false;
+    f.compositeOn = true;
+    for (u32 i = 0; i < 2; ++i) f.compositeWritten[i] = i < count ? written[i] : nullptr;
+    const u32 runs[3][2] = {{ownFirst, ownEnd}, {clearFirst, clearEnd}, {compositeFirst, compositeEnd}};
+    std::memcpy(f.compositeRuns, runs, sizeof runs);
     return true;
 }
 
@@ -453,6 +467,70 @@ void cDraw::dropUnreadPrepass(const Frame& s) {
         if (!own(i) && isOpaqueDuplicate(mpTags[i])) mpTags[i].record = nullptr;
     for (u32 i = s.prepassCopy[0] < begin ? begin : s.prepassCopy[0]; i < s.prepassCopy[1] && i < end; ++i)
         mpTags[i].record = nullptr;
+}
+
+namespace {
+
+bool isOneOf(const nDraw::RenderTargetView* view, const nDraw::Texture* const* textures) {
+    const nDraw::Texture* t = view ? view->getTexture() : nullptr;
+    return t && (t == textures[0] || t == textures[1]);
+}
+
+// Whether a record of `tags` (or of a section among them, as deep as the
+// executor goes) writes one of `textures` (two, null ones skipped): draws or
+// clears into it as a colour target, or copies into it.
+bool writesInto(const nDraw::CommandTag* tags, u32 count, const nDraw::Texture* const* textures, u32 level) {
+    for (u32 i = 0; tags && i < count; ++i) {
+        const auto* header = static_cast<const u32*>(tags[i].record);
+        if (!header) continue;
+        const u32 kind = nDraw::commandKind(*header);
+        const nDraw::RenderStateBlock* rs = nullptr;
+        if (kind == nDraw::CMD_SECTION) {
+            if (level + 1 >= sRender::kExecStackDepth) return true;
+            const auto* section = static_cast<const SectionRecord*>(tags[i].record);
+            if (writesInto(section->tags, section->count, textures, level + 1)) return true;
+            continue;
+        }
+        if (kind == nDraw::CMD_COPY) {
+            const auto* copy = static_cast<const nDraw::CopyRecord*>(tags[i].record);
+            const nDraw::Texture* dest = copy->dest;
+            if (dest && (dest == textures[0] || dest == textures[1])) return true;
+            if (copy->sourceSlot != nDraw::kCopyIntoTarget) continue;
+            if (!copy->quad || !copy->quad->renderState) return true;
+            if (isOneOf(copy->quad->renderState->colour[0], textures)) return true;
+            continue;
+        }
+        if (kind == nDraw::CMD_CLEAR) {
+            const auto* clear = static_cast<const nDraw::ClearRecord*>(tags[i].record);
+            if (!(clear->flags & 0xFu)) continue;
+            if (!clear->quad) return true;
+            rs = clear->quad->renderState;
+        } else if (kind <= nDraw::CMD_DRAW_INDEXED_INSTANCED) {
+            rs = static_cast<const nDraw::DrawBlocks*>(tags[i].record)->renderState;
+        } else {
+            continue;
+        }
+        if (!rs) return true;
+        const u32 targets = rs->targetWord & nDraw::TARGET_COUNT_MASK;
+        for (u32 t = 0; t < targets && t < 4; ++t)
+            if (isOneOf(rs->colour[t], textures)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void cDraw::dropUndrawnComposite(const Frame& s) {
+    if (!mpTags) return;
+    const u32 begin = s.firstTag, end = mTagNum;
+    const auto& own = s.compositeRuns[0];
+    bool drawn = false;
+    for (u32 i = begin; i < end && !drawn; ++i) {
+        if (i >= own[0] && i < own[1]) continue;
+        drawn = writesInto(&mpTags[i], 1, s.compositeWritten, 0);
+    }
+    const auto& run = s.compositeRuns[drawn ? 1 : 2];
+    for (u32 i = run[0] < begin ? begin : run[0]; i < run[1] && i < end; ++i) mpTags[i].record = nullptr;
 }
 
 void cDraw::dropUnusedSet(const Frame& s) {

@@ -255,6 +255,18 @@ public:
     // no section is open.
     bool dropOpaquePrepass(u32 ownFirst, u32 ownEnd, u32 copyFirst, u32 copyEnd, nDraw::Texture* const* copies,
                            u32 count);
+    // The open section's scene composite: the tags [compositeFirst,
+    // compositeEnd) lay the scene image over the final target, and the tags
+    // [clearFirst, clearEnd) clear that target to what the composite makes
+    // of the scene's untouched clear; the tags [ownFirst, ownEnd) are the
+    // scene passes' own (the main clear, the copies the composite reads).
+    // When the section closes and nothing outside those wrote into
+    // `written` (up to two textures, null ones skipped: the main target and
+    // the image the composite reads), as a colour target or a copy's
+    // destination, in it or in a section within it, the composite goes;
+    // else the clear. One per section; false when no section is open.
+    bool dropCompositeUnlessDrawn(const nDraw::Texture* const* written, u32 count, u32 ownFirst, u32 ownEnd,
+                                  u32 clearFirst, u32 clearEnd, u32 compositeFirst, u32 compositeEnd);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -550,6 +562,11 @@ private:
         u32 prepassCopy[2];
         nDraw::Texture* prepassCopies[2];
         u32 prepassCounts[2];
+        // dropCompositeUnlessDrawn's targets and runs (compositeOn false:
+        // none): the scene passes' own, the clear, the composite.
+        bool compositeOn;
+        const nDraw::Texture* compositeWritten[2];
+        u32 compositeRuns[3][2];
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
@@ -557,6 +574,8 @@ private:
     void dropUnboundRuns(const Frame& s);
     // dropOpaquePrepass's work as section s closes.
     void dropUnreadPrepass(const Frame& s);
+    // dropCompositeUnlessDrawn's work as section s closes.
+    void dropUndrawnComposite(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;

@@ -25,3 +25,5 @@ qel_label(gl "SceneBloomGl\\..*")
 qel_label(gl "DepthPrepassGl\\..*")
 # The light mask's clear, gone in a frame that leaves the mask alone and kept in one that reads it.
 qel_label(gl "LightMaskClearGl\\..*")
+# The composite of a scene that holds its clear alone, cleared instead.
+qel_label(gl "CompositeClearGl\\..*")
