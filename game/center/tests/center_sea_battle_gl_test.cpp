@@ -60,6 +60,9 @@ struct Script {
     std::vector<Shot> shots;
     // The view the mode's control asks for.
     void (cQelViewControl::*view)() = &cQelViewControl::requestView3;
+    // What the run finds in the center data and the mode before its first
+    // state (the stations' bets, the counters the balls have raised).
+    std::function<void(center_game_test::Blocks&, Mode&)> prepare;
 };
 
 // The lucky device at rest and every station shot a miss: without boards
@@ -144,6 +147,7 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
     mode->mVariant = script.variant;
     mode->init();
+    if (script.prepare) script.prepare(blocks, *mode);
     mode->update();
     cQelViewControl* view = mpFlow->getViewControl();
     (view->*script.view)();
@@ -245,6 +249,34 @@ Script stationBattle() {
     return run;
 }
 
+// The station battle lost: the time has run out with the Murk's life
+// full, and its retreat is said to both sides of the wheel.
+Script seaBattleLost() {
+    Script run;
+    run.states = {Mode::kOpening,   Mode::kBattleIntro, Mode::kFinalCall, Mode::kCannons,
+                  Mode::kCountdown, Mode::kBattle,      Mode::kEndNotice, Mode::kResult};
+    run.shots = {{Mode::kResult, 60, "center_sea_lost"}};
+    return run;
+}
+
+// The lucky challenge's end: Selka's pockets have taken three balls and ST2
+// bet on Selka, so the center says that the challenge is over, what the
+// balls decided and that ST2 won.
+Script luckyResult() {
+    Script run;
+    run.variant = Mode::kVariantLucky;
+    run.view = &cQelViewControl::requestView4;
+    run.states = {Mode::kLuckyPrepare, Mode::kLuckyResults};
+    run.prepare = [](center_game_test::Blocks& blocks, Mode& mode) {
+        blocks.record().mStationModes[0] = 1;
+        blocks.blocks[152 * 1 + 0x88 + 2 * 2] = 1;
+        mode.mLuckyCount[2] = 3;
+        mode.mResult = 2;
+    };
+    run.shots = {{Mode::kLuckyResults, 60, "center_lucky_result"}};
+    return run;
+}
+
 // A lucky challenge of its own: the ending's sea and the clear parade
 // behind the challenge's title.
 Script luckyChallenge() {
@@ -273,6 +305,23 @@ TEST_F(CenterSeaBattleGl, TheSeaBattleAndTheLuckyChallengeShowTheSeaInEachPhase)
     {
         SCOPED_TRACE("the lucky challenge");
         const Script run = luckyChallenge();
+        checkPictures(run, play(run, 3000));
+    }
+}
+
+// The ends of the event that the won battle's picture leaves out, in one
+// program: the battle lost at its time up, and the lucky challenge's
+// result with its winner.
+TEST_F(CenterSeaBattleGl, TheLostBattleAndTheLuckyChallengesResultAreSaidToBothSides) {
+    if (!boot()) return;
+    {
+        SCOPED_TRACE("the station battle lost");
+        const Script run = seaBattleLost();
+        checkPictures(run, play(run, 8000));
+    }
+    {
+        SCOPED_TRACE("the lucky challenge's result");
+        const Script run = luckyResult();
         checkPictures(run, play(run, 3000));
     }
 }
