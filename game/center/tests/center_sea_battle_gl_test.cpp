@@ -226,14 +226,16 @@ void checkPictures(const Script& run, const std::vector<Image>& pictures) {
 }
 
 // The sea battle won with its first ball (the Murk has the life of one
-// ship's shot): the opening's sea round the wheel; the ships on their
-// circle round the Murk while the ball rolls; the ending's sea behind the
-// clear notice once the Murk has gone.
+// ship's shot): the opening's sea round the wheel; the risen Murk with the
+// four ships sailing in round it, far out still, once its call has gone;
+// the ships on their circle round the Murk while the ball rolls; the
+// ending's sea behind the clear notice once the Murk has gone.
 Script seaBattleWon() {
     Script run;
     run.life = 2;
     run.states = {Mode::kOpening, Mode::kBall};
     run.shots = {{Mode::kOpening, 120, "center_sea_opening"},
+                 {Mode::kOpening, 420, "center_sea_ships"},
                  {Mode::kBall, 30, "center_sea_ball"},
                  {Mode::kBall, 60, "center_sea_won", true}};
     return run;
