@@ -1233,6 +1233,9 @@ void cQelEmergencyCenter::luckyWinners() {
                 outcome = reached++ ? LUCKY_SEVERAL : LUCKY_KIND_0 + static_cast<s32>(j);
             }
     }
+    // The last ball's kind in the middle gives way to the notice that
+    // tells the whole outcome.
+    if (mpRoulette) mpRoulette->resetBallIn();
     mpScene->showLuckyResult(outcome, win);
     logPhase(any ? "lucky won" : "lucky lost");
     if (!any) return;
