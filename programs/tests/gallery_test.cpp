@@ -317,7 +317,9 @@ const State kStates[] = {
     {"center", "boss_battle", &kCenter, "The boss battle: the characters and the boss, the ball's notice.",
      "Watch the balls strike.", "BossBattle"},
     {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round.", "BossBattle"},
-    {"center", "sea_opening", &kCenter, "The emergency sea battle's opening: the ships sail in and the Murk rises.",
+    {"center", "sea_opening", &kCenter,
+     "The emergency sea battle's opening, once the Murk has risen under the wheel and called the stations to sink "
+     "it: the four ships sail in from the sea's edges towards the wheel, the pockets back on it.",
      "Bet at the stations.", "SeaBattle"},
     {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
      "Attack at the stations in the station battle.", "SeaBattle"},
