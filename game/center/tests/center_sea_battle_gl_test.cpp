@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/VxRandom.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
@@ -63,6 +64,10 @@ struct Script {
     // What the run finds in the center data and the mode before its first
     // state (the stations' bets, the counters the balls have raised).
     std::function<void(center_game_test::Blocks&, Mode&)> prepare;
+    // The shared generator's seed at the run's start (0: as the runs
+    // before left it), so that what the Murk draws for its feet is the
+    // same in whatever order the runs come.
+    u32 seed = 0;
 };
 
 // The lucky device at rest and every station shot a miss: without boards
@@ -142,6 +147,7 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     blocks.data.setSetupByte(script.life);
     center_game_test::BareRoulette roulette{&blocks.data};
     SteadyDevices devices;
+    if (script.seed) gRandom.seed(script.seed);
     auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
     mode->setDevices(&devices);
     if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
@@ -258,6 +264,7 @@ Script seaBattleLost() {
     run.states = {Mode::kOpening,   Mode::kBattleIntro, Mode::kFinalCall, Mode::kCannons,
                   Mode::kCountdown, Mode::kBattle,      Mode::kEndNotice, Mode::kResult};
     run.shots = {{Mode::kResult, 60, "center_sea_lost"}};
+    run.seed = 4357;
     return run;
 }
 
@@ -276,6 +283,7 @@ Script luckyResult() {
         mode.mResult = 2;
     };
     run.shots = {{Mode::kLuckyResults, 60, "center_lucky_result"}};
+    run.seed = 4357;
     return run;
 }
 
