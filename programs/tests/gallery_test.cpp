@@ -317,18 +317,24 @@ const State kStates[] = {
     {"center", "boss_battle", &kCenter, "The boss battle: the characters and the boss, the ball's notice.",
      "Watch the balls strike.", "BossBattle"},
     {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round.", "BossBattle"},
-    {"center", "sea_opening", &kCenter, "The emergency sea battle's opening: the ships sail in and the Murk rises.",
+    {"center", "sea_opening", &kCenter,
+     "The emergency sea battle's opening, once the Murk has risen under the wheel and called the stations to sink "
+     "it: the four ships sail in from the sea's edges towards the wheel, the pockets back on it.",
      "Bet at the stations.", "SeaBattle"},
     {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
      "Attack at the stations in the station battle.", "SeaBattle"},
-    {"center", "sea_end", &kCenter, "The sea battle is over: won or lost.",
+    {"center", "sea_end", &kCenter,
+     "The sea battle is over, said to both sides of the wheel: the Murk sunk and the lucky challenge next, or "
+     "the time up and the Murk got away.",
      "Wait for the lucky challenge or the round.", "SeaBattle"},
     {"center", "lucky_title", &kCenter, "The lucky challenge's title after the won battle, turning round the wheel.",
      "Wait for its bet at the stations.", "SeaBattle"},
     {"center", "lucky_challenge", &kCenter, "The lucky challenge's balls: the wheel and the pockets they fall in.",
      "Watch the balls: a lucky pocket wins.", "SeaBattle"},
-    {"center", "lucky_end", &kCenter, "The lucky challenge is over: its results.", "Wait for the next round.",
-     "SeaBattle"},
+    {"center", "lucky_end", &kCenter,
+     "The lucky challenge is over, said to both sides of the wheel: the character whose pockets took three balls "
+     "(or the miss that ended it) and the stations that won, or that none did.",
+     "Wait for the next round.", "SeaBattle"},
 };
 
 const State* stateNamed(const char* folder, const std::string& name) {
@@ -1266,6 +1272,12 @@ protected:
                 bettors, [&] { return centerSays(kGameLine + "emergency\n", from); }, 3600000))
             return;
         const size_t at = centerGame("emergency\n", from, 1000);
+        // The opening's sea plays first; the Murk rises, its call is made,
+        // and then the ships sail in round it: pictured as they come.
+        const std::string ct = "cQelEmergencyCenter: ";
+        if (at != std::string::npos &&
+            until([&] { return centerSays(ct + "ships sail in\n", at) || centerSays(kGameLine, at + 1); }, 600000))
+            until([] { return false; }, 3000);
         center("sea_opening", 5000);
         // The battle's own bet time, then the attack presses (the attack
         // button of the station battle stands at the screen's middle).
@@ -1421,10 +1433,11 @@ protected:
             else
                 station("lucky_result", 10000);
         }
+        // The end: the center's two-sided notice of what the balls decided
+        // and who won, taken while it is most open.
         const size_t result = centerLine("result", lucky, 900000);
         if (result != std::string::npos) {
-            until([] { return false; }, 1500);
-            center("lucky_end", 5000);
+            burst("center", "lucky_end", 20000, luckyNotices, [&] { return centerSays(kGameLine, lucky + 1); });
         } else if (centerGameEnds(lucky, 1800000)) {
             center("lucky_end", 5000);
         }

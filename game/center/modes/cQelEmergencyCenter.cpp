@@ -12,6 +12,7 @@
 #include "game/center/modes/cQelEmergencyCenter.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
@@ -37,6 +38,14 @@ constexpr f32 kShortest = kVxEpsilon;
 
 // The pocket call the control plays for a sea battle's pocket kind.
 constexpr s32 kPocketCall[7] = {137, 143, 139, 141, 147, 145, 146};
+
+// The battle's outcomes and the moments a person watching the center tells
+// apart, named in the log as they come ("cQelEmergencyCenter: murk rises"),
+// so that one who pictures the screens takes each at its moment.
+void logPhase(const char* phase) {
+    std::printf("cQelEmergencyCenter: %s\n", phase);
+    std::fflush(stdout);
+}
 
 // Lucky challenge voices by counter kind 0-3.
 constexpr s32 kLuckyPocketCall[4] = {138, 144, 140, 142};
@@ -490,6 +499,7 @@ void cQelEmergencyCenter::stepOpening() {
             }
             mpScene->murkAppear();
             mpScene->showEntry();
+            logPhase("murk rises");
             sceneVoice(26);
             sceneSe(5);
             stopSceneSe(3);
@@ -500,6 +510,7 @@ void cQelEmergencyCenter::stepOpening() {
             if (mpScene->isEntryAlive() || !voiceEmpty()) break;
             mpScene->killShips();
             for (u32 i = 0; i < kShips; ++i) mpScene->createShip(i);
+            logPhase("ships sail in");
             pause(1);
             sceneVoice(34);
             sceneVoice(19);
@@ -677,6 +688,7 @@ void cQelEmergencyCenter::stepBall() {
             if (!mpScene->isWipeDone()) break;
             mpScene->killClearNotice();
             mpScene->showClearNotice();
+            logPhase("won");
             if (random().next() & 1) {
                 sceneVoice(2);
                 sceneVoice(3);
@@ -1072,6 +1084,8 @@ void cQelEmergencyCenter::stepResult() {
                     c->mRetreat = 1;
                     c->update();
                 }
+            mpScene->showLostNotice();
+            logPhase("lost");
             mPhase = Phase::WaitRetreat;
             break;
         case Phase::WaitRetreat: {
@@ -1082,7 +1096,7 @@ void cQelEmergencyCenter::stepResult() {
                     done = done && c->mRetreat && c->mRetreatCount >= 31;
                 }
             for (u32 s = 0; s < kStations; ++s) done = done && !mpScene->isScoreShown(s);
-            if (done) finish();
+            if (done && mpScene->isLostNoticeSettled()) finish();
             break;
         }
         default: break;
@@ -1130,6 +1144,7 @@ void cQelEmergencyCenter::stepResultDefeat() {
             if (cQelSoundCenter* s = sound()) s->playSe(30);
             mpScene->killClearNotice();
             mpScene->showClearNotice();
+            logPhase("won");
             mPhase = Phase::DefeatLastLine;
             break;
         case Phase::DefeatLastLine:
@@ -1209,6 +1224,20 @@ void cQelEmergencyCenter::luckyWinners() {
         }
         any = any || win[k];
     }
+    // What the balls decided, for the notice that ends the challenge.
+    s32 outcome = mResult == 4 ? LUCKY_MISS : LUCKY_PLAYED;
+    if (luckyVersion() == 1 && mResult != 4) {
+        u32 reached = 0;
+        for (u32 j = 0; j < 4; ++j)
+            if (mLuckyCount[j] >= 3) {
+                outcome = reached++ ? LUCKY_SEVERAL : LUCKY_KIND_0 + static_cast<s32>(j);
+            }
+    }
+    // The last ball's kind in the middle gives way to the notice that
+    // tells the whole outcome.
+    if (mpRoulette) mpRoulette->resetBallIn();
+    mpScene->showLuckyResult(outcome, win);
+    logPhase(any ? "lucky won" : "lucky lost");
     if (!any) return;
     sceneVoice(66);
     for (u32 k = 0; k < kStations; ++k)

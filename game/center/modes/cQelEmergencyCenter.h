@@ -156,6 +156,15 @@ public:
     static constexpr s32 kCannonAngle[kStations] = {126, 180, 234, 306, 0, 54};
     static constexpr s32 kCannonColourPart[kStations] = {1, 3, 6, 2, 4, 5};
     static constexpr s32 kDisplayTurn[kStations] = {144, 90, 36, 324, 270, 216};
+    // What the lucky challenge's balls decided, as its end notice says it:
+    // the character whose counter reached 3 (0-3), several of them, a miss
+    // that ended it, or the balls played out (the second version).
+    enum LuckyOutcome : s32 {
+        LUCKY_KIND_0 = 0,
+        LUCKY_SEVERAL = 4,
+        LUCKY_MISS = 5,
+        LUCKY_PLAYED = 6,
+    };
 
     // Displays that come in pairs, one for each side of the screen.
     enum Pair : u32 { PAIR_TIMERS = 0, PAIR_COUNTERS, PAIR_START, PAIR_END, kPairs };
@@ -227,6 +236,10 @@ public:
         virtual void showRule() {}
         virtual void showClearNotice() {}
         virtual void killClearNotice() {}
+        // The notice of a battle the Murk survived, in the clear notice's
+        // place; settled once it has stood long enough to be read.
+        virtual void showLostNotice() {}
+        virtual bool isLostNoticeSettled() const { return true; }
         virtual void showStartNotice() {}
         virtual bool isStartNoticeAlive() const { return false; }
         virtual void killStartNotice() {}
@@ -313,6 +326,9 @@ public:
         virtual void createLuckyPocket() { mLuckyPocket = 1; }
         virtual bool hasLuckyPocket() const { return mLuckyPocket != 0; }
         virtual void closeLuckyPocket() { mLuckyPocket = 0; }
+        // The lucky challenge's end: what its balls decided (a
+        // LuckyOutcome) and the stations that won.
+        virtual void showLuckyResult(s32, const bool (&)[kStations]) {}
 
         // The clear parade's units; null while they cannot be made.
         virtual cUnit* spawnParadeUnit(s32, f32, s32, u64) { return nullptr; }

@@ -85,6 +85,30 @@ void cQelEmergencyCenterScene::replace(UnitLink& link, cUnit* unit, u32 line) {
 cUnit* cQelEmergencyCenterScene::newEntry() { return new uQelEmergencyCenterEntry(); }
 cUnit* cQelEmergencyCenterScene::newRule() { return new uQelEmergencyCenterRule(); }
 cUnit* cQelEmergencyCenterScene::newClear() { return new uQelEmergencyCenterClear(); }
+
+void cQelEmergencyCenterScene::showLostNotice() {
+    replace(mClear, new uQelEmergencyCenterClear(uQelEmergencyCenterClear::kLostLayout), 12);
+}
+
+bool cQelEmergencyCenterScene::isLostNoticeSettled() const {
+    // A notice that could not be shown has nothing to wait for.
+    const auto* notice = unitAs<uQelEmergencyCenterClear>(mClear);
+    return !notice || notice->isSettled();
+}
+
+void cQelEmergencyCenterScene::showLuckyResult(s32 outcome, const bool (&won)[Mode::kStations]) {
+    auto* notice = new uQelEmergencyCenterClear(uQelEmergencyCenterClear::kLuckyResultLayout);
+    static constexpr const char* kStationItem[Mode::kStations] = {"setst1", "setst2", "setst3",
+                                                                  "setst4", "setst5", "setst6"};
+    bool any = false;
+    notice->setItem("setmlt", 10020 + outcome);
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        notice->setItem(kStationItem[s], won[s] ? 10021 : 10020);
+        any = any || won[s];
+    }
+    notice->setItem("setwin", any ? 10021 : 10020);
+    replace(mClear, notice, 12);
+}
 cUnit* cQelEmergencyCenterScene::newStart() { return new uQelCenterNoticeStart(); }
 cUnit* cQelEmergencyCenterScene::newPerfect() { return new uQelCenterNoticePerfect(); }
 cUnit* cQelEmergencyCenterScene::newPocket() { return new uQelLuckyChallengeCenterPocket(); }

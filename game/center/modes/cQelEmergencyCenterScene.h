@@ -63,6 +63,8 @@ public:
     void showRule() override { replace(mRule, newRule(), 13); }
     void showClearNotice() override { replace(mClear, newClear(), 12); }
     void killClearNotice() override { kill(mClear); }
+    void showLostNotice() override;
+    bool isLostNoticeSettled() const override;
     void showStartNotice() override { replace(mStart, newStart(), 12); }
     bool isStartNoticeAlive() const override { return mStart.get() != nullptr; }
     void killStartNotice() override { kill(mStart); }
@@ -141,6 +143,10 @@ public:
     void createLuckyPocket() override { replace(mPocket, newPocket(), 13); }
     bool hasLuckyPocket() const override { return mPocket.get() != nullptr; }
     void closeLuckyPocket() override;
+    // The challenge's end notice: "setmlt" the outcome's look (10020 on),
+    // "setwin" whether a station won (10021) or none (10020), "setst1" to
+    // "setst6" each station's number shown (10021) or left out (10020).
+    void showLuckyResult(s32 outcome, const bool (&won)[cQelEmergencyCenter::kStations]) override;
 
 private:
     class uQelEmergencyCenterBattleShip* ship(u32 i) const;

@@ -1,5 +1,7 @@
 #include "game/center/modes/uQelEmergencyCenterEntry.h"
 
+#include <cstring>
+
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "game/center/screens/QelCenterUnits.h"
@@ -55,18 +57,43 @@ void uQelEmergencyCenterEntry::move() {
 
 uQelEmergencyCenterClear::~uQelEmergencyCenterClear() { qelCenterUnits::killAll(mDisp, 2); }
 
+void uQelEmergencyCenterClear::setItem(const char* name, s32 sequence) {
+    for (u32 i = 0; i < mItemCount; ++i)
+        if (std::strcmp(mItemName[i], name) == 0) {
+            mItemLook[i] = sequence;
+            applyItems();
+            return;
+        }
+    if (mItemCount == kItems) return;
+    mItemName[mItemCount] = name;
+    mItemLook[mItemCount++] = sequence;
+    applyItems();
+}
+
+void uQelEmergencyCenterClear::applyItems() {
+    for (UnitLink& l : mDisp)
+        if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l))
+            for (u32 i = 0; i < mItemCount; ++i) uExtGUI::setItemSequence(d->getPart(0), mItemName[i], mItemLook[i]);
+}
+
 void uQelEmergencyCenterClear::startup() {
     auto setup = [](uExtGUIInstantDisp* d, u32, void*) { d->setParts("insanm"); };
-    if (!qelCenterTwoCopies(this, "ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", 1200, mDisp, setup, nullptr)) {
+    if (!qelCenterTwoCopies(this, mpLayout, 1200, mDisp, setup, nullptr)) {
         kill();
         return;
     }
     for (UnitLink& l : mDisp)
         if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l)) d->open();
+    applyItems();
 }
 
 void uQelEmergencyCenterClear::move() {
-    if (qelCenterUnits::allClosed(mDisp, 2)) kill();
+    if (qelCenterUnits::allClosed(mDisp, 2)) {
+        kill();
+        return;
+    }
+    applyItems();
+    if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(mDisp[0]); d && d->isOpen()) ++mShownFrames;
 }
 
 // ---- Rule ----

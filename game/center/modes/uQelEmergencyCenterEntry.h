@@ -23,15 +23,39 @@ public:
     cGUIInstAnimation* mpAnim[2] = {};
 };
 
+// The clear notice, and on its pattern the other notices that close an
+// event (a battle the Murk survived, the lucky challenge's result): two
+// copies of its layout, opened at once, each item of its part set to its
+// look (re-set every frame, as a part starting a sequence blanks it).
 class uQelEmergencyCenterClear : public cUnit {
     VX_DTI_DECLARE(uQelEmergencyCenterClear)
 
 public:
+    static constexpr const char* kClearLayout = "ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky";
+    static constexpr const char* kLostLayout = "ct\\rlt\\kinkyu\\ntc\\gui\\result_lose";
+    static constexpr const char* kLuckyResultLayout = "ct\\rlt\\lucky\\ntc\\gui\\result";
+    // The frames a closing notice stands before it counts as read.
+    static constexpr u32 kSettleFrames = 180;
+    static constexpr u32 kItems = 8;
+
+    explicit uQelEmergencyCenterClear(const char* layout = kClearLayout) : mpLayout(layout) {}
     ~uQelEmergencyCenterClear() override;
     void startup() override;
     void move() override;
+    // An item of the notice's part shown in a look; up to kItems.
+    void setItem(const char* name, s32 sequence);
+    // The notice has been open kSettleFrames frames.
+    bool isSettled() const { return mShownFrames >= kSettleFrames; }
 
+    const char* mpLayout;
     UnitLink mDisp[2];
+    u32 mShownFrames = 0;
+    u32 mItemCount = 0;
+    const char* mItemName[kItems] = {};
+    s32 mItemLook[kItems] = {};
+
+private:
+    void applyItems();
 };
 
 class uQelEmergencyCenterRule : public uExtGUIInstantDisp {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/VxRandom.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
@@ -60,6 +61,13 @@ struct Script {
     std::vector<Shot> shots;
     // The view the mode's control asks for.
     void (cQelViewControl::*view)() = &cQelViewControl::requestView3;
+    // What the run finds in the center data and the mode before its first
+    // state (the stations' bets, the counters the balls have raised).
+    std::function<void(center_game_test::Blocks&, Mode&)> prepare;
+    // The shared generator's seed at the run's start (0: as the runs
+    // before left it), so that what the Murk draws for its feet is the
+    // same in whatever order the runs come.
+    u32 seed = 0;
 };
 
 // The lucky device at rest and every station shot a miss: without boards
@@ -139,11 +147,13 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     blocks.data.setSetupByte(script.life);
     center_game_test::BareRoulette roulette{&blocks.data};
     SteadyDevices devices;
+    if (script.seed) gRandom.seed(script.seed);
     auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
     mode->setDevices(&devices);
     if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
     mode->mVariant = script.variant;
     mode->init();
+    if (script.prepare) script.prepare(blocks, *mode);
     mode->update();
     cQelViewControl* view = mpFlow->getViewControl();
     (view->*script.view)();
@@ -222,14 +232,16 @@ void checkPictures(const Script& run, const std::vector<Image>& pictures) {
 }
 
 // The sea battle won with its first ball (the Murk has the life of one
-// ship's shot): the opening's sea round the wheel; the ships on their
-// circle round the Murk while the ball rolls; the ending's sea behind the
-// clear notice once the Murk has gone.
+// ship's shot): the opening's sea round the wheel; the risen Murk with the
+// four ships sailing in round it, far out still, once its call has gone;
+// the ships on their circle round the Murk while the ball rolls; the
+// ending's sea behind the clear notice once the Murk has gone.
 Script seaBattleWon() {
     Script run;
     run.life = 2;
     run.states = {Mode::kOpening, Mode::kBall};
     run.shots = {{Mode::kOpening, 120, "center_sea_opening"},
+                 {Mode::kOpening, 420, "center_sea_ships"},
                  {Mode::kBall, 30, "center_sea_ball"},
                  {Mode::kBall, 60, "center_sea_won", true}};
     return run;
@@ -242,6 +254,36 @@ Script stationBattle() {
     run.states = {Mode::kOpening, Mode::kBattleIntro, Mode::kFinalCall,
                   Mode::kCannons, Mode::kCountdown,   Mode::kBattle};
     run.shots = {{Mode::kBattle, 60, "center_sea_station_battle"}};
+    return run;
+}
+
+// The station battle lost: the time has run out with the Murk's life
+// full, and its retreat is said to both sides of the wheel.
+Script seaBattleLost() {
+    Script run;
+    run.states = {Mode::kOpening,   Mode::kBattleIntro, Mode::kFinalCall, Mode::kCannons,
+                  Mode::kCountdown, Mode::kBattle,      Mode::kEndNotice, Mode::kResult};
+    run.shots = {{Mode::kResult, 60, "center_sea_lost"}};
+    run.seed = 4357;
+    return run;
+}
+
+// The lucky challenge's end: Selka's pockets have taken three balls and ST2
+// bet on Selka, so the center says that the challenge is over, what the
+// balls decided and that ST2 won.
+Script luckyResult() {
+    Script run;
+    run.variant = Mode::kVariantLucky;
+    run.view = &cQelViewControl::requestView4;
+    run.states = {Mode::kLuckyPrepare, Mode::kLuckyResults};
+    run.prepare = [](center_game_test::Blocks& blocks, Mode& mode) {
+        blocks.record().mStationModes[0] = 1;
+        blocks.blocks[152 * 1 + 0x88 + 2 * 2] = 1;
+        mode.mLuckyCount[2] = 3;
+        mode.mResult = 2;
+    };
+    run.shots = {{Mode::kLuckyResults, 60, "center_lucky_result"}};
+    run.seed = 4357;
     return run;
 }
 
@@ -273,6 +315,23 @@ TEST_F(CenterSeaBattleGl, TheSeaBattleAndTheLuckyChallengeShowTheSeaInEachPhase)
     {
         SCOPED_TRACE("the lucky challenge");
         const Script run = luckyChallenge();
+        checkPictures(run, play(run, 3000));
+    }
+}
+
+// The ends of the event that the won battle's picture leaves out, in one
+// program: the battle lost at its time up, and the lucky challenge's
+// result with its winner.
+TEST_F(CenterSeaBattleGl, TheLostBattleAndTheLuckyChallengesResultAreSaidToBothSides) {
+    if (!boot()) return;
+    {
+        SCOPED_TRACE("the station battle lost");
+        const Script run = seaBattleLost();
+        checkPictures(run, play(run, 8000));
+    }
+    {
+        SCOPED_TRACE("the lucky challenge's result");
+        const Script run = luckyResult();
         checkPictures(run, play(run, 3000));
     }
 }

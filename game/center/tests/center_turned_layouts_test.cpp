@@ -763,10 +763,12 @@ TEST_F(BuiltTurnedLayouts, TheCentersNoticesCoverNoStationsPanelAtAnyTurn) {
         // the sea battle's and the lucky challenge's
         {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
         {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\result_lose", "insanm"},
         {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
         {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
         {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
         {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\result", "insanm"},
     };
     std::vector<Quad> panels;
     for (const char* station : kStationPanels)

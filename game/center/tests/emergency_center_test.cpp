@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <set>
@@ -65,6 +66,13 @@ public:
 class EmergencyCenterSceneLog : public cQelEmergencyCenter::Scene {
 public:
     void showClearNotice() override { ++mClearNotices; }
+    void showLostNotice() override { ++mLostNotices; }
+    bool isLostNoticeSettled() const override { return mLostSettled; }
+    void showLuckyResult(s32 outcome, const bool (&won)[cQelEmergencyCenter::kStations]) override {
+        mLuckyOutcome = outcome;
+        for (u32 s = 0; s < cQelEmergencyCenter::kStations; ++s) mLuckyWon[s] = won[s];
+        ++mLuckyResults;
+    }
     void showPerfectNotice() override { ++mPerfect; }
     void startWipe(s32 type) override { mWipes.push_back(type); }
     void murkEnterPinch() override {
@@ -122,6 +130,9 @@ public:
         u32 station;
         bool effective;
     };
+    s32 mLostNotices = 0, mLuckyResults = 0, mLuckyOutcome = -1;
+    bool mLostSettled = true;
+    std::array<bool, 6> mLuckyWon = {};
     s32 mClearNotices = 0, mPerfect = 0, mPinches = 0, mDefeats = 0, mReactions = 0, mPocketClosed = 0;
     std::vector<s32> mWipes, mCounter;
     u32 mScoreOpened[6] = {}, mScores[6] = {}, mStyles[6] = {};
@@ -395,9 +406,18 @@ TEST_F(BattleFixture, PressesBecomeShellsAndEffectiveHitsScoreThreeAndCostOneLif
     ASSERT_EQ(scene.mLanded.size(), 3u);
     EXPECT_EQ(scene.mScoreOpened[2], 1u);
     EXPECT_EQ(scene.mScores[2], 6u);
-    // The survivors' result: the cannons retreat, nothing is defeated.
+    // The survivors' result: the cannons retreat, nothing is defeated, and
+    // the lost battle's notice holds the result until it has been read.
     ASSERT_TRUE(play(69));
-    ASSERT_TRUE(play(70));
+    scene.mLostSettled = false;
+    ASSERT_TRUE(mode.requestStep(70));
+    for (int f = 0; f < 300; ++f) mode.update();
+    EXPECT_FALSE(mode.isIdle());
+    EXPECT_EQ(scene.mLostNotices, 1);
+    EXPECT_EQ(scene.mClearNotices, 0);
+    scene.mLostSettled = true;
+    mode.update();
+    EXPECT_TRUE(mode.isIdle());
     EXPECT_FALSE(defeated());
     for (auto* c : mode.mpCannon) EXPECT_EQ(c->mPhase, cQelEmergencyCenter::CannonPhase::Retreated);
 }
@@ -428,6 +448,7 @@ TEST_F(BattleFixture, ShellsStillFlyingAfterTheBattleCountAndTheEndNoticeDefeats
     for (auto* c : mode.mpCannon) EXPECT_EQ(c, nullptr);
     EXPECT_NE(mode.mpClear, nullptr);
     EXPECT_TRUE(voiced(1043) && voiced(1044) && voiced(492));
+    EXPECT_EQ(scene.mLostNotices, 0);
 }
 
 TEST_F(BattleFixture, ScoreDigitsWidenAtTenAndAHundred) {
@@ -652,6 +673,42 @@ TEST_F(LuckyFixture, CountersAndTheirComments) {
     at = sound.mVoices.size();
     ASSERT_TRUE(play(85));
     EXPECT_EQ(voicesSince(at), std::vector<s32>({1066, 230, 233, 1005}));
+    EXPECT_EQ(scene.mLuckyOutcome, 2);
+    EXPECT_EQ(scene.mLuckyWon, (std::array<bool, 6>{false, true, false, false, true, false}));
+}
+
+// The end notice says what the balls decided: the one character whose
+// counter reached 3, several at once, the miss that ended the challenge,
+// or (the second version) the balls played out; and the stations that won.
+TEST_F(LuckyFixture, TheEndNoticeSaysWhatTheBallsDecided) {
+    using M = cQelEmergencyCenter;
+    struct Case {
+        u32 version;
+        u32 counts[4];
+        s32 last;
+        s32 want;
+    } cases[] = {
+        {1, {0, 0, 0, 3}, 3, 3},
+        {1, {3, 3, 2, 1}, 6, M::LUCKY_SEVERAL},
+        {1, {1, 2, 0, 0}, 4, M::LUCKY_MISS},
+        {2, {0, 0, 0, 0}, 1, M::LUCKY_PLAYED},
+        {2, {0, 0, 0, 0}, 4, M::LUCKY_MISS},
+    };
+    b.common[1] = 0x3F;
+    b.blocks[152 * 0 + 0x88 + 2 * 3] = 1;  // ST1 on counter 3
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        setVersion(c.version);
+        for (u32 j = 0; j < 4; ++j) mode.mLuckyCount[j] = c.counts[j];
+        mode.mResult = c.last;
+        const s32 before = scene.mLuckyResults;
+        ASSERT_TRUE(play(85));
+        EXPECT_EQ(scene.mLuckyResults, before + 1);
+        EXPECT_EQ(scene.mLuckyOutcome, c.want);
+        // ST1 wins with counter 3 full in the first version; its lucky word
+        // (0) wins nothing in the second.
+        EXPECT_EQ(scene.mLuckyWon[0], c.version == 1 && c.counts[3] >= 3);
+    }
 }
 
 TEST_F(LuckyFixture, GeneralCommentsByTheCountersShape) {
@@ -707,11 +764,15 @@ TEST_F(LuckyFixture, VersionTwoWinnersByTheirLuckyWordAndNoneAfterAMiss) {
     size_t at = sound.mVoices.size();
     ASSERT_TRUE(play(85));
     EXPECT_EQ(voicesSince(at), std::vector<s32>({1066, 231, 1005}));
+    EXPECT_EQ(scene.mLuckyOutcome, cQelEmergencyCenter::LUCKY_PLAYED);
+    EXPECT_EQ(scene.mLuckyWon, (std::array<bool, 6>{false, false, true, false, false, false}));
     ASSERT_TRUE(luckyBall(2, 4));
     ASSERT_TRUE(play(84));
     at = sound.mVoices.size();
     EXPECT_TRUE(play(85, 1));
     EXPECT_TRUE(voicesSince(at).empty());
+    EXPECT_EQ(scene.mLuckyOutcome, cQelEmergencyCenter::LUCKY_MISS);
+    EXPECT_EQ(scene.mLuckyWon, (std::array<bool, 6>{}));
 }
 
 TEST_F(SeaFixture, AWonSeaBattleHandedToTheLuckyChallengeKeepsItsParade) {
