@@ -120,8 +120,8 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     // (see finalSet), unless a unit of the view draws into the scene.
     if (p.clearEnd > p.clearFirst) {
         const nDraw::Texture* const written[2] = {scene->getSetTexture(12, 0), p.R(17)};
-        d->dropCompositeUnlessDrawn(written, 2, passesFirst, d->getTagNum(), p.clearFirst, p.clearEnd,
-                                    p.compositeFirst, p.compositeEnd);
+        d->dropCompositeUnlessDrawn(written, 2, passesFirst, d->getTagNum(), p.clearFirst, p.clearEnd, p.compositeFirst,
+                                    p.compositeEnd);
     }
 }
 

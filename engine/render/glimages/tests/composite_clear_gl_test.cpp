@@ -126,7 +126,12 @@ TEST_F(CompositeClearGl, AnUndrawnBlackSceneIsClearedNotComposed) {
         {"black, nothing drawn", kBlack, Unit::None, false, {0, 0, 0}, {0, 0, 0}},
         {"black, drawn over the final target", kBlack, Unit::OverTheFinalTarget, false, {255, 0, 0}, {0, 0, 0}},
         {"black, drawn into the scene", kBlack, Unit::IntoTheScene, true, {255, 0, 0}, {0, 0, 0}},
-        {"grey, nothing drawn", kGrey, Unit::None, true, {kPlainGrey, kPlainGrey, kPlainGrey}, {kPlainGrey, kPlainGrey, kPlainGrey}},
+        {"grey, nothing drawn",
+         kGrey,
+         Unit::None,
+         true,
+         {kPlainGrey, kPlainGrey, kPlainGrey},
+         {kPlainGrey, kPlainGrey, kPlainGrey}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
