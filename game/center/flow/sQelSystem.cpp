@@ -472,6 +472,7 @@ void sQelSystem::stepLink() {
         case State::StartLink:
             if (mpLink) {
                 mpLink->start();
+                mpLink->primeRecords(centerBytes());
                 mpLink->setSessionKey(0, kBuildNumber, mBoardVersion[0], mBoardVersion[1], 0);
                 mLinkRunning = 1;
             }

@@ -279,6 +279,7 @@ cQelCenterRecordWriter::~cQelCenterRecordWriter() {
 }
 
 bool cQelCenterRecordWriter::publish(cQelRecordBase* record) {
+    if (mPriming) return false;
     if (!record || !mpNode || isPending(record) || !cQelRecordGroup::isRegistered(mpNode, record)) return false;
     auto* event = new cQelSharedMemoryEvent();
     event->startLockWriteUnlock(record);
@@ -346,6 +347,22 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* centerData)
     if (!node || !centerData) return;
     Record& cd = recordOf(centerData);
     mLoading = true;
+    fillFromBlock(cd);
+    mLoading = false;
+    // Each record as its write carries it (the flags raised for the write
+    // cleared again).
+    for (auto& [key, load] : mLoadWrites) load.image = load.record->image();
+}
+
+void cQelCenterRecordWriter::prime(cQelNetworkSharedMemory* node, u8* centerData) {
+    useNode(node);
+    if (!node || !centerData) return;
+    mPriming = true;
+    fillFromBlock(recordOf(centerData));
+    mPriming = false;
+}
+
+void cQelCenterRecordWriter::fillFromBlock(Record& cd) {
     playLog(cd, true);
     loadErrors(cd);
     loadJackpots(cd);
@@ -354,10 +371,6 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* centerData)
     loadPayout(cd);
     loadInspection(cd);
     loadMechanics(cd);
-    mLoading = false;
-    // Each record as its write carries it (the flags raised for the write
-    // cleared again).
-    for (auto& [key, load] : mLoadWrites) load.image = load.record->image();
 }
 
 void cQelCenterRecordWriter::loadErrors(Record& cd) {

@@ -43,6 +43,10 @@ public:
     // Once: the center's records from the block (a cQelCenterRecord, aligned
     // as one).
     void load(cQelNetworkSharedMemory* node, u8* centerData);
+    // Fills every record the load fills from the block, publishing none:
+    // before the link takes its first member, so that the images the
+    // center hands a joiner are the block's, never the records' defaults.
+    void prime(cQelNetworkSharedMemory* node, u8* centerData);
     // One frame of synchronisation; now is the calendar time (seconds
     // since 1970) for the center-pocket clear.
     void sync(cQelNetworkSharedMemory* node, u8* centerData, s64 now);
@@ -100,6 +104,8 @@ private:
     };
     std::unordered_map<const cQelRecordBase*, LoadWrite> mLoadWrites;
     bool mLoading = false;
+    bool mPriming = false;
+    void fillFromBlock(cQelCenterRecord& cd);
     // What each key found, in which group and at which of its stamps, and
     // the record as the kind last asked for.
     struct Found {

@@ -313,6 +313,10 @@ void cQelNetwork2Center::loadRecords(u8* centerData) {
     mStarted = 1;
 }
 
+void cQelNetwork2Center::primeRecords(u8* centerData) {
+    if (!mStarted) mRecords.prime(getNode(), centerData);
+}
+
 void cQelNetwork2Center::syncRecords(u8* centerData) {
     mRecords.sync(getNode(), centerData, platform::wallClockSeconds());
 }

@@ -90,6 +90,8 @@ public:
     // Once: the records are loaded from the center data, the exchange may
     // start.
     void loadRecords(u8* centerData);
+    // The records filled from the block before the first member joins.
+    void primeRecords(u8* centerData);
     // Every frame: records and center data kept in step.
     void syncRecords(u8* centerData);
     cQelCenterRecordWriter& getRecordWriter() { return mRecords; }

@@ -304,6 +304,30 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
     EXPECT_EQ(cd().mSettings.mWeekdayBetTimes[6], 40);
 }
 
+// Before the link takes its first member the records hold the block's
+// values, with nothing published: a member that joins then is handed the
+// block's settings and logs, never the records' defaults (whose maximum
+// payout reads 1000). The load publishes them as before.
+TEST_F(WriterTest, ThePrimedRecordsHoldTheBlockBeforeAnyIsPublished) {
+    cd().reset(1000);
+    cd().mSettings.mMaxPayout = 400;
+    cd().mStationErrorCodes[2][0] = 4022;
+    mWriter.prime(&mNode, mBlock);
+    auto* sys = rec<cQelRecordConfigSystem>("config_system");
+    auto* error = rec<cQelRecordError>("error_st3_000");
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(sys->mMaxPayout, 400u);
+    EXPECT_EQ(error->mErrorNo, 4022);
+    EXPECT_FALSE(mNode.hasEvents()) << "the priming published a record";
+    mWriter.load(&mNode, mBlock);
+    EXPECT_TRUE(mNode.hasEvents());
+    settle();
+    sync();
+    EXPECT_EQ(sys->mMaxPayout, 400u);
+    EXPECT_EQ(cd().mSettings.mMaxPayout, 400);
+}
+
 // The center started after its satellites: a record it owns waits for its
 // image from the member it moved from and refuses the center's own write
 // of the block's setting meanwhile. The image that then comes is a new
