@@ -113,6 +113,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(medalsTaken());
     }
 
+    // The game started again after the maintenance plays its round to the
+    // end: the wheel is ready for its balls, and the next game begins.
+    void roundsGoOn() {
+        const size_t lifted = center().text().rfind("game forced stop");
+        ASSERT_NE(lifted, std::string::npos);
+        const std::string game = "cQelGameControlCenter: game ";
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] {
+                center().takeOutput();
+                return programtest::count(center().text().substr(lifted), game) >= 3;
+            },
+            kBoundMs))
+            << center().text();
+        EXPECT_EQ(center().text().find("game has stood", lifted), std::string::npos) << center().text();
+    }
+
     void closed() {
         int code = 0;
         EXPECT_EQ(mCabinet->ended(&code), -1) << "a program ended by itself with " << code << "\n" << center().text();
@@ -228,6 +244,7 @@ TEST_F(CabinetBoardFault, AMechanicsErrorReleasedAtAStationLeavesTheCabinetPlayi
     EXPECT_TRUE(shows(satellite(), "station ST1: error " + code + " shown (MAIN POCKET "));
     ASSERT_NO_FATAL_FAILURE(released(2));
     ASSERT_NO_FATAL_FAILURE(playsOn());
+    ASSERT_NO_FATAL_FAILURE(roundsGoOn());
     closed();
 }
 

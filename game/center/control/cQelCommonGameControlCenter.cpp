@@ -273,11 +273,14 @@ void cQelCommonGameControlCenter::logWait() const {
         if (n < 0 || static_cast<size_t>(n) >= sizeof stations - used) break;
         used += static_cast<size_t>(n);
     }
+    char wheel[256];
+    wheel[0] = 0;
+    if (devices()) devices()->describeWheel(wheel, sizeof wheel);
     const cQelCenterVoiceQueue& voice = mLottery.mVoice;
     const s32 voiceNumber = voice.mIndex < cQelCenterVoiceQueue::kEntries ? voice.mVoice[voice.mIndex] : -1;
     std::printf("cQelCommonGameControlCenter: the %s game has stood %u frames in phase %u, step %u, ball %u, "
                 "pocket kind %d: roulette %s (command %d, step %u), mode %s (command %d), voice %s (state %d, "
-                "voice %d), lucky device %s; stations (command/answer/balls): %s\n",
+                "voice %d), lucky device %s, wheel: %s; stations (command/answer/balls): %s\n",
                 gameName(mKind), mStoodFrames, static_cast<u32>(mPhase), static_cast<u32>(mStep), mBall,
                 mLottery.mPocketKind,
                 !mpRoulette                ? "none"
@@ -288,7 +291,7 @@ void cQelCommonGameControlCenter::logWait() const {
                     : mpMode->isIdle() ? "idle"
                                        : "busy",
                 mpMode ? mpMode->getState() : 0, voice.isIdle() ? "idle" : "playing", voice.mState, voiceNumber,
-                devices() && devices()->isLuckyBusy() ? "busy" : "idle", d ? stations : "no link data");
+                devices() && devices()->isLuckyBusy() ? "busy" : "idle", wheel, d ? stations : "no link data");
     std::fflush(stdout);
 }
 

@@ -235,6 +235,23 @@ bool sQelCenterSerialInterface::isKurunReady() {
     return s->readyCountdown();
 }
 
+void sQelCenterSerialInterface::describeKurun(char* out, u32 size) {
+    if (!out || size == 0) return;
+    const sQelCenterSerialInterface* s = sInstance;
+    if (!s) {
+        snprintf(out, size, "no mechanics");
+        return;
+    }
+    const cKurun& k = *s->mpKurun;
+    snprintf(out, size,
+             "watch %s, stop sequence %s (step %u at %u), mechanics status %d, ready countdown %u, launch target %d, "
+             "balls launched %u, in pockets %u, lucky device %s%s",
+             k.mWatchRan ? "ran" : "not run", k.mStopRequested ? (s->mStopRunning ? "running" : "asked") : "idle",
+             u32(s->mStopStep), s->mStopCounter, s32(Mecha::getStatus()), k.mReadyCountdown, Mecha::getLaunchTarget(),
+             Mecha::getLaunchedCount(), Mecha::getBallsInPockets(), Mecha::isLuckyBusy() ? "busy" : "idle",
+             s->mpLucky->mDone ? ", done" : "");
+}
+
 bool sQelCenterSerialInterface::areBoardsIdentified() {
     return !Mecha::isSettling() && getBoard1Version() && getBoard2Version();
 }

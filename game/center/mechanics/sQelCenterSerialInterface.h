@@ -141,6 +141,9 @@ public:
     static const char* getBoard2Version();
     static bool isKurunArrived();
     static bool isKurunReady();
+    // What the turntable's readiness waits on, in words, for a wait's log
+    // line: the watch, the stop sequence's step, the mechanics' status.
+    static void describeKurun(char* out, u32 size);
 
     // The operators' mechanics tests. Manual mode: the mechanics in their
     // test mode, the turntable, lucky and lamp devices disabled for the rest

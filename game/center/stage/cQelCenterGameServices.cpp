@@ -69,6 +69,7 @@ f32 cQelCenterGameServices::getWheelAngle() {
     const Serial::cKurun* k = Serial::getKurun();
     return k ? k->getAngle() : 0.0f;
 }
+void cQelCenterGameServices::describeWheel(char* out, u32 size) { Serial::describeKurun(out, size); }
 void cQelCenterGameServices::startLucky() {
     if (Serial::cLucky* l = Serial::getLucky()) l->start();
 }

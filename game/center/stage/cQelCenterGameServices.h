@@ -37,6 +37,8 @@ public:
     virtual void calibrateWheel();
     // Radians in [0, 2 pi).
     virtual f32 getWheelAngle();
+    // What the wheel's readiness waits on, in words (for a wait's log line).
+    virtual void describeWheel(char* out, u32 size);
     // ---- Lucky device, lamps, board ----
     virtual void startLucky();
     virtual void stopLucky();
