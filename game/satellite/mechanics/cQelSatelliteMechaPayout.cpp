@@ -68,7 +68,9 @@ bool cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
     const u32 waiting = data.getRestoredPending();
     u32 stored;
     if (mStoreHandshake && data.isRestored() && waiting <= amount) {
-        if (!data.startPayout(waiting)) return false;
+        // The restored block holds those medals waiting already.
+        const u32 pending = data.getPayoutPending();
+        if (!data.startPayout(waiting > pending ? waiting - pending : 0)) return false;
         stored = waiting == 0 ? paid : std::min(amount - waiting, paid);
     } else {
         if (!data.startPayout()) return false;
@@ -187,9 +189,15 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
         // with the board's next report, not this one: the seat pays for a
         // frame, so that its payout shows (its start, its end and the
         // credit it leaves) as any other.
-        if (mTestState == num(eTest::Idle) && resumeLeftPayout(data) && mState == num(eState::WaitIdle)) {
-            count(data);
-            return;
+        if (mTestState == num(eTest::Idle) && resumeLeftPayout(data)) {
+            if (mState == num(eState::WaitIdle)) {
+                count(data);
+                return;
+            }
+        } else if (mStatus != STATUS_PAYING && (mState == num(eState::Idle) || mState == num(eState::Ready))) {
+            // No payout of the store's to take up: what waited for the
+            // hopper is credit again.
+            data.returnPending();
         }
     }
 

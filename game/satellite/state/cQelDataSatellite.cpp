@@ -1157,8 +1157,15 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     if (!m || size < kInitialSettingsSize) return false;
     Lock l(mLock);
     const u8* r = m + kSeatRecordOffset + kSeatRecordSize * (mStation & 1);
-    setB32(blk::kCredit, rd32(r, 0));
-    mRestoredPending = std::min<u32>(rd16(r, kSeatPendingOffset), rd32(r, 0));
+    // The store's credit includes the medals that wait for the hopper; the
+    // block holds them apart, as the store does, until the payout they wait
+    // for is taken up from the board or they go back to the credit: a block
+    // the center stores before then keeps them waiting, so that a program
+    // killed meanwhile leaves the next one the same payout to take up.
+    const u32 credit = rd32(r, 0);
+    mRestoredPending = std::min<u32>(rd16(r, kSeatPendingOffset), credit);
+    setB32(blk::kCredit, credit - mRestoredPending);
+    setB32(blk::kPayoutPending, mRestoredPending);
     mGoalFlag = r[4] & 1;
     setBlockFlag(2, r[4] & 1);
     setBlockFlag(4, (r[4] >> 1) & 1);

@@ -49,9 +49,10 @@ struct Restored {
 class Rig {
 public:
     // A board of its own, or `board` (one that ran on under a program now
-    // gone); seat 0 served by a center whose store gave back `restored`.
-    explicit Rig(u32 seed, SatelliteBoard* board = nullptr, const Restored* restored = nullptr)
-        : mOwnBoard(board ? nullptr : new SatelliteBoard(seed)), mBoard(board ? *board : *mOwnBoard),
+    // gone); seat 0 served by a center whose store gave back `restored`,
+    // and that follows the seat from the first frame when `follow` is set.
+    explicit Rig(u32 seed, SatelliteBoard* board = nullptr, const Restored* restored = nullptr, bool follow = false)
+        : mFollow(follow), mOwnBoard(board ? nullptr : new SatelliteBoard(seed)), mBoard(board ? *board : *mOwnBoard),
           mRandom(seed * 2654435761u + 1) {
         u8* settings = mCommon.getSettingsBlock();
         wr32(settings, set::kCreditLimit, 100000);
@@ -307,10 +308,13 @@ TEST(MechaLedger, ABetIsLoggedBeforeMedalsCountedAfterIt) {
 // the store having seen that medal paid or not. The program started again
 // books every medal the board dropped once against the credit the store
 // gives back, the rest is credit again, and the board is told to forget
-// the medal only once the store has seen the payout end.
+// the medal only once the store has seen the payout end. A start killed
+// in its first frames, whose block the store took before it had taken the
+// payout up, leaves the next start the same payout to book.
 struct LeftAtStart {
     const char* what;
     bool storeSawIt;  // the store saw the last medal paid just before the kill
+    bool killedAgain;  // the next start is killed before the store saw it take the payout up
 };
 
 class PayoutLeftAtStart : public testing::TestWithParam<LeftAtStart> {};
@@ -350,8 +354,14 @@ TEST_P(PayoutLeftAtStart, IsBookedOnceByTheNextStart) {
     if (c.storeSawIt) first->storeNow();
     const Restored store{first->mStoredCredit + first->mStoredPending, first->mStoredPending};
     first.reset();
+    Restored given = store;
+    if (c.killedAgain) {
+        const Rig killed(9, &board, &store, true);
+        given = Restored{killed.mStoredCredit + killed.mStoredPending, killed.mStoredPending};
+        EXPECT_EQ(given.credit, store.credit) << "the store's credit moved without a medal";
+    }
 
-    Rig next(8, &board, &store);
+    Rig next(8, &board, &given);
     for (int f = 0; f < 60 && framed; ++f) framed = next.frame();
     ASSERT_TRUE(framed);
     EXPECT_EQ(next.medalsOut(0), dropped - (kAmount - store.credit)) << "the medals the store had not seen paid";
@@ -371,5 +381,7 @@ TEST_P(PayoutLeftAtStart, IsBookedOnceByTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardStates, PayoutLeftAtStart,
-                         testing::Values(LeftAtStart{"unseen", false}, LeftAtStart{"seen", true}),
+                         testing::Values(LeftAtStart{"unseen", false, false}, LeftAtStart{"seen", true, false},
+                                         LeftAtStart{"unseenThenKilledAgain", false, true},
+                                         LeftAtStart{"seenThenKilledAgain", true, true}),
                          [](const testing::TestParamInfo<LeftAtStart>& i) { return std::string(i.param.what); });
