@@ -98,8 +98,10 @@ void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
         mpDriver->setMedalBase(s, batch);
         // Coins the same way, from the batch the restored coins include.
         mpDriver->setCoinBase(s, data->getRestoredCoinBatch());
-        std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s, data->getCredit(),
-                    static_cast<s32>(batch));
+        // The credit the store gave back, with the medals of it that wait
+        // for the hopper (held apart until the board's payout is known).
+        std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s,
+                    data->getCredit() + data->getPayoutPending(), static_cast<s32>(batch));
         std::fflush(stdout);
     } else if (mCenterServed) {
         return;
