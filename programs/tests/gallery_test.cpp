@@ -318,10 +318,13 @@ const State kStates[] = {
      "Watch the balls strike.", "BossBattle"},
     {"center", "boss_end", &kCenter, "The boss battle is over.", "Wait for the next round.", "BossBattle"},
     {"center", "sea_opening", &kCenter,
-     "The emergency sea battle's opening, once the Murk has risen under the wheel and called the stations to sink "
-     "it: the four ships sail in from the sea's edges towards the wheel, the pockets back on it.",
+     "The emergency sea battle's opening, once the Murk has risen in the middle of the wheel and called the stations "
+     "to sink it: the four ships, each under a sail of its captain's colour, sail in from the sea's corners towards "
+     "the wheel, the pockets back on it.",
      "Bet at the stations.", "SeaBattle"},
-    {"center", "sea_battle", &kCenter, "The sea battle: the sea round the wheel, the life gauges and the ships.",
+    {"center", "sea_battle", &kCenter,
+     "The sea battle: the Murk in the middle of the wheel, the sea round it, the life gauges and the ships on the "
+     "wheel's rim.",
      "Attack at the stations in the station battle.", "SeaBattle"},
     {"center", "sea_end", &kCenter,
      "The sea battle is over, said to both sides of the wheel: the Murk sunk and the lucky challenge next, or "

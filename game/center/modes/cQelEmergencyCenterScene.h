@@ -23,6 +23,9 @@ public:
 
     void createMurk() override;
     void killMurk() override { kill(mMurk); }
+    // The Murk's and the ships' units as they stand (null once gone).
+    cUnit* getMurk() const { return mMurk.get(); }
+    cUnit* getShip(u32 i) const { return i < cQelEmergencyCenter::kShips ? mShipUnit[i].get() : nullptr; }
     void murkAppear() override;
     bool isMurkReady() const override;
     bool isMurkPinch() const override;

@@ -124,6 +124,7 @@ void uQelEmergencyCenterBattleShip::startup() {
                               "ct\\kinkyu\\mot\\battle_ship\\battle_ship");
     qelCenterUnits::playMotion(this, 0, 10.0f);
     mOrder = 2;
+    mScale = VxVector4{kDrawScale, kDrawScale, kDrawScale, 0.0f};
     setAllParts(false);
     setPartDisp(0, true);
     setDraw(false);
@@ -135,6 +136,9 @@ void uQelEmergencyCenterBattleShip::startup() {
     mAngle = mBaseAngle = k.startAngle;
     mHeadingBase = k.startAngle + 180.0f;
     mRider = newRider(this, k.riderModel, k.riderMotions, 6, static_cast<u32>(getIdleMotion()));
+    // The rider takes the ship's scale: it stands on the deck at half the
+    // ship's, over the sail of its colour.
+    if (uModel* r = modelOf(mRider)) r->mScale = vxScale(r->mScale, kRiderScale / kDrawScale);
 }
 
 void uQelEmergencyCenterBattleShip::setAction(s32 a) {
@@ -248,7 +252,7 @@ void uQelEmergencyCenterBattleShip::move() {
             break;
         default: break;
     }
-    place(this, mAngle, mRadius, -7500.0f, mHeading);
+    place(this, mAngle, mRadius, kWaterZ, mHeading);
     if (mShowDelay != 0 && --mShowDelay == 0) {
         setDraw(true);
         if (cUnit* r = mRider.get()) r->setDraw(true);

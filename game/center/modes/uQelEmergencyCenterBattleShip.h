@@ -1,11 +1,11 @@
 #pragma once
 // The sea battle's ships on the center display. Battle ships (one per
 // playable character, its rider aboard) sail in to a circle of radius 69
-// round the Murk, sway about their arrival angle, and on the mode's order
-// fire a shell at the centre; the mode counts the hit once the shell has
-// come within 10 of the centre. Each shot starts with a launch effect at
-// the muzzle and ends with a hit effect where the shell lands; every ship
-// draws its wake. Clear ships sail in from the side after a won battle and
+// round the Murk (the wheel's rim, which they ride over), sway about their
+// arrival angle, and on the mode's order fire a shell at the centre; the
+// mode counts the hit once the shell has come within 10 of the centre.
+// Each shot starts with a launch effect at the muzzle and ends with a hit
+// effect where the shell lands; every ship draws its wake. Clear ships sail in from the side after a won battle and
 // circle the centre. Missing models and effect lists are reported and leave
 // a ship's course and its shot as they are, without anything drawn. Frame
 // thread only.
@@ -51,6 +51,14 @@ public:
     static constexpr const char* kHitList = "eff\\kinkyu\\efl\\ef_kinkyu_bm00_hit";
     static constexpr const char* kShellModel = "ct\\kinkyu\\mod\\tama\\mod\\tama";
     static constexpr u64 kHitGroups = 0x400000;
+    // As the ships are drawn: three times their model's size, so that each
+    // reads as a ship from across the cabinet, and on the water over the
+    // wheel's rim (its pockets stand at -1500), under the shells and the
+    // balls, so that they stay in sight when they reach their circle.
+    static constexpr f32 kDrawScale = 3.0f;
+    // The rider's size as drawn, of its own (the ship's scale taken in).
+    static constexpr f32 kRiderScale = 1.5f;
+    static constexpr f32 kWaterZ = -1497.0f;
 
     UnitLink mRider, mShell, mWake, mLaunchFx, mHitFx;
     rModel* mpShellModel = nullptr;

@@ -165,7 +165,8 @@ void uQelEmergencyCenterMurk::startup() {
     mHasModel =
         qelCenterUnits::bindModel(this, "chr\\npc\\murk\\mod\\murk_m0", "chr\\npc\\murk\\mot_60fps\\murk") ? 1 : 0;
     setDraw(false);
-    mPos.z = -7515.0f;
+    mPos.z = kDrawZ;
+    mScale = VxVector4{kDrawScale, kDrawScale, kDrawScale, 0.0f};
 }
 
 void uQelEmergencyCenterMurk::setAction(s32 a) {

@@ -63,6 +63,14 @@ public:
     // finish, the ink, the feet's splash.
     enum : u32 { LIST_HIT, LIST_FINISH, LIST_INK, LIST_SPLASH, kLists };
     static const char* const kListPath[kLists];
+    // As the Murk is drawn: over the middle of the wheel (the lucky
+    // pockets' cover stands at -1490), where the wheel would hide it, and
+    // at a size that keeps it on the hub inside the ring of pockets (its
+    // arms reach 43 of the model's units out, 34 as drawn, the hub's edge
+    // 40), so that the pockets the balls fall in stay in sight round it.
+    // Its feet rise from the water under the wheel.
+    static constexpr f32 kDrawZ = -1488.0f;
+    static constexpr f32 kDrawScale = 0.8f;
 
     // The battle feet's first countdowns are drawn from the generator.
     explicit uQelEmergencyCenterMurk(VxRandom* random = nullptr);

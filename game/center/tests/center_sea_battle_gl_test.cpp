@@ -5,14 +5,17 @@
 // after the other as the controls post them. Each phase must show its stage
 // under the cockpit strip: the sea round the wheel, the ships and the Murk
 // on it, the ending's sea behind the clear notice and the lucky challenge's
-// title. The program boots once and plays the runs one after the other, as
-// it plays one event after another. QEL_SCREEN_SHOT=<folder> keeps the
+// title; and the opening over the roulette's own wheel, the Murk in sight
+// over its middle and the ships big enough to be told apart. The program
+// boots once and plays the runs one after the other, as it plays one event
+// after another. QEL_SCREEN_SHOT=<folder> keeps the
 // pictures; each is compared with its reference (QEL_GPU_REGENERATE=1
 // writes them). Skips where EGL offers no 4.5 context.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +28,9 @@
 #include "engine/render/device/sRender.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
+#include "game/center/modes/cQelEmergencyCenterScene.h"
+#include "game/center/modes/uQelEmergencyCenterBattleShip.h"
+#include "game/center/roulette/cQelRoulette.h"
 #include "game/center/screens/cQelViewControl.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/CenterProgramGlFixture.h"
@@ -53,6 +59,14 @@ struct Shot {
     int frames;
     const char* name;
     bool afterIt = false;
+    // The same frame drawn again without the Murk, and again without the
+    // ships (their riders and wakes): what each of them adds to the
+    // picture.
+    bool apart = false;
+};
+// A shot's frame without the Murk and without the ships.
+struct Apart {
+    Image withoutMurk, withoutShips;
 };
 struct Script {
     s32 variant = Mode::kVariantSeaBattle;
@@ -68,6 +82,9 @@ struct Script {
     // before left it), so that what the Murk draws for its feet is the
     // same in whatever order the runs come.
     u32 seed = 0;
+    // The roulette's wheel, its pockets and its field drawn under the
+    // mode, as the game control's roulette draws them (else none).
+    bool wheel = false;
 };
 
 // The lucky device at rest and every station shot a miss: without boards
@@ -87,7 +104,8 @@ protected:
     // The mode over the program's frames, its states posted in order. The
     // pictures in the order of the run's shots (fewer when the run did not
     // come to them in `limit` frames).
-    std::vector<Image> play(const Script& script, int limit);
+    // The frames of the shots drawn apart, in their order, into `apart`.
+    std::vector<Image> play(const Script& script, int limit, std::vector<Apart>* apart = nullptr);
     void TearDown() override {
         if (!mLists.empty()) releaseArchiveLists(mLists);
         mLists.clear();
@@ -136,7 +154,19 @@ bool CenterSeaBattleGl::boot() {
     return true;
 }
 
-std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
+// The Murk's or the ships' units (the ships' riders and wakes with them)
+// drawn or left out.
+void drawParts(cQelEmergencyCenterScene& scene, bool murk, bool ships, bool on) {
+    if (cUnit* m = scene.getMurk(); murk && m) m->setDraw(on);
+    for (u32 i = 0; ships && i < Mode::kShips; ++i)
+        if (auto* ship = scene.getShip(i) ? scene.getShip(i)->as<uQelEmergencyCenterBattleShip>() : nullptr) {
+            ship->setDraw(on);
+            for (UnitLink* l : {&ship->mRider, &ship->mWake})
+                if (cUnit* u = l->get()) u->setDraw(on);
+        }
+}
+
+std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit, std::vector<Apart>* apart) {
     std::vector<Image> pictures;
     sQelMain& main = *mMain;
     // Every voice and sound played out at once (the null device's voices
@@ -145,10 +175,15 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     center_game_test::Blocks blocks;
     blocks.common[1] = 0x3F;
     blocks.data.setSetupByte(script.life);
-    center_game_test::BareRoulette roulette{&blocks.data};
+    std::unique_ptr<cQelRoulette> roulette;
+    if (script.wheel)
+        roulette = std::make_unique<cQelRoulette>(&blocks.data);
+    else
+        roulette = std::make_unique<center_game_test::BareRoulette>(&blocks.data);
+    EXPECT_TRUE(roulette->init());
     SteadyDevices devices;
     if (script.seed) gRandom.seed(script.seed);
-    auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
+    auto mode = std::make_unique<Mode>(roulette.get(), &blocks.data);
     mode->setDevices(&devices);
     if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
     mode->mVariant = script.variant;
@@ -188,8 +223,23 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
             // and the GL thread were scheduled against the moves.
             main.mPause = true;
             run(main, 1);
-            main.mPause = false;
             pictures.push_back(backBufferOf(mpRender));
+            auto* scene = dynamic_cast<cQelEmergencyCenterScene*>(mode->getScene());
+            if (want.apart && apart && scene) {
+                // Two frames each: the back buffer may show the frame
+                // recorded the run before.
+                Apart a;
+                drawParts(*scene, true, false, false);
+                run(main, 2);
+                a.withoutMurk = backBufferOf(mpRender);
+                drawParts(*scene, true, false, true);
+                drawParts(*scene, false, true, false);
+                run(main, 2);
+                a.withoutShips = backBufferOf(mpRender);
+                drawParts(*scene, false, true, true);
+                apart->push_back(std::move(a));
+            }
+            main.mPause = false;
             ++shot;
         }
     }
@@ -197,6 +247,8 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
                                          << ", phase " << static_cast<s32>(mode->mPhase) << ")";
     mode->end();
     mode.reset();
+    roulette->end();
+    roulette.reset();
     run(main, 2);
     return pictures;
 }
@@ -296,6 +348,65 @@ Script luckyChallenge() {
     run.states = {Mode::kLuckyPrepare, Mode::kLuckyTitle};
     run.shots = {{Mode::kLuckyTitle, 120, "center_lucky_title"}};
     return run;
+}
+
+// Pixels of the screen that differ between two pictures of it (by more
+// than a rounding), counted within `radius` units of the point (x, y) of
+// the scene (the center's camera: 165 units across the height of the
+// screen, the origin at its middle), or in the quarter of the screen that
+// holds the point when `radius` is 0; the cockpit strip left out.
+u32 changedPixels(const Image& a, const Image& b, f32 x, f32 y, f32 radius) {
+    constexpr f32 kPixelsPerUnit = static_cast<f32>(kH) / 165.0f;
+    const f32 cx = static_cast<f32>(kW) / 2.0f + x * kPixelsPerUnit;
+    const f32 cy = static_cast<f32>(kH) / 2.0f - y * kPixelsPerUnit;
+    const f32 reach = radius * kPixelsPerUnit;
+    u32 changed = 0;
+    for (u32 py = 40; py < a.height && py < b.height; ++py)
+        for (u32 px = 0; px < a.width && px < b.width; ++px) {
+            const f32 dx = static_cast<f32>(px) - cx, dy = static_cast<f32>(py) - cy;
+            if (radius > 0.0f ? dx * dx + dy * dy > reach * reach
+                              : (dx < 0.0f) != (x < 0.0f) || (dy < 0.0f) != (y > 0.0f))
+                continue;
+            const u8* p = a.at(px, py);
+            const u8* q = b.at(px, py);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+        }
+    return changed;
+}
+
+// The sea battle's opening over the wheel, as a player across the cabinet
+// sees it a second and a half after the ships have set out: the Murk in
+// the middle of the wheel, over it, and the four ships sailing in from the
+// four corners of the sea towards the wheel, each big enough to be told as
+// a ship there. What each adds to the frame is what it covers: the Murk a
+// disc of 18 units' radius at least (the lucky cover it stands on is 31
+// across its lid), every ship at least some 60 square units of its own
+// quarter of the screen (a hull of a dozen units' length). The Murk rises
+// under the wheel's hub where it covers nothing, and ships of a few units'
+// length, would not.
+TEST_F(CenterSeaBattleGl, TheOpeningShowsTheMurkOverTheWheelAndTheShipsSailingIn) {
+    if (!boot()) return;
+    Script run;
+    run.wheel = true;
+    run.states = {Mode::kOpening};
+    run.shots = {{Mode::kOpening, 420, "center_sea_ships_wheel", false, true}};
+    std::vector<Apart> apart;
+    const std::vector<Image> pictures = play(run, 3000, &apart);
+    checkPictures(run, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_EQ(apart.size(), 1u);
+    constexpr f32 kPixelsPerUnit = static_cast<f32>(kH) / 165.0f;
+    constexpr f32 kArea = kPixelsPerUnit * kPixelsPerUnit;
+    EXPECT_GT(changedPixels(pictures[0], apart[0].withoutMurk, 0.0f, 0.0f, 45.0f), 3.14f * 18.0f * 18.0f * kArea)
+        << "the Murk is hidden in the middle of the wheel";
+    // One ship in each quarter of the screen (they set out at 60, 150,
+    // 240 and 330 degrees).
+    for (const auto& corner :
+         {std::pair{1.0f, 1.0f}, std::pair{-1.0f, 1.0f}, std::pair{-1.0f, -1.0f}, std::pair{1.0f, -1.0f}}) {
+        SCOPED_TRACE("the ship in the quarter of (" + std::to_string(corner.first) + ", " +
+                     std::to_string(corner.second) + ")");
+        EXPECT_GT(changedPixels(pictures[0], apart[0].withoutShips, corner.first, corner.second, 0.0f), 60.0f * kArea);
+    }
 }
 
 // The three runs one after the other in one program, each picture against
