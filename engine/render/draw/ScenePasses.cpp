@@ -146,8 +146,8 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
 // scene's targets, which the section's check finds.
 void Passes::takeReadRect(const s32* rect) {
     if (!rect) return;
-    const s32 r[4] = {rect[0] > v[0] ? rect[0] : v[0], rect[1] > v[1] ? rect[1] : v[1],
-                      rect[2] < v[2] ? rect[2] : v[2], rect[3] < v[3] ? rect[3] : v[3]};
+    const s32 r[4] = {rect[0] > v[0] ? rect[0] : v[0], rect[1] > v[1] ? rect[1] : v[1], rect[2] < v[2] ? rect[2] : v[2],
+                      rect[3] < v[3] ? rect[3] : v[3]};
     if (r[2] <= r[0] || r[3] <= r[1]) return;
     if (r[0] == v[0] && r[1] == v[1] && r[2] == v[2] && r[3] == v[3]) return;
     if (aa != 0 || (altAA >= 1 && altAA <= 3) || scene->mpBackFaceDepthStencil) return;

@@ -17,5 +17,4 @@ class Scene;
 // whatever reads the view's output reads it: the section then draws only
 // there where nothing of it could tell (see cDraw::holdToReadRect), and
 // what lies outside is left as it was.
-void drawScenePasses(cDraw* draw, nDraw::Scene* scene, u16 viewMask, const char* name,
-                     const s32* readRect = nullptr);
+void drawScenePasses(cDraw* draw, nDraw::Scene* scene, u16 viewMask, const char* name, const s32* readRect = nullptr);

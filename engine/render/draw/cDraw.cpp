@@ -561,15 +561,36 @@ public:
             add(scene.getSetDepth(set));
             add(scene.getSetResolve(set));
         }
-        for (const nDraw::Texture* t :
-             {scene.mpDepthStencil, scene.mpDepthStencilRO, scene.mpRTDepthStencil, scene.mpStencilRO,
-              scene.mpDepthTexture, scene.mpZPrepass, scene.mpReductionDepth, scene.mpRTMainTarget,
-              scene.mpRTPostTarget, scene.mpMainTarget, scene.mpMainTargetReduction, scene.mpPostTarget,
-              scene.mpLightMask, scene.mpAmbientMask, scene.mpHDRTarget, scene.mpHDRTargetQuarter, scene.mpBlendTarget,
-              scene.mpGBuffer, scene.mpLightAccumulation0, scene.mpLightAccumulation1,
-              scene.mpLightAccumulationResolve, scene.mpGBufferTrans, scene.mpDSFBufferTrans,
-              scene.mpLightAccumulationTrans0, scene.mpLightAccumulationTrans1, scene.mpLightAccumulationTransResolve,
-              scene.mpDepthStencilTrans, scene.mpBackFaceDepthStencil, scene.mpTempDistortionTex, scene.mpTanBuffer})
+        for (const nDraw::Texture* t : {scene.mpDepthStencil,
+                                        scene.mpDepthStencilRO,
+                                        scene.mpRTDepthStencil,
+                                        scene.mpStencilRO,
+                                        scene.mpDepthTexture,
+                                        scene.mpZPrepass,
+                                        scene.mpReductionDepth,
+                                        scene.mpRTMainTarget,
+                                        scene.mpRTPostTarget,
+                                        scene.mpMainTarget,
+                                        scene.mpMainTargetReduction,
+                                        scene.mpPostTarget,
+                                        scene.mpLightMask,
+                                        scene.mpAmbientMask,
+                                        scene.mpHDRTarget,
+                                        scene.mpHDRTargetQuarter,
+                                        scene.mpBlendTarget,
+                                        scene.mpGBuffer,
+                                        scene.mpLightAccumulation0,
+                                        scene.mpLightAccumulation1,
+                                        scene.mpLightAccumulationResolve,
+                                        scene.mpGBufferTrans,
+                                        scene.mpDSFBufferTrans,
+                                        scene.mpLightAccumulationTrans0,
+                                        scene.mpLightAccumulationTrans1,
+                                        scene.mpLightAccumulationTransResolve,
+                                        scene.mpDepthStencilTrans,
+                                        scene.mpBackFaceDepthStencil,
+                                        scene.mpTempDistortionTex,
+                                        scene.mpTanBuffer})
             add(t);
     }
     // False when the scene has more targets than the list holds.
@@ -611,8 +632,8 @@ bool drawsIntoScene(const nDraw::RenderStateBlock& rs, const SceneTextures& scen
 // into `output`), no draw samples one of the scene's targets, and every
 // draw into them has the one viewport `view`, at full resolution, with a
 // scissor rectangle.
-bool keepsToReadRect(const nDraw::CommandTag* tags, u32 count, const SceneTextures& scene,
-                     const nDraw::Texture* output, const s32 view[4], u32 level) {
+bool keepsToReadRect(const nDraw::CommandTag* tags, u32 count, const SceneTextures& scene, const nDraw::Texture* output,
+                     const s32 view[4], u32 level) {
     for (u32 i = 0; tags && i < count; ++i) {
         const auto* header = static_cast<const u32*>(tags[i].record);
         if (!header) continue;
@@ -663,11 +684,11 @@ void holdScissor(nDraw::RenderStateBlock* rs, const s32 rect[4]) {
 void cDraw::holdDrawsToReadRect(const Frame& s) {
     if (!mpTags) return;
     const u32 begin = s.firstTag, end = mTagNum;
-    const auto clamped = [begin, end](const u32 (&run)[2], u32* first, u32* last) {
+    const auto clamped = [begin, end](const u32(&run)[2], u32* first, u32* last) {
         *first = run[0] < begin ? begin : run[0];
         *last = run[1] < end ? run[1] : end;
     };
-    const auto dropRun = [&](const u32 (&run)[2]) {
+    const auto dropRun = [&](const u32(&run)[2]) {
         u32 first, last;
         clamped(run, &first, &last);
         for (u32 k = first; k < last; ++k) mpTags[k].record = nullptr;
@@ -724,6 +745,20 @@ void cDraw::holdDrawsToReadRect(const Frame& s) {
     };
     for (u32 i = begin; i < end; ++i)
         if (i < own[0] || i >= own[1]) holdIn(holdIn, &mpTags[i], 1);
+    // The copies of the whole view (the passes' copies between the sets and
+    // into the output) copy texel for texel: what is read of their
+    // destinations is what they copy of the rectangle.
+    for (u32 i = begin; i < end; ++i) {
+        const auto* header = static_cast<const u32*>(mpTags[i].record);
+        if (!header || nDraw::commandKind(*header) != nDraw::CMD_COPY) continue;
+        auto* copy = const_cast<nDraw::CopyRecord*>(static_cast<const nDraw::CopyRecord*>(mpTags[i].record));
+        if (copy->sourceSlot == nDraw::kCopyIntoTarget || std::memcmp(copy->rect, s.readView, sizeof copy->rect) != 0 ||
+            copy->destX != static_cast<u32>(s.readView[0]) || copy->destY != static_cast<u32>(s.readView[1]))
+            continue;
+        std::memcpy(copy->rect, s.readRect, sizeof copy->rect);
+        copy->destX = static_cast<u32>(s.readRect[0]);
+        copy->destY = static_cast<u32>(s.readRect[1]);
+    }
     dropRun(s.readRuns.whole);
 }
 

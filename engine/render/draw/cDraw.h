@@ -286,9 +286,10 @@ public:
     // section within it: no query, no copy but into the scene's output, no
     // draw that samples one of the scene's targets, and every draw into
     // one of them over `view` alone, at full resolution), the draws into
-    // the scene's targets are held to `rect` by their scissor and the whole
-    // composite goes; else the one over `rect`. Clears and the passes'
-    // copies stay whole. One per section; false when no section is open or
+    // the scene's targets are held to `rect` by their scissor, the copies
+    // of the whole view (the passes' own and the one into the output) copy
+    // `rect` alone and the whole composite goes; else the one over `rect`.
+    // Clears stay whole. One per section; false when no section is open or
     // `rect` is empty.
     bool holdToReadRect(const nDraw::Scene* scene, const s32 rect[4], const s32 view[4], const ReadRuns& runs);
 

@@ -406,10 +406,11 @@ TEST_F(ViewSceneShownGl, AHiddenViewsSceneIsNotDrawnAndShowsRightInItsFirstFrame
 }
 
 // A view the view over it hides the top of reads its scene's texture only
-// below: the scene is drawn there alone, and the screen is as with the
-// scene drawn whole. The panel's picture is a pattern shown larger than it
-// is, so that the rows the view reads sample between texels. A scene whose
-// draws could tell (a query among them) is drawn whole.
+// below: the scene is drawn there alone (the texture's rows above keep
+// what they held), and the screen is as with the scene drawn whole. The
+// panel's picture is a pattern shown larger than it is, so that the rows
+// the view reads sample between texels. A scene whose draws could tell (a
+// query among them) is drawn whole.
 TEST_F(ViewSceneShownGl, APartlyShownViewsSceneIsDrawnWhereItIsReadAndTheScreenStaysAsWhole) {
     const auto pattern = [](u8 salt) {
         std::vector<u8> texels(16 * 16 * 4);
@@ -455,7 +456,7 @@ TEST_F(ViewSceneShownGl, APartlyShownViewsSceneIsDrawnWhereItIsReadAndTheScreenS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         panel->mpQuery = c.query;
-        drawWith(first, false);
+        const auto before = drawWith(first, false);
         const auto part = drawWith(second, true);
         const auto whole = drawWith(second, false);
         ASSERT_EQ(part.first.rgba.size(), whole.first.rgba.size());
@@ -469,9 +470,8 @@ TEST_F(ViewSceneShownGl, APartlyShownViewsSceneIsDrawnWhereItIsReadAndTheScreenS
             if (inside || !c.cut) {
                 EXPECT_EQ(row(part.second, y), row(whole.second, y)) << "drawn";
             } else {
-                // (What they hold is what the scene's targets, shared
-                // with the other scene of their size, held before.)
-                EXPECT_NE(row(part.second, y), row(whole.second, y)) << "not drawn";
+                EXPECT_EQ(row(part.second, y), row(before.second, y)) << "left as it was";
+                EXPECT_NE(row(part.second, y), row(whole.second, y));
             }
         }
     }
