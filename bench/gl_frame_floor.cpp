@@ -48,20 +48,23 @@ struct Step {
 // renderer draws them now: no depth duplicates ahead of the opaque models
 // (and no depth copy after them), the satellite's scene pictures unblended
 // and trimmed under the dice strip, no scene for a view the strip hides
-// whole, and no clear of a light mask nothing draws into or reads.
+// whole, no clear of a light mask nothing draws into or reads, and the
+// scene of a view shown in part drawn and composed only over the rows the
+// view reads (the small dice strip's band, the large minigame view's rows
+// below the enlarged strip).
 
 // The satellite's linked cockpits (1280 x 720 main display, the 3D view
 // 1280 x 552, the stations' three 768 x 512 panels).
 const Step kSatelliteLinked[] = {
     {Kind::Screen, 1280, 720, 1, 0, false},  // the main display's scene read
-    {Kind::Screen, 1280, 552, 1, 0, false},  // composite
+    {Kind::Screen, 1280, 552, 1, 240640, false},  // composite, over the strip's 188 rows
     {Kind::Screen, 768, 512, 3, 0, false},  // composites
     {Kind::Flat, 1280, 720, 4, 176384, false},  // the seat's scene pictures, opaque
     {Kind::Flat, 768, 512, 76, 12723, true},  // GUI (three panels: 25, 26 and 25 draws)
     {Kind::Flat, 768, 512, 211, 195, true},  // GUI, textured
     {Kind::Flat, 1280, 720, 21, 13511, true},  // GUI on the main display
     {Kind::Flat, 1280, 720, 29, 629, true},  // GUI on the main display, textured
-    {Kind::FlatDepth, 1280, 552, 39, 28060, false},  // models
+    {Kind::FlatDepth, 1280, 552, 39, 6259, false},  // models, within the strip's rows
     {Kind::FlatDepth, 768, 512, 141, 13240, false},  // the panels' models (98, 20 and 23 draws)
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
@@ -84,14 +87,15 @@ const Step kSatelliteLinked[] = {
 const Step kSatelliteDice[] = {
     {Kind::Screen, 1280, 720, 1, 0, false},  // the main display's scene read
     {Kind::Screen, 1280, 552, 1, 0, false},  // composite
-    {Kind::Screen, 768, 512, 2, 0, false},  // composites
+    {Kind::Screen, 768, 512, 1, 0, false},  // the small view's composite
+    {Kind::Screen, 768, 512, 1, 130560, false},  // the large view's, over its 170 rows read
     {Kind::Flat, 1280, 720, 3, 291328, false},  // the seat's scene pictures, opaque
     {Kind::Flat, 768, 512, 30, 7685, true},  // GUI (two panels)
     {Kind::Flat, 768, 512, 120, 120, true},  // GUI, textured
     {Kind::Flat, 1280, 720, 14, 13455, true},  // GUI on the main display
     {Kind::Flat, 1280, 720, 20, 700, true},  // GUI on the main display, textured
     {Kind::FlatDepth, 1280, 552, 200, 4337, false},  // the dice board's models
-    {Kind::FlatDepth, 768, 512, 118, 10462, false},  // the panels' models
+    {Kind::FlatDepth, 768, 512, 118, 8140, false},  // the panels' models (20, and 98 within 170 rows)
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
     {Kind::ClearDepth, 768, 512, 2, 0, false},

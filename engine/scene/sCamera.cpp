@@ -256,6 +256,7 @@ void sCamera::reset() {
         v.mMode = 0;
         v.mPriority = static_cast<u8>(kViewports - 1 - i);
         v.setSceneTexture(nullptr, 0, 0);
+        v.mReadRect = {0, 0, 0, 0};
     }
     mViewport[0].mVisible = true;
     mBGColor = 0xFF404040u;
@@ -407,8 +408,11 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
         const char* name = path && path[0] ? path : "Scene";
         // The scene passes open the view's section; without a scene the
         // section is opened bare.
+        const VxRect& read = v.mReadRect;
+        const s32 readRect[4] = {read.left, read.top, read.right, read.bottom};
+        const bool readPart = v.mpSceneTexture && read.right > read.left && read.bottom > read.top;
         if (target)
-            drawScenePasses(draw, target, 1, name);
+            drawScenePasses(draw, target, 1, name, readPart ? readRect : nullptr);
         else
             draw->beginSection(1, name);
         if (units) units->draw(draw);

@@ -99,6 +99,12 @@ public:
         u8 mMode = 0;
         u8 mDisplay = 0;
         VxRect mRegion = {0, 0, 0, 0};
+        // Of a viewport with a scene texture: the texels that whatever
+        // samples the texture reads this frame (empty: all of them). The
+        // scene is drawn only there where nothing of its draws could tell
+        // (the texels outside keep what they held); set by what shows the
+        // texture, after the frame's moves.
+        VxRect mReadRect = {0, 0, 0, 0};
 
     private:
         friend class sCamera;

@@ -1,6 +1,8 @@
 #include "game/common/uQelViewSubScene.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/draw/cDraw.h"
@@ -168,6 +170,42 @@ bool uQelViewSubScene::isHiddenWhole() const {
     q.mRect = mRect;
     for (u32 i = 0; i < 4; ++i) q.mUv[i] = mUv[i];
     return !trimToCover(&q, getCover());
+}
+
+bool uQelViewSubScene::getReadRect(u32 w, u32 h, VxRect* out) const {
+    if (mDepth < 0 || !out) return false;
+    Quad q;
+    q.mRect = mRect;
+    for (u32 i = 0; i < 4; ++i) q.mUv[i] = mUv[i];
+    if (!trimToCover(&q, getCover())) return false;
+    *out = {0, 0, static_cast<s32>(w), static_cast<s32>(h)};
+    const VxRect& r = q.mRect;
+    if (r.right <= r.left || r.bottom <= r.top) return true;
+    // The corners' words: top-left, top-right, bottom-left, bottom-right.
+    s32 u[4], v[4];
+    for (u32 k = 0; k < 4; ++k) {
+        u[k] = textureWord(q.mUv[k].u);
+        v[k] = textureWord(q.mUv[k].v);
+    }
+    if (u[0] != u[2] || u[1] != u[3] || v[0] != v[1] || v[2] != v[3]) return true;
+    // A pixel's centre lies strictly between the edges' coordinates; a
+    // filtered read at t (in texels) takes floor(t - 1/2) and the texel
+    // after it.
+    const auto span = [](s32 a, s32 b, u32 n, s32* lo, s32* hi) {
+        if (a > b) std::swap(a, b);
+        const f64 size = static_cast<f64>(n);
+        const s32 first = static_cast<s32>(std::floor(a / 4096.0 * size - 0.5)) - 1;
+        const s32 last = static_cast<s32>(std::floor(b / 4096.0 * size - 0.5)) + 2;
+        *lo = first < 0 ? 0 : first;
+        *hi = last + 1 > static_cast<s32>(n) ? static_cast<s32>(n) : last + 1;
+        if (*hi <= *lo) {
+            *lo = 0;
+            *hi = static_cast<s32>(n);
+        }
+    };
+    span(u[0], u[1], w, &out->left, &out->right);
+    span(v[0], v[2], h, &out->top, &out->bottom);
+    return true;
 }
 
 bool uQelViewSubScene::trimToCover(Quad* q, const VxRect& c) {

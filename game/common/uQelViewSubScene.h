@@ -75,6 +75,12 @@ public:
     // nothing of its picture, and the scene behind the picture need not be
     // drawn this frame).
     bool isHiddenWhole() const;
+    // The texels of its picture (w x h) that the view reads as it would
+    // draw now: those its quad's filtered reads take, a texel more each
+    // way, clamped to the picture (as its sampler clamps); the whole
+    // picture where the texture coordinates do not map the picture's axes
+    // onto the screen's. False (and nothing read) when it draws nothing.
+    bool getReadRect(u32 w, u32 h, VxRect* out) const;
     void setDepth(s32 depth) { mDepth = depth; }
     s32 getDepth() const { return mDepth; }
     // Moves the rectangle, keeping its size.

@@ -38,6 +38,11 @@ struct Passes {
     // The clear of the final target that may stand in for the composite,
     // and the composite (empty where there is none).
     u32 clearFirst = 0, clearEnd = 0, compositeFirst = 0, compositeEnd = 0;
+    // Where the view's output is read (within v; empty: everywhere), and
+    // the composite over it alone and over the whole view.
+    s32 band[4] = {};
+    bool banded = false;
+    cDraw::ReadRuns readRuns{};
 
     nDraw::Texture* R(u32 set) const { return scene->getSetResolve(set); }
     bool has(u32 set) const { return scene->getSetTexture(set, 0) != nullptr; }
@@ -74,11 +79,12 @@ struct Passes {
     void finalSet(nDraw::Texture* S);
     void opaquePrepass();
     bool composesClearAsBlack() const;
+    void takeReadRect(const s32* rect);
 };
 
 }  // namespace
 
-void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* name) {
+void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* name, const s32* readRect) {
     if (!d || !scene) return;
     d->beginSection(viewMask, name);
     scene->markUsed();
@@ -106,6 +112,7 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
         p.mh = main ? main->getHeight() : scene->mpRTMainTarget->getHeight();
     }
     p.D = scene->mpDepthTexture;
+    p.takeReadRect(readRect);
 
     p.viewFunctions();
     p.ownFirst = d->getTagNum();
@@ -123,6 +130,31 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
         d->dropCompositeUnlessDrawn(written, 2, passesFirst, d->getTagNum(), p.clearFirst, p.clearEnd, p.compositeFirst,
                                     p.compositeEnd);
     }
+    if (p.banded) {
+        p.readRuns.own[0] = passesFirst;
+        p.readRuns.own[1] = d->getTagNum();
+        d->holdToReadRect(scene, p.band, p.v, p.readRuns);
+    }
+}
+
+// What reads the view's output within a part of it needs only that part
+// drawn, where every pass between the draws and the output takes each
+// pixel from the same pixel: no multisampling and no alternative
+// anti-alias. The reduced image read around a pixel, laid over the scene,
+// goes with nothing drawn into it (the section checks it went); the bloom
+// reductions and the distortion's copy feed only draws that sample the
+// scene's targets, which the section's check finds.
+void Passes::takeReadRect(const s32* rect) {
+    if (!rect) return;
+    const s32 r[4] = {rect[0] > v[0] ? rect[0] : v[0], rect[1] > v[1] ? rect[1] : v[1], rect[2] < v[2] ? rect[2] : v[2],
+                      rect[3] < v[3] ? rect[3] : v[3]};
+    if (r[2] <= r[0] || r[3] <= r[1]) return;
+    if (r[0] == v[0] && r[1] == v[1] && r[2] == v[2] && r[3] == v[3]) return;
+    if (aa != 0 || (altAA >= 1 && altAA <= 3) || scene->mpBackFaceDepthStencil) return;
+    // (With the second HDR mode the composite reads the reduced image.)
+    if (scene->mpMainTargetReduction && scene->mpReductionDepth && hdr == 2) return;
+    for (u32 i = 0; i < 4; ++i) band[i] = r[i];
+    banded = true;
 }
 
 // Whether the composite, laid over the whole final target, makes opaque
@@ -341,6 +373,8 @@ nDraw::Texture* Passes::reductionAndHdr() {
         // opaque, and laid over the copy it leaves every pixel as it was;
         // neither it nor its depth is made then.
         d->dropSetUnlessDrawn(19, reducedFirst, reducedEnd, overFirst, d->getTagNum());
+        readRuns.around[0] = overFirst;
+        readRuns.around[1] = d->getTagNum();
         S = nullptr;
     }
     if (f32* b = d->writeConstantBlock(455)) b[0] = scene->mHDREmphasis;
@@ -406,8 +440,17 @@ void Passes::finalSet(nDraw::Texture* S) {
             clearEnd = d->getTagNum();
         }
         compositeFirst = d->getTagNum();
+        if (banded) {
+            // The composite maps its image texel for texel: over the read
+            // part alone it writes there what it writes over the whole.
+            readRuns.band[0] = d->getTagNum();
+            fullScreen(band, band, mw, mh);
+            readRuns.band[1] = readRuns.whole[0] = d->getTagNum();
+        } else {
+            readRuns.whole[0] = d->getTagNum();
+        }
         overV();
-        compositeEnd = d->getTagNum();
+        compositeEnd = readRuns.whole[1] = d->getTagNum();
     } else {
         d->bindTexture(796, nullptr);
         d->bindTexture(795, nullptr);

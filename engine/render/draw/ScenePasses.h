@@ -12,4 +12,9 @@ namespace nDraw {
 class Scene;
 }
 
-void drawScenePasses(cDraw* draw, nDraw::Scene* scene, u16 viewMask, const char* name);
+//
+// `readRect` (x0, y0, x1, y1 in the targets' pixels, null: none) is where
+// whatever reads the view's output reads it: the section then draws only
+// there where nothing of it could tell (see cDraw::holdToReadRect), and
+// what lies outside is left as it was.
+void drawScenePasses(cDraw* draw, nDraw::Scene* scene, u16 viewMask, const char* name, const s32* readRect = nullptr);

@@ -8,7 +8,9 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Query.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/CommandCache.h"
 #include "engine/render/shader/sShader2.h"
@@ -237,6 +239,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.unboundNum = 0;
     f.prepassOn = false;
     f.compositeOn = false;
+    f.readScene = nullptr;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
     ++mSectionDepth;
@@ -262,6 +265,7 @@ s32 cDraw::endSection() {
     if (s.unboundNum) dropUnboundRuns(s);
     if (s.prepassOn) dropUnreadPrepass(s);
     if (s.compositeOn) dropUndrawnComposite(s);
+    if (s.readScene) holdDrawsToReadRect(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -334,6 +338,18 @@ bool cDraw::dropCompositeUnlessDrawn(const nDraw::Texture* const* written, u32 c
     for (u32 i = 0; i < 2; ++i) f.compositeWritten[i] = i < count ? written[i] : nullptr;
     const u32 runs[3][2] = {{ownFirst, ownEnd}, {clearFirst, clearEnd}, {compositeFirst, compositeEnd}};
     std::memcpy(f.compositeRuns, runs, sizeof runs);
+    return true;
+}
+
+bool cDraw::holdToReadRect(const nDraw::Scene* scene, const s32 rect[4], const s32 view[4], const ReadRuns& runs) {
+    if (mSkippedDepth || mSectionDepth == 0 || !scene || !rect || !view) return false;
+    if (rect[2] <= rect[0] || rect[3] <= rect[1]) return false;
+    Frame& f = mFrames[mSectionDepth - 1];
+    if (f.kind != 0) return false;
+    f.readScene = scene;
+    std::memcpy(f.readRect, rect, sizeof f.readRect);
+    std::memcpy(f.readView, view, sizeof f.readView);
+    f.readRuns = runs;
     return true;
 }
 
@@ -531,6 +547,219 @@ void cDraw::dropUndrawnComposite(const Frame& s) {
     }
     const auto& run = s.compositeRuns[drawn ? 1 : 2];
     for (u32 i = run[0] < begin ? begin : run[0]; i < run[1] && i < end; ++i) mpTags[i].record = nullptr;
+}
+
+namespace {
+
+// The distinct textures of a scene's targets: every set's colour slots,
+// depth and resolve, and the targets it keeps outside the set table.
+class SceneTextures {
+public:
+    explicit SceneTextures(const nDraw::Scene& scene) {
+        for (u32 set = 0; set < nDraw::Scene::kSetCount; ++set) {
+            for (u32 slot = 0; slot < nDraw::Scene::kSlotCount; ++slot) add(scene.getSetTexture(set, slot));
+            add(scene.getSetDepth(set));
+            add(scene.getSetResolve(set));
+        }
+        for (const nDraw::Texture* t : {scene.mpDepthStencil,
+                                        scene.mpDepthStencilRO,
+                                        scene.mpRTDepthStencil,
+                                        scene.mpStencilRO,
+                                        scene.mpDepthTexture,
+                                        scene.mpZPrepass,
+                                        scene.mpReductionDepth,
+                                        scene.mpRTMainTarget,
+                                        scene.mpRTPostTarget,
+                                        scene.mpMainTarget,
+                                        scene.mpMainTargetReduction,
+                                        scene.mpPostTarget,
+                                        scene.mpLightMask,
+                                        scene.mpAmbientMask,
+                                        scene.mpHDRTarget,
+                                        scene.mpHDRTargetQuarter,
+                                        scene.mpBlendTarget,
+                                        scene.mpGBuffer,
+                                        scene.mpLightAccumulation0,
+                                        scene.mpLightAccumulation1,
+                                        scene.mpLightAccumulationResolve,
+                                        scene.mpGBufferTrans,
+                                        scene.mpDSFBufferTrans,
+                                        scene.mpLightAccumulationTrans0,
+                                        scene.mpLightAccumulationTrans1,
+                                        scene.mpLightAccumulationTransResolve,
+                                        scene.mpDepthStencilTrans,
+                                        scene.mpBackFaceDepthStencil,
+                                        scene.mpTempDistortionTex,
+                                        scene.mpTanBuffer})
+            add(t);
+    }
+    // False when the scene has more targets than the list holds.
+    bool isComplete() const { return mComplete; }
+    bool has(const nDraw::Texture* t) const {
+        for (u32 i = 0; t && i < mCount; ++i)
+            if (mList[i] == t) return true;
+        return false;
+    }
+    bool hasView(const nDraw::RenderTargetView* v) const { return v && has(v->getTexture()); }
+    bool hasView(const nDraw::DepthStencilView* v) const { return v && has(v->getTexture()); }
+
+private:
+    void add(const nDraw::Texture* t) {
+        if (!t || has(t)) return;
+        if (mCount == kMax) {
+            mComplete = false;
+            return;
+        }
+        mList[mCount++] = t;
+    }
+    static constexpr u32 kMax = 64;
+    const nDraw::Texture* mList[kMax] = {};
+    u32 mCount = 0;
+    bool mComplete = true;
+};
+
+// Whether a draw's render state draws into one of the scene's targets.
+bool drawsIntoScene(const nDraw::RenderStateBlock& rs, const SceneTextures& scene) {
+    const u32 targets = rs.targetWord & nDraw::TARGET_COUNT_MASK;
+    for (u32 t = 0; t < targets && t < 4; ++t)
+        if (scene.hasView(rs.colour[t])) return true;
+    return scene.hasView(rs.depth);
+}
+
+// Whether the records of `tags` (every one, and those of the sections
+// among them) keep each pixel of the scene's targets inside the read
+// rectangle free of what lies outside it: they neither query nor copy (but
+// into `output`), no draw samples one of the scene's targets, and every
+// draw into them has the one viewport `view`, at full resolution, with a
+// scissor rectangle.
+bool keepsToReadRect(const nDraw::CommandTag* tags, u32 count, const SceneTextures& scene, const nDraw::Texture* output,
+                     const s32 view[4], u32 level) {
+    for (u32 i = 0; tags && i < count; ++i) {
+        const auto* header = static_cast<const u32*>(tags[i].record);
+        if (!header) continue;
+        const u32 kind = nDraw::commandKind(*header);
+        if (kind == nDraw::CMD_QUERY) return false;
+        if (kind == nDraw::CMD_COPY) {
+            const auto* copy = static_cast<const nDraw::CopyRecord*>(tags[i].record);
+            if (!output || copy->dest != output || copy->sourceSlot == nDraw::kCopyIntoTarget) return false;
+            continue;
+        }
+        if (kind == nDraw::CMD_SECTION) {
+            if (level + 1 >= sRender::kExecStackDepth) return false;
+            const auto* section = static_cast<const SectionRecord*>(tags[i].record);
+            if (!keepsToReadRect(section->tags, section->count, scene, output, view, level + 1)) return false;
+            continue;
+        }
+        if (kind > nDraw::CMD_DRAW_INDEXED_INSTANCED) continue;
+        const auto* d = static_cast<const nDraw::DrawBlocks*>(tags[i].record);
+        const nDraw::RenderStateBlock* rs = d->renderState;
+        if (!rs) return false;
+        if (const nDraw::ResourceBindingRecord* r = d->resources; r && r->combination) {
+            const uintptr_t* values = r->values();
+            for (u32 k = 0; k < r->combination->itemCount; ++k)
+                if (scene.has(reinterpret_cast<const nDraw::Texture*>(values[k]))) return false;
+        }
+        if (!drawsIntoScene(*rs, scene)) continue;
+        if (rs->viewportCount != 1 || std::memcmp(rs->viewport[0], view, sizeof rs->viewport[0]) != 0) return false;
+        if ((rs->targetWord & nDraw::TARGET_HALF_RESOLUTION) || rs->scissorCount == 0) return false;
+    }
+    return true;
+}
+
+// A render state's scissor rectangles held to `rect`.
+void holdScissor(nDraw::RenderStateBlock* rs, const s32 rect[4]) {
+    const u32 n = rs->scissorCount < 4 ? rs->scissorCount : 4;
+    for (u32 i = 0; i < n; ++i) {
+        s32* s = rs->scissor[i];
+        s[0] = s[0] > rect[0] ? s[0] : rect[0];
+        s[1] = s[1] > rect[1] ? s[1] : rect[1];
+        s[2] = s[2] < rect[2] ? s[2] : rect[2];
+        s[3] = s[3] < rect[3] ? s[3] : rect[3];
+    }
+    for (u32 i = 0; i < 4; ++i) rs->halfScissor[i] = rs->scissor[0][i] / 2;
+}
+
+}  // namespace
+
+void cDraw::holdDrawsToReadRect(const Frame& s) {
+    if (!mpTags) return;
+    const u32 begin = s.firstTag, end = mTagNum;
+    const auto clamped = [begin, end](const u32(&run)[2], u32* first, u32* last) {
+        *first = run[0] < begin ? begin : run[0];
+        *last = run[1] < end ? run[1] : end;
+    };
+    const auto dropRun = [&](const u32(&run)[2]) {
+        u32 first, last;
+        clamped(run, &first, &last);
+        for (u32 k = first; k < last; ++k) mpTags[k].record = nullptr;
+    };
+    const SceneTextures scene(*s.readScene);
+    bool keeps = scene.isComplete();
+    u32 aroundFirst, aroundEnd;
+    clamped(s.readRuns.around, &aroundFirst, &aroundEnd);
+    for (u32 k = aroundFirst; k < aroundEnd && keeps; ++k) keeps = mpTags[k].record == nullptr;
+    const auto& own = s.readRuns.own;
+    const nDraw::Texture* output = s.readScene->getSetResolve(nDraw::Scene::kSetCount - 1);
+    for (u32 i = begin; i < end && keeps; ++i)
+        if (i < own[0] || i >= own[1]) keeps = keepsToReadRect(&mpTags[i], 1, scene, output, s.readView, 0);
+    if (!keeps) {
+        dropRun(s.readRuns.band);
+        return;
+    }
+    // Each render state the draws share is held once; the blocks are this
+    // frame's, and a block left out (no room) keeps its draws whole.
+    struct Held {
+        const nDraw::RenderStateBlock* from;
+        const nDraw::RenderStateBlock* to;
+    };
+    Held held[32];
+    u32 heldNum = 0;
+    auto holdIn = [&](auto& self, const CommandTag* tags, u32 count) -> void {
+        for (u32 i = 0; tags && i < count; ++i) {
+            const auto* header = static_cast<const u32*>(tags[i].record);
+            if (!header) continue;
+            const u32 kind = nDraw::commandKind(*header);
+            if (kind == nDraw::CMD_SECTION) {
+                const auto* section = static_cast<const SectionRecord*>(tags[i].record);
+                self(self, section->tags, section->count);
+                continue;
+            }
+            if (kind > nDraw::CMD_DRAW_INDEXED_INSTANCED) continue;
+            // The records are this frame's (a command cache's replay copies
+            // its records into the frame's memory).
+            auto* d = const_cast<nDraw::DrawBlocks*>(static_cast<const nDraw::DrawBlocks*>(tags[i].record));
+            if (!d->renderState || !drawsIntoScene(*d->renderState, scene)) continue;
+            const nDraw::RenderStateBlock* to = nullptr;
+            for (u32 h = 0; h < heldNum && !to; ++h)
+                if (held[h].from == d->renderState) to = held[h].to;
+            if (!to) {
+                auto* block = static_cast<nDraw::RenderStateBlock*>(allocCommand(sizeof(nDraw::RenderStateBlock)));
+                if (!block) continue;
+                *block = *d->renderState;
+                holdScissor(block, s.readRect);
+                if (heldNum < 32) held[heldNum++] = Held{d->renderState, block};
+                to = block;
+            }
+            d->renderState = to;
+        }
+    };
+    for (u32 i = begin; i < end; ++i)
+        if (i < own[0] || i >= own[1]) holdIn(holdIn, &mpTags[i], 1);
+    // The copies of the whole view (the passes' copies between the sets and
+    // into the output) copy texel for texel: what is read of their
+    // destinations is what they copy of the rectangle.
+    for (u32 i = begin; i < end; ++i) {
+        const auto* header = static_cast<const u32*>(mpTags[i].record);
+        if (!header || nDraw::commandKind(*header) != nDraw::CMD_COPY) continue;
+        auto* copy = const_cast<nDraw::CopyRecord*>(static_cast<const nDraw::CopyRecord*>(mpTags[i].record));
+        if (copy->sourceSlot == nDraw::kCopyIntoTarget || std::memcmp(copy->rect, s.readView, sizeof copy->rect) != 0 ||
+            copy->destX != static_cast<u32>(s.readView[0]) || copy->destY != static_cast<u32>(s.readView[1]))
+            continue;
+        std::memcpy(copy->rect, s.readRect, sizeof copy->rect);
+        copy->destX = static_cast<u32>(s.readRect[0]);
+        copy->destY = static_cast<u32>(s.readRect[1]);
+    }
+    dropRun(s.readRuns.whole);
 }
 
 void cDraw::dropUnusedSet(const Frame& s) {

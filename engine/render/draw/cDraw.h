@@ -267,6 +267,31 @@ public:
     // else the clear. One per section; false when no section is open.
     bool dropCompositeUnlessDrawn(const nDraw::Texture* const* written, u32 count, u32 ownFirst, u32 ownEnd,
                                   u32 clearFirst, u32 clearEnd, u32 compositeFirst, u32 compositeEnd);
+    // The runs of tags of the scene passes that holdToReadRect names (each
+    // first and end): the passes' own, the composite laid over the read
+    // rectangle alone, the composite over the whole view, and the passes
+    // that read around a pixel (the reduced image laid over the scene),
+    // which go as the section closes when nothing feeds them.
+    struct ReadRuns {
+        u32 own[2];
+        u32 band[2];
+        u32 whole[2];
+        u32 around[2];
+    };
+    // The open section draws `scene` over the viewport `view`, and what
+    // reads the scene's output reads it only within `rect` (pixels of its
+    // targets, inside `view`). When the section closes with the passes
+    // that read around a pixel gone and nothing of it but the passes' own
+    // could carry a pixel outside `rect` into one inside it (in it or in a
+    // section within it: no query, no copy but into the scene's output, no
+    // draw that samples one of the scene's targets, and every draw into
+    // one of them over `view` alone, at full resolution), the draws into
+    // the scene's targets are held to `rect` by their scissor, the copies
+    // of the whole view (the passes' own and the one into the output) copy
+    // `rect` alone and the whole composite goes; else the one over `rect`.
+    // Clears stay whole. One per section; false when no section is open or
+    // `rect` is empty.
+    bool holdToReadRect(const nDraw::Scene* scene, const s32 rect[4], const s32 view[4], const ReadRuns& runs);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -567,6 +592,11 @@ private:
         bool compositeOn;
         const nDraw::Texture* compositeWritten[2];
         u32 compositeRuns[3][2];
+        // holdToReadRect's scene (null: none), its rectangle, view and runs.
+        const nDraw::Scene* readScene;
+        s32 readRect[4];
+        s32 readView[4];
+        ReadRuns readRuns;
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
@@ -576,6 +606,8 @@ private:
     void dropUnreadPrepass(const Frame& s);
     // dropCompositeUnlessDrawn's work as section s closes.
     void dropUndrawnComposite(const Frame& s);
+    // holdToReadRect's work as section s closes.
+    void holdDrawsToReadRect(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;

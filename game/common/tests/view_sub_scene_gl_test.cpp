@@ -6,9 +6,11 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
+#include "engine/render/device/Query.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -215,6 +217,11 @@ public:
         ++mDraws;
         sPrimitive* primitives = sPrimitive::getInstance();
         if (!primitives || !mpTexture) return;
+        // A query over the draw (an occlusion test would count its samples).
+        if (mpQuery) {
+            d->beginQuery(mpQuery);
+            d->endQuery(mpQuery);
+        }
         cPrim* c = primitives->beginContext(d, 1, this);
         ASSERT_NE(c, nullptr);
         const nPrim::StateEntry entry{2u, {mpTexture, nullptr, nullptr, nullptr}};
@@ -240,6 +247,7 @@ public:
     }
 
     nDraw::Texture* mpTexture = nullptr;
+    nDraw::Query* mpQuery = nullptr;
     u32 mDraws = 0;
 
 private:
@@ -395,6 +403,82 @@ TEST_F(ViewSceneShownGl, AHiddenViewsSceneIsNotDrawnAndShowsRightInItsFirstFrame
     size_t differing = 0;
     for (size_t i = 0; i < back.rgba.size(); ++i) differing += back.rgba[i] != after.rgba[i];
     EXPECT_EQ(differing, 0u) << "the first frame back as the next";
+}
+
+// A view the view over it hides the top of reads its scene's texture only
+// below: the scene is drawn there alone (the texture's rows above keep
+// what they held), and the screen is as with the scene drawn whole. The
+// panel's picture is a pattern shown larger than it is, so that the rows
+// the view reads sample between texels. A scene whose draws could tell (a
+// query among them) is drawn whole.
+TEST_F(ViewSceneShownGl, APartlyShownViewsSceneIsDrawnWhereItIsReadAndTheScreenStaysAsWhole) {
+    const auto pattern = [](u8 salt) {
+        std::vector<u8> texels(16 * 16 * 4);
+        for (u32 y = 0; y < 16; ++y)
+            for (u32 x = 0; x < 16; ++x) {
+                u8* t = &texels[(y * 16 + x) * 4];
+                t[0] = static_cast<u8>(x * 16 + y + salt);
+                t[1] = static_cast<u8>(y * 15 + salt);
+                t[2] = static_cast<u8>((x ^ y) * 13 + salt);
+                t[3] = 255;
+            }
+        return new nDraw::Texture(16, 16, 1, 1, 7, 0, 0, nullptr, texels.data());
+    };
+    nDraw::Texture* first = pattern(0);
+    nDraw::Texture* second = pattern(90);
+    auto* query = new nDraw::Query(0);
+    constexpr s32 kOverRows = kViewTop + 10;
+    // The rows of the panel's texture: of the view's 40 screen rows for
+    // its 32, the 30 left show rows 8 on (and the filter's neighbours).
+    over->setSize(static_cast<s32>(kScreenW), kOverRows);
+    VxRect read;
+    ASSERT_TRUE(under->getReadRect(kPanelW, kPanelH, &read));
+    EXPECT_EQ(read.top, 6);
+    EXPECT_EQ(read.bottom, kPanelH);
+    EXPECT_EQ(read.left, 0);
+    EXPECT_EQ(read.right, kPanelW);
+    const auto drawWith = [&](nDraw::Texture* picture, bool part) {
+        panel->mpTexture = picture;
+        cameras->getViewport(kPanelView).mReadRect = part ? read : VxRect{0, 0, 0, 0};
+        const Image screen = frameWithOver(kOverRows);
+        return std::make_pair(screen, readBack(targets[0]->getTexture()->getHandle()));
+    };
+    const auto row = [](const Image& image, u32 y) {
+        const auto at = image.rgba.begin() + static_cast<std::ptrdiff_t>(y * image.width * 4);
+        return std::vector<u8>(at, at + image.width * 4);
+    };
+    struct Case {
+        const char* what;
+        nDraw::Query* query;
+        bool cut;
+    };
+    const Case cases[] = {{"read in part", nullptr, true}, {"a query among its draws", query, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->mpQuery = c.query;
+        const auto before = drawWith(first, false);
+        const auto part = drawWith(second, true);
+        const auto whole = drawWith(second, false);
+        ASSERT_EQ(part.first.rgba.size(), whole.first.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < part.first.rgba.size(); ++i) differing += part.first.rgba[i] != whole.first.rgba[i];
+        EXPECT_EQ(differing, 0u) << "the screen as with the scene drawn whole";
+        ASSERT_EQ(part.second.height, static_cast<u32>(kPanelH));
+        for (u32 y = 0; y < static_cast<u32>(kPanelH); ++y) {
+            SCOPED_TRACE(y);
+            const bool inside = static_cast<s32>(y) >= read.top;
+            if (inside || !c.cut) {
+                EXPECT_EQ(row(part.second, y), row(whole.second, y)) << "drawn";
+            } else {
+                EXPECT_EQ(row(part.second, y), row(before.second, y)) << "left as it was";
+                EXPECT_NE(row(part.second, y), row(whole.second, y));
+            }
+        }
+    }
+    panel->mpQuery = nullptr;
+    query->release();
+    first->release();
+    second->release();
 }
 
 }  // namespace view_sub_scene_gl

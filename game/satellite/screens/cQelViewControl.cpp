@@ -237,11 +237,22 @@ void cQelViewControl::showScenes(u32 seat) {
     // scene is drawn again whole (its targets cleared) in the frame it
     // shows again, before the screen samples it. The scene's units go on
     // updating meanwhile; only their draws are left out.
-    auto follow = [camera](const uQelViewSubScene* view, u32 viewport) {
-        if (view && view->getDraw()) camera->getViewport(viewport).mVisible = !view->isHiddenWhole();
+    // The scene of a view shown in part (the dice strip's band, a view the
+    // strip hides the top of) is drawn only where the view reads it.
+    auto follow = [camera](const uQelViewSubScene* view, u32 viewport, bool hides) {
+        sCamera::Viewport& vp = camera->getViewport(viewport);
+        vp.mReadRect = {0, 0, 0, 0};
+        if (!view || !view->getDraw()) return;
+        const VxRect& region = vp.mRegion;
+        if (hides) vp.mVisible = !view->isHiddenWhole();
+        VxRect read;
+        if (view->getReadRect(static_cast<u32>(region.right - region.left),
+                              static_cast<u32>(region.bottom - region.top), &read))
+            vp.mReadRect = read;
     };
-    follow(getLuckyView(seat), kVpLucky[seat]);
-    for (u32 v = 0; v < kMiniViews; ++v) follow(getMiniView(seat, v), kVpMini[seat][v]);
+    follow(getDiceView(seat), kVpDice[seat], false);
+    follow(getLuckyView(seat), kVpLucky[seat], true);
+    for (u32 v = 0; v < kMiniViews; ++v) follow(getMiniView(seat, v), kVpMini[seat][v], true);
 }
 
 void cQelViewControl::showBar(u32 seat, bool on) {

@@ -197,6 +197,32 @@ TEST_F(ViewControl, AViewHiddenWholeLeavesItsSceneUndrawnUntilItShowsAgain) {
     EXPECT_EQ(scenes(), 0u);
 }
 
+// Each seat's scenes are drawn only where their views read them: the small
+// dice strip reads the band of its 552 rows it shows, the enlarged strip
+// all of them, and the large minigame view under the enlarged strip the
+// rows below it; a view shown whole reads its whole scene.
+TEST_F(ViewControl, EachScenesReadRectangleIsWhatItsViewShows) {
+    if (!mViews->getDiceView(0)->getGameTexture()->getTexture()) GTEST_SKIP() << "no device textures";
+    const auto read = [this](u32 viewport) { return mCamera.getViewport(viewport).mReadRect; };
+    mViews->requestMode1(0);
+    frames(1);
+    // The band from row 286 to 470, with the filter's neighbours.
+    EXPECT_EQ(read(0), (VxRect{0, 284, 1280, 472}));
+    EXPECT_EQ(read(2), (VxRect{0, 0, 768, 512})) << "the large minigame view";
+    EXPECT_EQ(read(3), (VxRect{0, 0, 768, 512})) << "a small one, shown smaller";
+    EXPECT_EQ(read(6), VxRect{}) << "the other seat's views are not drawn";
+    mViews->requestMode3(0);
+    frames(18);
+    ASSERT_EQ(diceHeight(0), 552u);
+    EXPECT_EQ(read(0), (VxRect{0, 0, 1280, 552}));
+    EXPECT_EQ(read(2), (VxRect{0, 342, 768, 512})) << "its 168 rows below the strip";
+    EXPECT_EQ(read(4), (VxRect{0, 0, 768, 512}));
+    mViews->requestMode0(0);
+    frames(1);
+    EXPECT_EQ(read(0), VxRect{});
+    EXPECT_EQ(read(2), VxRect{});
+}
+
 TEST_F(ViewControl, ModeThreeFromAnyOtherModeIsAtOnce) {
     for (s32 from : {0, 2}) {
         SCOPED_TRACE(from);
