@@ -68,6 +68,9 @@ struct SoakCabinetOptions {
     // The center's board (1 or 2; 0 none) that answers nothing from the
     // start until SoakBoards::setCenterSilent lets it.
     int silentCenterBoard = 0;
+    // Each program's job threads (its settings' [CPU] JobThread; 0: the
+    // program's own count, one fewer than the processors it may run on).
+    uint32_t jobThreads = 0;
 };
 
 // The boards, stepped 60 times a second like the simulator program's.
@@ -641,6 +644,10 @@ private:
     bool layOut(const std::string& folder, const char* program, const std::string& config, const std::string& extra) {
         if (!mDir.write(folder + "/" + config + "/platform.ini", headlessIni() + extra) ||
             !mDir.mkdirs(folder + "/resource"))
+            return false;
+        if (mOptions.jobThreads &&
+            !mDir.write(folder + "/" + config + "/config.ini",
+                        "[CPU]\nJobThread=" + std::to_string(mOptions.jobThreads) + "\n"))
             return false;
         const std::string binary = (std::string(QEL_BUILD_DIR) + "/programs/") + program;
         const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";

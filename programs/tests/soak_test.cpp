@@ -490,6 +490,11 @@ private:
         // and delays one in fifty by up to 200 ms.
         o.delay = 20;
         o.delayMaxMs = 200;
+        // Twenty cabinets share eight processors in the full run: a
+        // program's share is a tenth of one, and job threads beside its
+        // frame thread only add their wake-ups (a sixth of its processor
+        // time, measured). Each runs its jobs on its frame thread.
+        o.jobThreads = 1;
         return o;
     }
 
