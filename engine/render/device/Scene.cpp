@@ -64,38 +64,40 @@ Scene::Scene(u32 width, u32 height, s32 hdrMode, s32 antiAliasMode, u32 flags, f
     buildSets();
 }
 
+const Scene::TargetField Scene::kTargetFields[] = {&Scene::mpDepthStencil,
+                                                   &Scene::mpDepthStencilRO,
+                                                   &Scene::mpRTDepthStencil,
+                                                   &Scene::mpStencilRO,
+                                                   &Scene::mpDepthTexture,
+                                                   &Scene::mpZPrepass,
+                                                   &Scene::mpReductionDepth,
+                                                   &Scene::mpRTMainTarget,
+                                                   &Scene::mpRTPostTarget,
+                                                   &Scene::mpMainTarget,
+                                                   &Scene::mpMainTargetReduction,
+                                                   &Scene::mpPostTarget,
+                                                   &Scene::mpLightMask,
+                                                   &Scene::mpAmbientMask,
+                                                   &Scene::mpHDRTarget,
+                                                   &Scene::mpHDRTargetQuarter,
+                                                   &Scene::mpBlendTarget,
+                                                   &Scene::mpGBuffer,
+                                                   &Scene::mpLightAccumulation0,
+                                                   &Scene::mpLightAccumulation1,
+                                                   &Scene::mpLightAccumulationResolve,
+                                                   &Scene::mpGBufferTrans,
+                                                   &Scene::mpDSFBufferTrans,
+                                                   &Scene::mpLightAccumulationTrans0,
+                                                   &Scene::mpLightAccumulationTrans1,
+                                                   &Scene::mpLightAccumulationTransResolve,
+                                                   &Scene::mpDepthStencilTrans,
+                                                   &Scene::mpBackFaceDepthStencil,
+                                                   &Scene::mpTempDistortionTex,
+                                                   &Scene::mpTanBuffer};
+const u32 Scene::kTargetFieldCount = sizeof kTargetFields / sizeof kTargetFields[0];
+
 Scene::~Scene() {
-    Texture** targets[] = {&mpDepthStencil,
-                           &mpDepthStencilRO,
-                           &mpRTDepthStencil,
-                           &mpStencilRO,
-                           &mpDepthTexture,
-                           &mpZPrepass,
-                           &mpReductionDepth,
-                           &mpRTMainTarget,
-                           &mpRTPostTarget,
-                           &mpMainTarget,
-                           &mpMainTargetReduction,
-                           &mpPostTarget,
-                           &mpLightMask,
-                           &mpAmbientMask,
-                           &mpHDRTarget,
-                           &mpHDRTargetQuarter,
-                           &mpBlendTarget,
-                           &mpGBuffer,
-                           &mpLightAccumulation0,
-                           &mpLightAccumulation1,
-                           &mpLightAccumulationResolve,
-                           &mpGBufferTrans,
-                           &mpDSFBufferTrans,
-                           &mpLightAccumulationTrans0,
-                           &mpLightAccumulationTrans1,
-                           &mpLightAccumulationTransResolve,
-                           &mpDepthStencilTrans,
-                           &mpBackFaceDepthStencil,
-                           &mpTempDistortionTex,
-                           &mpTanBuffer};
-    for (Texture** t : targets) dropTarget(*t);
+    for (const TargetField field : kTargetFields) dropTarget(this->*field);
 }
 
 void Scene::registerProperties(VxPropertyList* list) {

@@ -103,6 +103,8 @@ public:
     u32 mFlags = 0;
     f32 mHDREmphasis = 0.0f;
 
+    using TargetField = Texture* Scene::*;
+
     // The targets; each owns one reference.
     Texture* mpDepthStencil = nullptr;
     Texture* mpDepthStencilRO = nullptr;
@@ -136,6 +138,11 @@ public:
     Texture* mpTanBuffer = nullptr;
 
     u32 mClearColor = 0;
+
+    // Every target field above, for whoever walks them all (the
+    // destructor drops each; a draw asks whether it writes one).
+    static const TargetField kTargetFields[];
+    static const u32 kTargetFieldCount;
 
 private:
     void createTargets(u32 width, u32 height);

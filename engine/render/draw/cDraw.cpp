@@ -561,37 +561,7 @@ public:
             add(scene.getSetDepth(set));
             add(scene.getSetResolve(set));
         }
-        for (const nDraw::Texture* t : {scene.mpDepthStencil,
-                                        scene.mpDepthStencilRO,
-                                        scene.mpRTDepthStencil,
-                                        scene.mpStencilRO,
-                                        scene.mpDepthTexture,
-                                        scene.mpZPrepass,
-                                        scene.mpReductionDepth,
-                                        scene.mpRTMainTarget,
-                                        scene.mpRTPostTarget,
-                                        scene.mpMainTarget,
-                                        scene.mpMainTargetReduction,
-                                        scene.mpPostTarget,
-                                        scene.mpLightMask,
-                                        scene.mpAmbientMask,
-                                        scene.mpHDRTarget,
-                                        scene.mpHDRTargetQuarter,
-                                        scene.mpBlendTarget,
-                                        scene.mpGBuffer,
-                                        scene.mpLightAccumulation0,
-                                        scene.mpLightAccumulation1,
-                                        scene.mpLightAccumulationResolve,
-                                        scene.mpGBufferTrans,
-                                        scene.mpDSFBufferTrans,
-                                        scene.mpLightAccumulationTrans0,
-                                        scene.mpLightAccumulationTrans1,
-                                        scene.mpLightAccumulationTransResolve,
-                                        scene.mpDepthStencilTrans,
-                                        scene.mpBackFaceDepthStencil,
-                                        scene.mpTempDistortionTex,
-                                        scene.mpTanBuffer})
-            add(t);
+        for (u32 i = 0; i < nDraw::Scene::kTargetFieldCount; ++i) add(scene.*nDraw::Scene::kTargetFields[i]);
     }
     // False when the scene has more targets than the list holds.
     bool isComplete() const { return mComplete; }
