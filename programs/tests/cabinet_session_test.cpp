@@ -486,6 +486,11 @@ protected:
     bool roundWentOn(size_t from) const {
         return lineAt("center", "cQelGameControlCenter: game ", from) != std::string::npos;
     }
+    // The same for a station's window, whose bet time also ends within the
+    // round when one of its stations goes on to a dice turn.
+    bool roundWentOn(size_t from, const Placed& w, size_t stationFrom) const {
+        return roundWentOn(from) || lineAt(w.folder, ": dice turn\n", stationFrom) != std::string::npos;
+    }
     void notCompared(const std::string& name) const {
         std::printf("cabinet session: %s not compared: the stations' round went on to the next before their "
                     "windows came to rest in its bet time\n",
@@ -549,8 +554,9 @@ protected:
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
         const size_t from = logOf("center").size();
+        const size_t stationFrom = logOf(w.folder).size();
         const Look seen = looksUntilShown(waiter(), inBetTime, [&] {
-            if (inBetTime && &w != &kCenter && roundWentOn(from)) return Look::RanOn;
+            if (inBetTime && &w != &kCenter && roundWentOn(from, w, stationFrom)) return Look::RanOn;
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
             const std::optional<Mark>& mark = &w == &kCenter ? mCenterLook->mark
                 : mStationLook                               ? mStationLook->mark
