@@ -51,7 +51,9 @@ struct Step {
 // whole, no clear of a light mask nothing draws into or reads, and the
 // scene of a view shown in part drawn and composed only over the rows the
 // view reads (the small dice strip's band, the large minigame view's rows
-// below the enlarged strip).
+// below the enlarged strip). The scene pictures a view shows texel for
+// texel now read their texels unfiltered; the floor's pictures read
+// nothing, so their rows stay.
 
 // The satellite's linked cockpits (1280 x 720 main display, the 3D view
 // 1280 x 552, the stations' three 768 x 512 panels).
@@ -65,7 +67,7 @@ const Step kSatelliteLinked[] = {
     {Kind::Flat, 1280, 720, 21, 13511, true},  // GUI on the main display
     {Kind::Flat, 1280, 720, 29, 629, true},  // GUI on the main display, textured
     {Kind::FlatDepth, 1280, 552, 39, 6259, false},  // models, within the strip's rows
-    {Kind::FlatDepth, 768, 512, 141, 13240, false},  // the panels' models (98, 20 and 23 draws)
+    {Kind::FlatDepth, 768, 512, 135, 13828, false},  // the panels' models (92, 20 and 23 draws)
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
     {Kind::ClearDepth, 768, 512, 3, 0, false},

@@ -28,8 +28,9 @@
 // GL back end flushes once per present of a headless swap chain: a
 // two-display frame is two) go to <GL_PROFILE_OUT>.<window>.txt, largest
 // first; with GL_PROFILE_SOURCES set, each program's GLSL to
-// <GL_PROFILE_OUT>.prog<name>.glsl at the first window. For example, the
-// satellite's cockpits on llvmpipe held to one core:
+// <GL_PROFILE_OUT>.prog<name>.glsl at the end of the first window it was
+// linked in. For example, the satellite's cockpits on llvmpipe held to one
+// core:
 //
 //   export QEL_BENCH_CORE=5 QEL_BENCH_SCREEN_FRAMES=60 GL_PROFILE_OUT=/tmp/draws
 //   LD_PRELOAD=build/default/bench/profile/libgl_draw_profile.so
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,8 @@ struct Row {
 
 struct Profile {
     std::map<GLuint, std::string> shaderText, programText;
+    // The programs whose text has been written (GL_PROFILE_SOURCES).
+    std::set<GLuint> written;
     // The texture each texture view views.
     std::map<GLuint, GLuint> viewed;
     GLuint fragment = 0, vertex = 0;
@@ -154,12 +158,15 @@ void writeWindow() {
         }
         fclose(f);
     }
-    if (p.window == 0 && getenv("GL_PROFILE_SOURCES"))
+    // Programs are linked when first drawn: each is written at the end of
+    // the first window it was linked in.
+    if (getenv("GL_PROFILE_SOURCES"))
         for (const auto& [program, text] : p.programText)
-            if (FILE* g = fopen((base + ".prog" + std::to_string(program) + ".glsl").c_str(), "w")) {
-                fputs(text.c_str(), g);
-                fclose(g);
-            }
+            if (p.written.insert(program).second)
+                if (FILE* g = fopen((base + ".prog" + std::to_string(program) + ".glsl").c_str(), "w")) {
+                    fputs(text.c_str(), g);
+                    fclose(g);
+                }
 }
 
 std::vector<float> targetTexels();

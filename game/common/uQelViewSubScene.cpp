@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
@@ -103,6 +104,7 @@ bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
         entry.mFlags |= kStateSecondSource;
         entry.mpSource[1] = holder;
     }
+    if (q.mTexelForTexel) entry.mFlags |= nPrim::kStateTexelForTexel;
     u32 index = findPrimStateEntry(&c->mStateWindow, entry);
     if (!index) index = addPrimStateEntry(&c->mStateWindow, entry);
     if (!index) return false;
@@ -144,6 +146,8 @@ bool uQelViewSubScene::drawView(cDraw* draw, rTexture* texture, Quad* out) {
     q.mDepth = mDepth == 0x7FFF ? 0u : static_cast<u32>(mDepth);
     q.mOpaque = mOpaque && (q.mColour >> 24) == 0xFFu;
     const bool shown = trimToCover(&q, getCover());
+    if (const nDraw::Texture* picture = texture ? texture->getTexture() : nullptr)
+        q.mTexelForTexel = showsTexelForTexel(q, picture->getWidth(), picture->getHeight());
     if (out) *out = q;
     if (!shown) return false;
     if (draw) recordQuad(draw, q);
@@ -206,6 +210,22 @@ bool uQelViewSubScene::getReadRect(u32 w, u32 h, VxRect* out) const {
     span(u[0], u[1], w, &out->left, &out->right);
     span(v[0], v[2], h, &out->top, &out->bottom);
     return true;
+}
+
+bool uQelViewSubScene::showsTexelForTexel(const Quad& q, u32 w, u32 h) {
+    const s64 pw = q.mRect.right - q.mRect.left, ph = q.mRect.bottom - q.mRect.top;
+    if (pw <= 0 || ph <= 0 || w == 0 || h == 0) return false;
+    // The corners' words: top-left, top-right, bottom-left, bottom-right.
+    s64 u[4], v[4];
+    for (u32 k = 0; k < 4; ++k) {
+        u[k] = textureWord(q.mUv[k].u);
+        v[k] = textureWord(q.mUv[k].v);
+    }
+    if (u[0] != u[2] || u[1] != u[3] || v[0] != v[1] || v[2] != v[3]) return false;
+    // In texels times 4096: the span is the quad's size and the first edge
+    // a texel's.
+    return (u[1] - u[0]) * w == pw * 4096 && (v[2] - v[0]) * h == ph * 4096 && u[0] * w % 4096 == 0 &&
+        v[0] * h % 4096 == 0;
 }
 
 bool uQelViewSubScene::trimToCover(Quad* q, const VxRect& c) {

@@ -12,6 +12,9 @@
 // nothing; where it hides it along its whole width above or below, this
 // one records only the rows left, where their texture coordinates stay
 // whole vertex words, so that every pixel it draws samples where it did.
+// A quad that shows its picture texel for texel (the minigame and lucky
+// views, the enlarged dice strip) reads it at the texel centres
+// unfiltered, which gives each pixel the texel a filtered read gives it.
 
 #include "engine/math/VxRect.h"
 #include "engine/scene/UnitLink.h"
@@ -40,6 +43,9 @@ public:
         u32 mDepth = 0;
         // Drawn without blending (the view is opaque).
         bool mOpaque = false;
+        // The picture read at its texel centres unfiltered (the quad shows
+        // it texel for texel, see showsTexelForTexel).
+        bool mTexelForTexel = false;
     };
 
     static constexpr s32 kDefaultDepth = 32766;
@@ -60,6 +66,12 @@ public:
     // are affine over the quad and the cut falls on whole vertex words of
     // them (times 4096); any other cover leaves the quad as it is.
     static bool trimToCover(Quad* q, const VxRect& cover);
+    // The quad shows its picture (w x h texels) texel for texel: the
+    // texture coordinates, as the vertices carry them, run along the
+    // screen's axes over as many texels as the quad has pixels, from a
+    // texel's edge, so that each pixel's centre falls on a texel's centre,
+    // where a filtered read gives that texel alone.
+    static bool showsTexelForTexel(const Quad& q, u32 w, u32 h);
 
     void setBlack(bool on) { mBlack = on; }
     bool isBlack() const { return mBlack; }

@@ -42,7 +42,9 @@ struct SortEntry {
 };
 
 // A state-table entry: flags (bit 0 source 0 is a texture holder, bit 1 a
-// texture, bits 2-4 sources 1-3 present) and four sources.
+// texture, bits 2-4 sources 1-3 present, bit 5 source 0 read at its texel
+// centres unfiltered: a screen quad that shows it texel for texel) and four
+// sources.
 struct StateEntry {
     u32 mFlags;
     const void* mpSource[4];
@@ -51,6 +53,9 @@ struct StateEntry {
             mpSource[2] == o.mpSource[2] && mpSource[3] == o.mpSource[3];
     }
 };
+
+// The state entry's flag of a source 0 read at its texel centres.
+inline constexpr u32 kStateTexelForTexel = 1u << 5;
 
 inline constexpr u32 kVertexSize = 32;
 inline constexpr u32 kTagSize = sizeof(Record) + sizeof(SortEntry);

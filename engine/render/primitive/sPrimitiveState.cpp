@@ -159,6 +159,8 @@ constexpr u32 kBlockScreen = 640;
 constexpr u32 kBlockBaseTexture = 641;
 constexpr u32 kBlockScene = 642;
 constexpr u32 kBlockTess = 643;
+// The base texture switch's variant that reads at the texel centres.
+constexpr u32 kBaseTexel = 1921;
 
 void bindTextureIfNew(cDraw* draw, u32 index, nDraw::Texture* texture) {
     if (draw->getBinding(index).mValue != reinterpret_cast<uintptr_t>(texture)) draw->bindTexture(index, texture);
@@ -421,7 +423,9 @@ void sPrimitive::selectTextureSwitches(cDraw* draw, u32 header, u32 flags, u32 l
     const bool b2 = bit(flags, 2) != 0;
 
     if (base) {
-        selectSwitch(draw, 1906, b2 ? 1908 : 1910);
+        // (A quad shown texel for texel reads at the texel centres, where
+        // the filtered read takes the one texel.)
+        selectSwitch(draw, 1906, (sf & nPrim::kStateTexelForTexel) ? kBaseTexel : b2 ? 1908 : 1910);
     } else {
         u32 untextured = 0;
         switch (lighting) {

@@ -58,6 +58,12 @@ protected:
     // to grey and the views drawn on it through the primitive system.
     Image drawFrame(uQelViewSubScene* view) { return drawFrame({view}); }
     Image drawFrame(std::initializer_list<uQelViewSubScene*> views) {
+        return drawFrameWith([&](cDraw* draw) {
+            for (uQelViewSubScene* view : views) view->draw(draw);
+        });
+    }
+    template <class Record>
+    Image drawFrameWith(const Record& record) {
         render->beginFrame();
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
@@ -81,7 +87,7 @@ protected:
         sPrimitive prim(0x10000, 64 * nPrim::kTagSize);
         prim.beginFrame();
         EXPECT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
-        for (uQelViewSubScene* view : views) view->draw(draw.get());
+        record(draw.get());
         EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
         EXPECT_EQ(prim.getDroppedNum(), 0u);
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
@@ -197,6 +203,87 @@ TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
             EXPECT_FALSE(isColour(cut, kViewLeft + 4, kViewTop + kViewHeight - 2, 64, 64, 64, 255, 8));
         }
         for (uQelViewSubScene* v : {&over, &under}) v->setTextures(nullptr, nullptr);
+    }
+    pattern->release();
+    whiteMask->release();
+}
+
+// A view whose quad can be given its texture coordinates and recorded as
+// it stands.
+class PlacedView : public uQelViewSubScene {
+public:
+    void setUv(f32 u0, f32 v0, f32 u1, f32 v1) {
+        mUv[0] = {u0, v0};
+        mUv[1] = {u1, v0};
+        mUv[2] = {u0, v1};
+        mUv[3] = {u1, v1};
+    }
+    using uQelViewSubScene::recordQuad;
+};
+
+// A quad that shows its picture texel for texel reads it at the texel
+// centres unfiltered: the screen as the filtered read gives it, byte for
+// byte, each pixel its texel. Any other quad (larger, smaller, mirrored, or
+// a band whose first row falls between texels, as the dice strip's does)
+// keeps the filtered read. The picture is noise, so that a read that takes
+// a neighbour shows.
+TEST_F(ViewSubSceneGl, AViewShownTexelForTexelReadsItsTexelsAsTheFilterDoes) {
+    constexpr u32 kPatternW = 16, kPatternH = 16;
+    std::vector<u8> texels(kPatternW * kPatternH * 4);
+    u32 seed = 12345;
+    for (size_t i = 0; i < texels.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        texels[i] = (i % 4 == 3) ? 255 : static_cast<u8>(seed >> 16);
+    }
+    auto* pattern = new rTexture();
+    pattern->setTexture(new nDraw::Texture(kPatternW, kPatternH, 1, 1, 7, 0, 0, nullptr, texels.data()));
+    const std::vector<u8> white(4 * 4 * 4, 0xFF);
+    auto* whiteMask = new rTexture();
+    whiteMask->setTexture(new nDraw::Texture(4, 4, 1, 1, 7, 0, 0, nullptr, white.data()));
+    struct Case {
+        const char* what;
+        s32 w, h;
+        f32 u0, v0, u1, v1;
+        bool texelForTexel;
+    };
+    const Case cases[] = {
+        {"texel for texel", 16, 16, 0.0f, 0.0f, 1.0f, 1.0f, true},
+        {"a band from a texel's edge", 16, 8, 0.0f, 0.25f, 1.0f, 0.75f, true},
+        {"shown larger", kViewWidth, kViewHeight, 0.0f, 0.0f, 1.0f, 1.0f, false},
+        {"shown smaller", 8, 8, 0.0f, 0.0f, 1.0f, 1.0f, false},
+        {"mirrored", 16, 16, 1.0f, 0.0f, 0.0f, 1.0f, false},
+        // Five rows for five texels' span, from 0.2 of a texel on.
+        {"a band between texels", 16, 5, 0.0f, 0.3f, 1.0f, 0.6125f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacedView view;
+        view.setTextures(whiteMask, pattern);
+        view.setOpaque(true);
+        view.setPosition(kViewLeft, kViewTop);
+        view.setSize(c.w, c.h);
+        view.setUv(c.u0, c.v0, c.u1, c.v1);
+        uQelViewSubScene::Quad q;
+        ASSERT_TRUE(view.drawView(nullptr, pattern, &q));
+        EXPECT_EQ(q.mTexelForTexel, c.texelForTexel);
+        const Image shown = drawFrameWith([&](cDraw* draw) { EXPECT_TRUE(view.recordQuad(draw, q)); });
+        q.mTexelForTexel = false;
+        const Image filtered = drawFrameWith([&](cDraw* draw) { EXPECT_TRUE(view.recordQuad(draw, q)); });
+        EXPECT_TRUE(noDriverError());
+        ASSERT_EQ(shown.rgba.size(), filtered.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.rgba.size(); ++i) differing += shown.rgba[i] != filtered.rgba[i];
+        EXPECT_EQ(differing, 0u) << "the screen as the filtered read gives it";
+        if (c.texelForTexel) {
+            const u32 firstRow = static_cast<u32>(c.v0 * kPatternH);
+            for (u32 y = 0; y < static_cast<u32>(c.h); y += 3)
+                for (u32 x = 0; x < static_cast<u32>(c.w); x += 5) {
+                    const u8* t = &texels[((firstRow + y) * kPatternW + x) * 4];
+                    EXPECT_TRUE(isColour(shown, kViewLeft + x, kViewTop + y, t[0], t[1], t[2], 255, 0))
+                        << x << ", " << y;
+                }
+        }
+        view.setTextures(nullptr, nullptr);
     }
     pattern->release();
     whiteMask->release();
