@@ -54,6 +54,17 @@ protected:
         GlRenderFixture::TearDown();
     }
 
+    // A texture of the given RGBA texels, and a white 4 x 4 mask.
+    static rTexture* textureOf(u32 w, u32 h, const u8* texels) {
+        auto* t = new rTexture();
+        t->setTexture(new nDraw::Texture(w, h, 1, 1, 7, 0, 0, nullptr, texels));
+        return t;
+    }
+    static rTexture* whiteMask() {
+        const std::vector<u8> white(4 * 4 * 4, 0xFF);
+        return textureOf(4, 4, white.data());
+    }
+
     // One frame: the picture filled with its colour, then the screen cleared
     // to grey and the views drawn on it through the primitive system.
     Image drawFrame(uQelViewSubScene* view) { return drawFrame({view}); }
@@ -154,11 +165,8 @@ TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
             t[2] = static_cast<u8>((x ^ y) * 13);
             t[3] = 255;
         }
-    auto* pattern = new rTexture();
-    pattern->setTexture(new nDraw::Texture(kPatternW, kPatternH, 1, 1, 7, 0, 0, nullptr, texels.data()));
-    const std::vector<u8> white(4 * 4 * 4, 0xFF);
-    auto* whiteMask = new rTexture();
-    whiteMask->setTexture(new nDraw::Texture(4, 4, 1, 1, 7, 0, 0, nullptr, white.data()));
+    rTexture* pattern = textureOf(kPatternW, kPatternH, texels.data());
+    rTexture* white = whiteMask();
     struct Case {
         const char* what;
         s32 overLeft, overHeight;
@@ -174,11 +182,11 @@ TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uQelViewSubScene over, under;
-        over.setTextures(whiteMask, picture);
+        over.setTextures(white, picture);
         over.setPosition(c.overLeft, 0);
         over.setSize(static_cast<s32>(kScreenW) - c.overLeft, c.overHeight);
         over.setDepth(100);
-        under.setTextures(whiteMask, pattern);
+        under.setTextures(white, pattern);
         under.setPosition(kViewLeft, kViewTop);
         under.setSize(kViewWidth, kViewHeight);
         under.setDepth(200);
@@ -205,7 +213,7 @@ TEST_F(ViewSubSceneGl, AViewUnderAnOpaqueOneLeavesTheScreenAsDrawnWhole) {
         for (uQelViewSubScene* v : {&over, &under}) v->setTextures(nullptr, nullptr);
     }
     pattern->release();
-    whiteMask->release();
+    white->release();
 }
 
 // A view whose quad can be given its texture coordinates and recorded as
@@ -235,11 +243,8 @@ TEST_F(ViewSubSceneGl, AViewShownTexelForTexelReadsItsTexelsAsTheFilterDoes) {
         seed = seed * 1103515245u + 12345u;
         texels[i] = (i % 4 == 3) ? 255 : static_cast<u8>(seed >> 16);
     }
-    auto* pattern = new rTexture();
-    pattern->setTexture(new nDraw::Texture(kPatternW, kPatternH, 1, 1, 7, 0, 0, nullptr, texels.data()));
-    const std::vector<u8> white(4 * 4 * 4, 0xFF);
-    auto* whiteMask = new rTexture();
-    whiteMask->setTexture(new nDraw::Texture(4, 4, 1, 1, 7, 0, 0, nullptr, white.data()));
+    rTexture* pattern = textureOf(kPatternW, kPatternH, texels.data());
+    rTexture* white = whiteMask();
     struct Case {
         const char* what;
         s32 w, h;
@@ -258,7 +263,7 @@ TEST_F(ViewSubSceneGl, AViewShownTexelForTexelReadsItsTexelsAsTheFilterDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlacedView view;
-        view.setTextures(whiteMask, pattern);
+        view.setTextures(white, pattern);
         view.setOpaque(true);
         view.setPosition(kViewLeft, kViewTop);
         view.setSize(c.w, c.h);
@@ -286,7 +291,7 @@ TEST_F(ViewSubSceneGl, AViewShownTexelForTexelReadsItsTexelsAsTheFilterDoes) {
         view.setTextures(nullptr, nullptr);
     }
     pattern->release();
-    whiteMask->release();
+    white->release();
 }
 
 // ---- A scene left undrawn while its view is hidden ----
