@@ -127,6 +127,7 @@ void ProtocolStandard::closeRoute(s32 route) {
     Queue& q = mQueue[route];
     if (q.mAttached) q.clear();
     q.resetState();
+    ++q.mGeneration;
     Assembly& a = mAssembly[route];
     delete[] a.mpBuffer;
     a.mpBuffer = nullptr;
@@ -516,6 +517,9 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
         followFront(q, frontChanges, removed);
     }
 
+    // A delivery below can close the route: the rest of the payload is then
+    // read no further, neither into the new route's sequence nor its buffer.
+    const u32 generation = q.mGeneration;
     u16 s = firstSequence;
     for (u32 k = 0; k < chunkCount; ++k) {
         u8 head[2];
@@ -547,16 +551,21 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
             } else if (mark == MARK_END) {
                 const u32 total = (static_cast<u32>(data[0]) << 24) | (static_cast<u32>(data[1]) << 16) |
                     (static_cast<u32>(data[2]) << 8) | data[3];
-                if (!a.mFailed && total == a.mLength && (a.mSequenceTag == 0 || a.mSequenceTag == s))
+                if (!a.mFailed && total == a.mLength && (a.mSequenceTag == 0 || a.mSequenceTag == s)) {
                     complete(route, tag, a);
-                else
+                    if (q.mGeneration != generation) return;
+                } else {
                     resetAssembly(a);
+                }
             } else if (!a.mFailed) {
                 const s32 sequenceTag = reliable ? 0 : s;
                 if (a.mSequenceTag != 0 && a.mSequenceTag != sequenceTag) resetAssembly(a);
                 if (a.mLength == 0) a.mSequenceTag = sequenceTag;
                 append(a, data, size);
-                if (!(flags & MSG_LONG)) complete(route, tag, a);
+                if (!(flags & MSG_LONG)) {
+                    complete(route, tag, a);
+                    if (q.mGeneration != generation) return;
+                }
             }
             if (reliable) {
                 q.mAckTime = (flags & MSG_FIRST) ? protocolStandardNetworkNow() : 1;

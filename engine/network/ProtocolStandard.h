@@ -66,6 +66,10 @@ public:
         u32 mAverageBudget;
         u32 mPendingBytes[16];
         u32 mDropStreak;
+        // Counts the route's closes: a message delivered while a payload is
+        // read can end the route (and a new peer take it), and what is left
+        // of that payload was the old peer's.
+        u32 mGeneration = 0;
         // Where the last selection's run of chunks that it passed over
         // ends: with the same redundancy and window, and before the first
         // of those chunks comes due for a resend (mSlack ms after mNow),

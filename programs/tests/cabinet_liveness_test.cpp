@@ -37,6 +37,9 @@ constexpr std::chrono::seconds kStall(30);
 // stretched in the sanitizer builds, whose programs run several times slower.
 constexpr int kBackMs = testing_wait::stretched(60000);
 constexpr int kMedals = 5;
+// Two PCs back at once take no longer than the slower of them alone (under
+// half a minute each) and the wait of a session for a member's join.
+constexpr int kPairBackMs = testing_wait::stretched(45000);
 
 class CabinetLiveness : public testing::Test {
 protected:
@@ -170,14 +173,14 @@ protected:
     // Once the stations the fault stopped have gone to their interrupt (as
     // they do before they can come back), every station takes medals again
     // within the bound.
-    void everyStationBack(const std::vector<uint32_t>& stopped, const size_t from[4]) {
+    void everyStationBack(const std::vector<uint32_t>& stopped, const size_t from[4], int boundMs = kBackMs) {
         for (uint32_t n : stopped)
             ASSERT_TRUE(testing_wait::eventually([&] { return interrupted(n, from[n]); }, testing_wait::kPatienceMs,
                                                  std::chrono::milliseconds(200)))
                 << kNames[n] << "'s stations did not stop for the fault";
         std::string refused;
-        EXPECT_TRUE(medalsAtEveryStation(kBackMs, &refused))
-            << "no medals taken within " << kBackMs / 1000 << " s at" << refused;
+        EXPECT_TRUE(medalsAtEveryStation(boundMs, &refused))
+            << "no medals taken within " << boundMs / 1000 << " s at" << refused;
     }
 
     soak::SoakCabinet cabinet;
@@ -230,6 +233,27 @@ TEST_F(CabinetLiveness, ACenterStalledForHalfAMinuteComesBackAndEveryStationTake
         EXPECT_NE(log(0).find("sQelSystem: PC " + std::to_string(pc) + " lost", from[0]), std::string::npos) << pc;
         EXPECT_NE(log(pc).find("link: back in the center's session", from[pc]), std::string::npos) << kNames[pc];
     }
+    countedOnce();
+}
+
+// Two PCs return at once: satellite 3 is killed and started again just as
+// satellite 2, back from its stall, searches for the session it lost. Each
+// comes back on its own within half a minute; together they must not hold
+// each other up.
+TEST_F(CabinetLiveness, ASatelliteKilledAsAnotherComesBackFromAStallLetsBothComeBackInTime) {
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    size_t from[4];
+    for (uint32_t p = 0; p <= 3; ++p) from[p] = log(p).size();
+    ASSERT_NO_FATAL_FAILURE(stall(2));
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] { return log(2).find("link: the center's session is lost", from[2]) != std::string::npos; },
+        testing_wait::kPatienceMs, std::chrono::milliseconds(100)))
+        << "satellite 2 did not lose the session";
+    ASSERT_TRUE(cabinet.restart(3));
+    from[3] = 0;
+    ASSERT_NO_FATAL_FAILURE(everyStationBack({2}, from, kPairBackMs));
+    EXPECT_NE(log(0).find("sQelSystem: PC 2 back in the session", from[0]), std::string::npos);
+    EXPECT_NE(log(0).find("sQelSystem: PC 3 back in the session", from[0]), std::string::npos);
     countedOnce();
 }
 

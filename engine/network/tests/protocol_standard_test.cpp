@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,6 +52,7 @@ public:
     bool deliver(u32 tag, s32, const void* data, u32 length) override {
         const u8* p = static_cast<const u8*>(data);
         delivered.push_back({tag, std::vector<u8>(p, p + length)});
+        if (whenDelivered) whenDelivered();
         return true;
     }
     // The payload of one datagram's sub-record, or empty.
@@ -68,6 +70,8 @@ public:
     std::unique_ptr<Member[]> mMembers;
     ProtocolStandard protocol;
     std::vector<Delivered> delivered;
+    // Runs after each delivery, as the session's handlers do.
+    std::function<void()> whenDelivered;
 };
 
 // Datagrams between two nodes over a seeded link: loss, duplication,
@@ -171,6 +175,42 @@ TEST_F(ProtocolStandardTest, LongMessageIsSplitAndDeliveredOnce) {
     EXPECT_EQ(b.delivered[0].tag, 3u);
     EXPECT_EQ(b.delivered[0].data, m);
     EXPECT_TRUE(q.isEmpty());  // acknowledged
+}
+
+// A delivered message that ends its route (the peer leaves, and a new peer
+// takes the route at once): the rest of that payload was the old peer's. It
+// must neither count as received on the new route, where the new peer's
+// first message would then be taken for one seen already and its next
+// acknowledged in its place, nor be written to the buffers the close freed.
+TEST_F(ProtocolStandardTest, AMessageThatClosesItsRouteEndsThePayloadItCameIn) {
+    for (const bool reopened : {true, false}) {
+        SCOPED_TRACE(reopened ? "the route opened again at once" : "the route left closed");
+        Node a, b;
+        const std::vector<u8> first = message(20, 3), rest = message(300, 4);
+        ASSERT_TRUE(a.protocol.send(first.data(), 20, 0, ProtocolStandard::SEND_RELIABLE, 2, 0));
+        ASSERT_TRUE(a.protocol.send(rest.data(), 300, 0, ProtocolStandard::SEND_RELIABLE, 2, 0));
+        b.whenDelivered = [&] {
+            b.whenDelivered = nullptr;
+            b.protocol.closeRoute(0);
+            if (reopened) b.protocol.openRoute(0);
+        };
+        const std::vector<u8> payload = a.writePayload();
+        ASSERT_FALSE(payload.empty());
+        b.protocol.receive(0, payload.data(), static_cast<u32>(payload.size()));
+        ASSERT_EQ(b.delivered.size(), 1u);
+        EXPECT_EQ(b.protocol.getQueue(0).mRecvSequence, 0);
+        if (!reopened) continue;
+        // The new peer's messages, from its first, are all delivered.
+        Node c;
+        const std::vector<u8> key = message(12, 5), ack = message(2, 6);
+        ASSERT_TRUE(c.protocol.send(key.data(), 12, 0, ProtocolStandard::SEND_RELIABLE, 3, 0));
+        ASSERT_TRUE(c.protocol.send(ack.data(), 2, 0, ProtocolStandard::SEND_RELIABLE, 3, 0));
+        Switch link(11, 0.0);
+        for (int i = 0; i < 50; ++i) tick(c, b, link);
+        ASSERT_EQ(b.delivered.size(), 3u);
+        EXPECT_EQ(b.delivered[1].data, key);
+        EXPECT_EQ(b.delivered[2].data, ack);
+    }
 }
 
 TEST_F(ProtocolStandardTest, StaleUnreliableChunksAreDropped) {
