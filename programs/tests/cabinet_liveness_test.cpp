@@ -1,9 +1,10 @@
 // A PC of the cabinet that goes away and comes back while the others play
 // on: the center killed and started again alone, a satellite stopped for
 // half a minute, the center stopped for half a minute (SIGSTOP, then
-// SIGCONT). The whole cabinet runs headless, its boards simulated in the
-// test (as the soak's cabinet, without its faults). Medals go in at every
-// station first; after the fault every station takes medals again within a
+// SIGCONT), the center killed while a ball lies on a lucky lifter. The
+// whole cabinet runs headless, its boards simulated in the test (as the
+// soak's cabinet, without its faults). Medals go in at every station
+// first; after the fault every station takes medals again within a
 // minute of the PC's return (a minute of the machine's clock and of the
 // boards' frames alike, as the soak cabinet bounds its waits), the logs
 // tell of the loss and of the return, and every medal is counted once: each
@@ -255,6 +256,43 @@ TEST_F(CabinetLiveness, ASatelliteKilledAsAnotherComesBackFromAStallLetsBothCome
     EXPECT_NE(log(0).find("sQelSystem: PC 2 back in the session", from[0]), std::string::npos);
     EXPECT_NE(log(0).find("sQelSystem: PC 3 back in the session", from[0]), std::string::npos);
     countedOnce();
+}
+
+// The center killed while a ball lies on a lucky lifter: the lifters stay
+// lowered through a round, so the ball waits there while the center is
+// away. The new center's first round raises the lifters as it ends, the
+// ball rolls into a main pocket, and that round and the next play on: a
+// ball of the field is no ball that nobody launched.
+TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifterGivesItBack) {
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    const uint32_t before = cabinet.boards().landedBalls();
+    ASSERT_EQ(cabinet.boards().command("balls 18"), "ok: 1 ball into given pockets, 1 waiting");
+    // Whether a ball from `from` on has landed in the lucky pocket (by its
+    // launch) or has been given back by a lifter.
+    const auto landed = [&](uint32_t from, bool launched) {
+        soak::SoakBoards::Landing ball;
+        for (uint32_t i = from; cabinet.boards().landedBall(i, &ball); ++i)
+            if (ball.launched == launched && (!launched || ball.pocket == 18)) return true;
+        return false;
+    };
+    ASSERT_TRUE(cabinet.within([&] { return landed(before, true); }, 600000, std::chrono::milliseconds(20), 0))
+        << "no ball into the lucky pocket";
+    ASSERT_TRUE(cabinet.restart(soak::SoakCabinet::kCenter));
+    const uint32_t restarted = cabinet.boards().landedBalls();
+    // Two rounds of the new center begun, the first one's end having given
+    // the ball back; or the playfield check's error.
+    const char* kError = "sQelCenterMecha: the playfield check finds";
+    cabinet.within(
+        [&] {
+            const std::string text = log(0);
+            return text.find(kError) != std::string::npos ||
+                (landed(restarted, false) && count(text, "cQelGameControlCenter: game normal\n") >= 2);
+        },
+        600000, std::chrono::milliseconds(200), 0);
+    EXPECT_TRUE(landed(restarted, false)) << "the lifter gave no ball back";
+    EXPECT_EQ(log(0).find(kError), std::string::npos) << log(0);
+    EXPECT_GE(count(log(0), "cQelGameControlCenter: game normal\n"), 2u) << log(0);
+    EXPECT_EQ(log(0).find("game forced stop"), std::string::npos) << log(0);
 }
 
 }  // namespace cabinet_liveness_test

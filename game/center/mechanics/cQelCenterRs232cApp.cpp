@@ -157,7 +157,14 @@ void cQelCenterRs232cApp::setLinkLost(bool lost) {
 
 void cQelCenterRs232cApp::resetGame(s32) {
     mPocket.mBallsInPockets = 0;
-    mPocket.mLuckyEntered = 0;
+    // A ball that already lies on a lucky lifter (its sensor on: left there
+    // by the program before a restart, say) counts as entered: the lifter
+    // gives it back to the field in this game, where it is one more ball in
+    // the main pockets, not one that nobody launched.
+    u8 held = 0;
+    for (u32 n = 0; n < kLuckyPockets; ++n)
+        if (mSwitch[4] & (1u << (19 + 3 * n))) held |= u8(1u << n);
+    mPocket.mLuckyEntered = held;
     mPocket.mLaunched = 0;
     mPocket.mUnexpected = false;
     mPocket.mUnexpectedPocket = 0;

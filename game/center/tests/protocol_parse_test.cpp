@@ -256,6 +256,35 @@ TEST(BoardPocketEvents, ExtraBallsAndLuckyPocketsWidenWhatIsExpected) {
     EXPECT_EQ(f.mUnexpectedPocket, 0);
 }
 
+// A ball that lies on a lucky lifter as a new game begins (the program
+// before a restart left it there) is given back in that game: one more ball
+// for the main pockets, however late its own lucky event comes.
+TEST(BoardPocketEvents, ABallOnALifterAsAGameBeginsIsExpectedBackFromIt) {
+    App board;
+    App::cPocketData& d = board.getPocketData();
+    parse(board, "SX:80000,0,0\r\n");
+    board.resetGame(1);
+    EXPECT_EQ(d.mLuckyEntered, 0x1);
+    d.mLaunched = 1;
+    // Its event after the start is the repeat of a ball already counted.
+    parse(board, event('S', 0) + event('A', 1));
+    EXPECT_EQ(d.mBallsInPockets, 1u);
+    EXPECT_FALSE(d.mUnexpected);
+    parse(board, "SX:0,0,0\r\n" + event('B', 2));
+    EXPECT_FALSE(d.mUnexpected);
+    parse(board, event('C', 3));
+    EXPECT_TRUE(d.mUnexpected);
+    EXPECT_EQ(d.mUnexpectedPocket, 2);
+
+    // With no ball on a lifter a new game expects none back.
+    board.resetGame(2);
+    EXPECT_EQ(d.mLuckyEntered, 0);
+    d.mLaunched = 1;
+    parse(board, event('D', 4) + event('E', 5));
+    EXPECT_TRUE(d.mUnexpected);
+    EXPECT_EQ(d.mUnexpectedPocket, 4);
+}
+
 TEST(BoardPocketEvents, LuckyPocketIsRecordedAndQueuedOncePerGame) {
     App board;
     App::cPocketData& d = board.getPocketData();
