@@ -265,18 +265,26 @@ TEST_F(CabinetLiveness, ASatelliteKilledAsAnotherComesBackFromAStallLetsBothCome
 // ball of the field is no ball that nobody launched.
 TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifterGivesItBack) {
     ASSERT_NO_FATAL_FAILURE(startLinked());
-    const uint32_t before = cabinet.boards().landedBalls();
-    ASSERT_EQ(cabinet.boards().command("balls 18"), "ok: 1 ball into given pockets, 1 waiting");
-    // Whether a ball from `from` on has landed in the lucky pocket (by its
-    // launch) or has been given back by a lifter.
-    const auto landed = [&](uint32_t from, bool launched) {
+    // The next balls launched go for the lucky pockets (one taken already
+    // passes its ball on to a main pocket).
+    ASSERT_EQ(cabinet.boards().command("balls 18 19 20"), "ok: 3 balls into given pockets, 3 waiting");
+    // Whether a launched ball lies on a lucky lifter now: one landed in a
+    // lucky pocket, and no ball given back since (the lifters rise together
+    // as a round ends).
+    const auto onALifter = [&] {
+        bool held = false;
+        soak::SoakBoards::Landing ball;
+        for (uint32_t i = 0; cabinet.boards().landedBall(i, &ball); ++i)
+            held = ball.launched && (held || ball.pocket >= 18);
+        return held;
+    };
+    const auto givenBackSince = [&](uint32_t from) {
         soak::SoakBoards::Landing ball;
         for (uint32_t i = from; cabinet.boards().landedBall(i, &ball); ++i)
-            if (ball.launched == launched && (!launched || ball.pocket == 18)) return true;
+            if (!ball.launched) return true;
         return false;
     };
-    ASSERT_TRUE(cabinet.within([&] { return landed(before, true); }, 600000, std::chrono::milliseconds(20), 0))
-        << "no ball into the lucky pocket";
+    ASSERT_TRUE(cabinet.within(onALifter, 600000, std::chrono::milliseconds(20), 0)) << "no ball on a lucky lifter";
     ASSERT_TRUE(cabinet.restart(soak::SoakCabinet::kCenter));
     const uint32_t restarted = cabinet.boards().landedBalls();
     // Two rounds of the new center begun, the first one's end having given
@@ -286,10 +294,10 @@ TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifter
         [&] {
             const std::string text = log(0);
             return text.find(kError) != std::string::npos ||
-                (landed(restarted, false) && count(text, "cQelGameControlCenter: game normal\n") >= 2);
+                (givenBackSince(restarted) && count(text, "cQelGameControlCenter: game normal\n") >= 2);
         },
         600000, std::chrono::milliseconds(200), 0);
-    EXPECT_TRUE(landed(restarted, false)) << "the lifter gave no ball back";
+    EXPECT_TRUE(givenBackSince(restarted)) << "the lifter gave no ball back";
     EXPECT_EQ(log(0).find(kError), std::string::npos) << log(0);
     EXPECT_GE(count(log(0), "cQelGameControlCenter: game normal\n"), 2u) << log(0);
     EXPECT_EQ(log(0).find("game forced stop"), std::string::npos) << log(0);
