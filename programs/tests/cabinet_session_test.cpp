@@ -116,12 +116,20 @@ bool showsBetButtons(const testing_image::Image& station) {
     return testing_image::isColour(station, 6, 522, 110, 174, 132, 255, 3);
 }
 
+// Later in the bet time the minigame's panels come up on a station's
+// window, the boss bet's among them (its notice at the right, layout colour
+// (30, 70, 140), sRGB-encoded); the station's pictures of the round's first
+// phases are its bet time before them.
+bool showsMinigamePanels(const testing_image::Image& station) {
+    return testing_image::isColour(station, 1040, 215, 96, 142, 194, 255, 3);
+}
+
 // What a look at a phase's pictures found.
 enum class Look {
     NotYet,  // nothing to compare yet (a window not at rest, or not in the bet time)
     Differs,  // compared, and not the reference
     Shown,
-    RanOn,  // the station's round went on to the next before a look compared
+    RanOn,  // the station's round went on past the screens looked for before a look compared
 };
 
 // Looks again and again until a look finds the phase shown, and gives the
@@ -492,8 +500,8 @@ protected:
         return roundWentOn(from) || lineAt(w.folder, ": dice turn\n", stationFrom) != std::string::npos;
     }
     void notCompared(const std::string& name) const {
-        std::printf("cabinet session: %s not compared: the stations' round went on to the next before their "
-                    "windows came to rest in its bet time\n",
+        std::printf("cabinet session: %s not compared: the stations' round went on past its first screens before "
+                    "their windows came to rest in its bet time\n",
                     name.c_str());
         std::fflush(stdout);
     }
@@ -558,6 +566,10 @@ protected:
         const Look seen = looksUntilShown(waiter(), inBetTime, [&] {
             if (inBetTime && &w != &kCenter && roundWentOn(from, w, stationFrom)) return Look::RanOn;
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
+            // A window that comes to rest only once the minigame's panels
+            // are up (a loaded machine draws a frame a second or so) has
+            // let this round's first screens pass.
+            if (inBetTime && &w != &kCenter && showsMinigamePanels(picture)) return Look::RanOn;
             const std::optional<Mark>& mark = &w == &kCenter ? mCenterLook->mark
                 : mStationLook                               ? mStationLook->mark
                                                              : std::nullopt;
