@@ -225,6 +225,11 @@ public:
         uint8_t pocket;
         bool launched;
     };
+    // The center board's pocket events the center has not acknowledged yet.
+    size_t centerEventsPending() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCenter->pendingEvents();
+    }
     uint32_t landedBalls() {
         std::lock_guard<std::mutex> lock(mLock);
         return uint32_t(mLanded.size());

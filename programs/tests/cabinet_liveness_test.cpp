@@ -258,9 +258,10 @@ TEST_F(CabinetLiveness, ASatelliteKilledAsAnotherComesBackFromAStallLetsBothCome
     countedOnce();
 }
 
-// The center killed while a ball lies on a lucky lifter: the lifters stay
-// lowered through a round, so the ball waits there while the center is
-// away. The new center's first round raises the lifters as it ends, the
+// The center killed while a ball lies on a lucky lifter, once it has taken
+// the ball's lucky event: the lifters stay lowered through a round, so the
+// ball waits there while the center is away, and the new center never hears
+// of it. The new center's first round raises the lifters as it ends, the
 // ball rolls into a main pocket, and that round and the next play on: a
 // ball of the field is no ball that nobody launched.
 TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifterGivesItBack) {
@@ -284,7 +285,10 @@ TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifter
             if (!ball.launched) return true;
         return false;
     };
-    ASSERT_TRUE(cabinet.within(onALifter, 600000, std::chrono::milliseconds(20), 0)) << "no ball on a lucky lifter";
+    // The center has taken the ball's lucky event: its next start never sees it.
+    ASSERT_TRUE(cabinet.within([&] { return onALifter() && cabinet.boards().centerEventsPending() == 0; }, 600000,
+                               std::chrono::milliseconds(20), 0))
+        << "no ball on a lucky lifter";
     ASSERT_TRUE(cabinet.restart(soak::SoakCabinet::kCenter));
     const uint32_t restarted = cabinet.boards().landedBalls();
     // Two rounds of the new center begun, the first one's end having given
