@@ -262,8 +262,10 @@ TEST_F(CabinetLiveness, ASatelliteKilledAsAnotherComesBackFromAStallLetsBothCome
 // the ball's lucky event: the lifters stay lowered through a round, so the
 // ball waits there while the center is away, and the new center never hears
 // of it. The new center's first round raises the lifters as it ends, the
-// ball rolls into a main pocket, and that round and the next play on: a
-// ball of the field is no ball that nobody launched.
+// ball rolls into a main pocket, and that round and the next play on to
+// their ends: a ball of the field is no ball that nobody launched, and the
+// lucky device that gave it back is no result that the next round waits
+// for.
 TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifterGivesItBack) {
     ASSERT_NO_FATAL_FAILURE(startLinked());
     // The next balls launched go for the lucky pockets (one taken already
@@ -291,19 +293,22 @@ TEST_F(CabinetLiveness, ACenterKilledWithABallOnALuckyLifterPlaysOnWhenTheLifter
         << "no ball on a lucky lifter";
     ASSERT_TRUE(cabinet.restart(soak::SoakCabinet::kCenter));
     const uint32_t restarted = cabinet.boards().landedBalls();
-    // Two rounds of the new center begun, the first one's end having given
-    // the ball back; or the playfield check's error.
+    // Two rounds of the new center played (a third begun), the first one's
+    // end having given the ball back; or the playfield check's error, or a
+    // round that stands.
     const char* kError = "sQelCenterMecha: the playfield check finds";
+    const char* kStood = "cQelCommonGameControlCenter: the normal game has stood";
     cabinet.within(
         [&] {
             const std::string text = log(0);
-            return text.find(kError) != std::string::npos ||
-                (givenBackSince(restarted) && count(text, "cQelGameControlCenter: game normal\n") >= 2);
+            return text.find(kError) != std::string::npos || text.find(kStood) != std::string::npos ||
+                (givenBackSince(restarted) && count(text, "cQelGameControlCenter: game normal\n") >= 3);
         },
         600000, std::chrono::milliseconds(200), 0);
     EXPECT_TRUE(givenBackSince(restarted)) << "the lifter gave no ball back";
     EXPECT_EQ(log(0).find(kError), std::string::npos) << log(0);
-    EXPECT_GE(count(log(0), "cQelGameControlCenter: game normal\n"), 2u) << log(0);
+    EXPECT_EQ(log(0).find(kStood), std::string::npos) << log(0);
+    EXPECT_GE(count(log(0), "cQelGameControlCenter: game normal\n"), 3u) << log(0);
     EXPECT_EQ(log(0).find("game forced stop"), std::string::npos) << log(0);
 }
 

@@ -443,6 +443,7 @@ void cQelCommonGameControlCenter::phaseBeforeFirstBall() {
             mStep = Step::WaitGameStarted;
             break;
         case Step::WaitGameStarted:
+            devices()->releaseLeftLucky();
             if (!bothDone() || !allIn(0x0A) || !devices()->isWheelReady()) break;
             mMoveNumber = 0;
             mBall = 0;

@@ -472,6 +472,7 @@ void cQelGameControlCenter::stateTitle() {
             }
             break;
         case Step::WaitStationsReady:
+            devices()->releaseLeftLucky();
             if (!allIn(0x01) || !devices()->isWheelReady()) break;
             devices()->moveWheelHome();
             devices()->setWheelHold(true);

@@ -155,6 +155,7 @@ void cQelLuckyChallengeControlCenter::update() {
 void cQelLuckyChallengeControlCenter::runPreparing(cQelDataCenter* d, cQelCenterGameServices* dev) {
     switch (mStep) {
         case Step::WaitWheelReady:
+            dev->releaseLeftLucky();
             if (!dev->isWheelReady()) break;
             both(72);
             if (d) d->setCommandAll(0x4A);

@@ -88,6 +88,10 @@ bool cQelCenterGameServices::luckyHasValue() {
     const Serial::cLucky* l = Serial::getLucky();
     return l && l->hasValue();
 }
+void cQelCenterGameServices::releaseLeftLucky() {
+    Serial::cLucky* l = Serial::getLucky();
+    if (l && l->isDone()) l->start();
+}
 void cQelCenterGameServices::setLedPattern(s32 pattern) {
     if (Serial::cLed* l = Serial::getLed()) l->setPattern(pattern, 0, 0, 0);
 }

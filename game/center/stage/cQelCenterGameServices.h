@@ -47,6 +47,12 @@ public:
     // The lucky device holds something: a lifter or its cover raised, or a
     // ball on a lucky lifter.
     virtual bool luckyHasValue();
+    // A game about to begin, waiting for the wheel: a lucky result that the
+    // last stop sequence reports done is one that no game will take (the
+    // device gave back a ball that lay on a lifter unknown to the round that
+    // ended), and the sequence holds the wheel until the device is started
+    // again. It is started here, as the game that stopped it would have.
+    virtual void releaseLeftLucky();
     virtual void setLedPattern(s32 pattern);
     virtual void setBoardModeFlag(bool on);
     // ---- Lotteries ----

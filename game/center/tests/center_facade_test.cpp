@@ -275,4 +275,55 @@ TEST_F(CenterFacade, TheGamesCalibrationOfTheWheelReportsAStoppedLuckyDeviceDone
     EXPECT_FALSE(io->mStopRunning) << "the stop sequence ends once the game has started the device again";
 }
 
+// A ball that lay on a lucky lifter unknown to the round that ended (one
+// from before the center's start): the round's stop gives it back and
+// reports the device done, and no game that stopped the device is there to
+// start it again, so the wheel is held. The next game, waiting for the
+// wheel, releases the left result and the stop ends; with nothing left the
+// release changes nothing.
+TEST_F(CenterFacade, ALuckyResultNoGameTakesHoldsTheWheelUntilTheNextGameReleasesIt) {
+    constexpr u32 kBallOnLifter2 = 1u << 22;
+    settle();
+    kr(9, 1);
+    report(b2, hex("SX:%x,0,0\n", kGoodWord5 | kBallOnLifter2));
+    frame();
+    cQelCenterGameServices* game = cQelCenterGameServices::get();
+    ASSERT_TRUE(Mecha::hasLuckyValue());
+    App::cPocketData& pockets = b2.getPocketData();
+    pockets.mHistory[0] = 3;
+    pockets.mBallsInPockets = 1;
+    game->calibrateWheel();
+    // The lucky device reports what it was asked; the raised lifter gives
+    // its ball to a main pocket.
+    const auto step = [&](u32 i) {
+        frame();
+        if (i % 5 != 4) return;
+        const u32 wanted = Mecha::getInstance()->mLuckyWanted;
+        report(b2, hex("KX:1,%x,%x\n", wanted, wanted));
+        if ((wanted & 2u) && pockets.mBallsInPockets == 1) {
+            report(b2, hex("SX:%x,0,0\n", kGoodWord5));
+            pockets.mHistory[1] = 7, pockets.mBallsInPockets = 2;
+        }
+    };
+    u32 i = 0;
+    for (; i < 2000 && !io->mpLucky->isDone(); ++i) step(i);
+    ASSERT_TRUE(io->mpLucky->isDone()) << "the stop sequence never reported the ball given back";
+    EXPECT_EQ(pockets.mBallsInPockets, 2u);
+    for (const u32 end = i + 1200; i < end; ++i) step(i);
+    EXPECT_TRUE(io->mStopRunning) << "held by the result no game took";
+    EXPECT_TRUE(kurun().mStopRequested) << "the wheel is not ready while its stop runs";
+
+    game->releaseLeftLucky();
+    EXPECT_FALSE(io->mpLucky->isDone());
+    for (const u32 end = i + 1200; i < end && io->mStopRunning; ++i) step(i);
+    EXPECT_FALSE(io->mStopRunning) << "the stop sequence ends once the left result is released";
+    EXPECT_FALSE(kurun().mStopRequested);
+    EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 0xFu, 0u) << "lifters and cover lowered";
+
+    const u32 wanted = Mecha::getInstance()->mLuckyWanted;
+    game->releaseLeftLucky();
+    EXPECT_EQ(Mecha::getInstance()->mLuckyWanted, wanted);
+    EXPECT_FALSE(Mecha::isLuckyBusy()) << "nothing left: nothing asked of the device";
+}
+
 }  // namespace

@@ -135,6 +135,39 @@ TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRu
     EXPECT_EQ(control.mState, cQelGameControlCenter::State::Change);
 }
 
+// The wheel held by a lucky result that the last round's stop left and no
+// game took: each game about to begin (the first from the title, each next
+// one at its start) releases it before it waits for the wheel, and plays its
+// first ball.
+TEST_F(DirectorFixture, EachGameReleasesALeftLuckyResultThatHoldsTheWheelBeforeItPlays) {
+    struct HeldWheel : ScriptedDevices {
+        bool isWheelReady() override { return !mLeft; }
+        void releaseLeftLucky() override {
+            if (mLeft) ++mReleases;
+            mLeft = false;
+        }
+        bool mLeft = false;
+        int mReleases = 0;
+    };
+    HeldWheel held;  // in the place of the fixture's devices while it lives
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Title; }));
+    held.mLeft = true;
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }))
+        << "the title never went on to the game";
+    EXPECT_EQ(held.mReleases, 1);
+    auto* game = common();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return game->mPhase == cQelCommonGameControlCenter::Phase::BeforeFirstBall &&
+            game->mStep == cQelCommonGameControlCenter::Step::StartGame;
+    }));
+    held.mLeft = true;
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == cQelCommonGameControlCenter::Phase::Ball; }))
+        << "the game stood at its start";
+    EXPECT_EQ(held.mReleases, 2);
+}
+
 TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
     control.allowStart();
     ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
