@@ -2242,8 +2242,15 @@ private:
                 const uint32_t st = 2 * (n - 1) + seat;
                 std::string why;
                 int64_t inPlay = 0;
-                const bool agrees = within([&] { return outsideBalance(n, seat, &inPlay, &why); }, 30000,
-                                           std::chrono::milliseconds(50));
+                // A stake given back meanwhile (a session lost at the quiet
+                // point) moves the center's credit and the station's log
+                // line alike: the model reads the line on each look.
+                const bool agrees = within(
+                    [&] {
+                        read();
+                        return outsideBalance(n, seat, &inPlay, &why);
+                    },
+                    30000, std::chrono::milliseconds(50));
                 if (agrees && inPlay > 0) {
                     ++mStakesInPlay;
                     if (last) mStakesAtEnd += " ST" + std::to_string(st + 1) + " " + std::to_string(inPlay);
