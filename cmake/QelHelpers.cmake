@@ -512,8 +512,13 @@ function(_qel_test_paths)
     get_target_property(_dir ${_t} BINARY_DIR)
     set(_h ${_dir}/${_t}_paths.h)
     set(_c ${_dir}/${_t}_paths.cpp)
-    # The values may name other targets' files ($<TARGET_FILE:...>).
-    file(GENERATE OUTPUT ${_c} CONTENT "${_source}")
+    # The values may name other targets' files ($<TARGET_FILE:...>), so
+    # they are written when the build is generated, into a file the source
+    # includes. The source itself is written now: a source that only the
+    # generation writes would count as a build output, and a clean of the
+    # build would delete it with nothing to write it again.
+    file(GENERATE OUTPUT ${_dir}/${_t}_paths.inc CONTENT "${_source}")
+    file(CONFIGURE OUTPUT ${_c} CONTENT "#include \"${_dir}/${_t}_paths.inc\"\n")
     set_target_properties(${_t} PROPERTIES COMPILE_DEFINITIONS "${_kept}")
     get_target_property(_kind ${_t} QEL_PCH_KIND)
     if(_kind STREQUAL "test" OR _kind STREQUAL "bench")
