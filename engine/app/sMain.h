@@ -201,9 +201,12 @@ public:
     // returns when all have finished; empties the list. A batch of one job,
     // or a frame with one job thread, runs on the calling thread alone.
     // Otherwise at most one worker per job beyond the first is asked to
-    // help (the workers pass the wake-ups on); the threads claim runs of
-    // neighbouring jobs, and a worker that has not joined by the time every
-    // job is claimed is not waited for.
+    // help (the workers pass the wake-ups on). The batch is cut into one
+    // share of neighbouring jobs per thread in thread order (the calling
+    // thread's first); each thread claims runs of its own share, then of
+    // the others', so a batch of the same size puts the same jobs on the
+    // same threads as the last one. A worker that has not joined by the
+    // time every job is claimed is not waited for.
     void runJobs(u32 kind);
     // The per-thread argument of job thread i (0: the calling thread, 1-15
     // the workers) for batches of kinds 1 and 5.
@@ -286,9 +289,11 @@ private:
     // joined worker marks itself done just before it sets its ready event.
     enum JobWake : u32 { WAKE_IDLE = 0, WAKE_ASKED = 1, WAKE_JOINED = 2, WAKE_DONE = 3 };
 
-    // The running batch's claim counter, alone on its cache line.
+    // One thread's share of the running batch: the next unclaimed job of
+    // its run of neighbouring jobs and the run's end, alone on a cache line.
     struct alignas(64) JobClaim {
         std::atomic<s32> mNext{0};
+        s32 mEnd = 0;
     };
 
     struct DelayThread {
@@ -326,7 +331,12 @@ private:
     // ---- Jobs ----
     void startWorkers();
     void startDelayThreads();
-    void runQueuedJobs(uintptr_t threadArgument);
+    // The jobs thread `self` claims: first from its own share, then from the
+    // others' in turn.
+    void runQueuedJobs(u32 self, uintptr_t threadArgument);
+    // Claims and runs runs of the share's jobs until it has none left.
+    void runShare(JobClaim& share, uintptr_t threadArgument);
+    bool areJobsLeft() const;
     void runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const;
     void askWorkers(u32 parent);
     void jobWorkerLoop(JobThread& thread);
@@ -355,7 +365,7 @@ private:
 
     // Jobs.
     u32 mJobCount = 0;
-    std::unique_ptr<JobClaim> mpJobClaim = std::make_unique<JobClaim>();
+    std::unique_ptr<JobClaim[]> mpJobClaim = std::make_unique<JobClaim[]>(kMaxJobThreads);
     u32 mJobKind = 0;
     u32 mJobRunThreads = 1;  // threads that may take part in the running batch
     u32 mFrameJobThreadNum = 1;

@@ -15,7 +15,7 @@ namespace {
 
 thread_local bool tDelayJobRunning = false;
 
-// A thread claims 1 / (kClaimShares x threads) of the jobs still unclaimed
+// A thread claims 1 / kClaimShares of the jobs still unclaimed in a share
 // at a time (at least one job).
 constexpr u32 kClaimShares = 8;
 
@@ -102,17 +102,33 @@ void sMain::runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const {
     }
 }
 
-void sMain::runQueuedJobs(uintptr_t threadArgument) {
+void sMain::runQueuedJobs(u32 self, uintptr_t threadArgument) {
+    // The batch is cut into one share of neighbouring jobs per thread, in
+    // thread order. A thread runs its own share first, then helps with the
+    // others' in turn, so a worker that joins late (or never) holds nothing
+    // up. A batch of the same size then gives each thread the same jobs as
+    // the last one did, which for the unit passes are the same units: what
+    // a thread wrote in one pass it finds in its own caches in the next,
+    // instead of fetching it from another processor's.
+    const u32 threads = mJobRunThreads;
+    for (u32 k = 0; k < threads; ++k) {
+        const u32 share = self + k < threads ? self + k : self + k - threads;
+        runShare(mpJobClaim[share], threadArgument);
+    }
+}
+
+void sMain::runShare(JobClaim& share, uintptr_t threadArgument) {
     // Each thread claims a run of neighbouring entries per atomic step: a
-    // share of what is left, so the runs shrink towards the end of the batch
-    // and the threads finish together; the last runs are single entries.
-    // Each entry is claimed by exactly one thread. The counter's line is
-    // shared by every thread, so it is touched once a claim: what is left
-    // is judged from this thread's last claim (others may have claimed
-    // since, which only makes the next run a little longer).
-    const s32 count = static_cast<s32>(mJobCount);
-    const s32 shares = static_cast<s32>(kClaimShares * mJobRunThreads);
-    std::atomic<s32>& next = mpJobClaim->mNext;
+    // share of what is left, so the runs shrink towards the end of the share
+    // and the threads helping with it finish together; the last runs are
+    // single entries. Each entry is claimed by exactly one thread. The
+    // counter's line is shared by every thread that helps, so it is touched
+    // once a claim: what is left is judged from this thread's last claim
+    // (others may have claimed since, which only makes the next run a
+    // little longer).
+    const s32 count = share.mEnd;
+    const s32 shares = static_cast<s32>(kClaimShares);
+    std::atomic<s32>& next = share.mNext;
     s32 seen = next.load(std::memory_order_relaxed);
     while (seen < count) {
         s32 run = (count - seen) / shares;
@@ -123,6 +139,13 @@ void sMain::runQueuedJobs(uintptr_t threadArgument) {
         runJobRun(static_cast<u32>(begin), static_cast<u32>(end), threadArgument);
         seen = end;
     }
+}
+
+bool sMain::areJobsLeft() const {
+    for (u32 k = 0; k < mJobRunThreads; ++k) {
+        if (mpJobClaim[k].mNext.load(std::memory_order_relaxed) < mpJobClaim[k].mEnd) return true;
+    }
+    return false;
 }
 
 void sMain::workerEntry(void* record) {
@@ -147,7 +170,7 @@ void sMain::jobWorkerLoop(JobThread& t) {
         u32 asked = WAKE_ASKED;
         if (!t.mWake.compare_exchange_strong(asked, WAKE_JOINED, std::memory_order_acq_rel)) continue;
         askWorkers(t.mNumber);
-        runQueuedJobs(t.mArgument);
+        runQueuedJobs(t.mNumber, t.mArgument);
         t.mWake.store(WAKE_DONE, std::memory_order_release);
         t.mpReady->set();
     }
@@ -163,7 +186,7 @@ void sMain::askWorkers(u32 parent) {
     // starts its share, which small batches feel most.)
     const u32 threads = mJobRunThreads;
     for (u32 i = 2 * parent + 1; i <= 2 * parent + 2 && i < threads; ++i) {
-        if (mpJobClaim->mNext.load(std::memory_order_relaxed) >= static_cast<s32>(mJobCount)) return;
+        if (!areJobsLeft()) return;
         JobThread& t = mpJobThreads[i];
         if (!(t.mEnabled & 1u) || !t.mpThread) {
             askWorkers(i);  // a worker that never started: its children are asked here
@@ -213,18 +236,25 @@ void sMain::runJobs(u32 kind) {
     if (mJobCount == 0) return;
     const bool stopped = mJobThreadsStopped.load(std::memory_order_acquire);
     if (!mWorkersStarted && !stopped) startWorkers();
-    mpJobClaim->mNext.store(0, std::memory_order_relaxed);
     mJobKind = kind;
 
     u32 threads = mFrameJobThreadNum < kMaxJobThreads ? mFrameJobThreadNum : kMaxJobThreads;
     // No more workers than the batch can feed: the caller takes a job too.
     if (threads > mJobCount) threads = mJobCount;
-    if (threads <= 1 || stopped) {
+    if (stopped) threads = 1;
+    if (threads < 1) threads = 1;
+    // Thread k's share: jobs [k * count / threads, (k + 1) * count / threads).
+    const u64 count = mJobCount;
+    for (u32 k = 0; k < threads; ++k) {
+        mpJobClaim[k].mNext.store(static_cast<s32>(count * k / threads), std::memory_order_relaxed);
+        mpJobClaim[k].mEnd = static_cast<s32>(count * (k + 1) / threads);
+    }
+    if (threads <= 1) {
         // Inline: no worker is woken and the systems stay unlocked.
         const u32 saved = mFrameJobThreadNum;
         mFrameJobThreadNum = 1;
         mJobRunThreads = 1;
-        runQueuedJobs(mpJobThreads[0].mArgument);
+        runQueuedJobs(0, mpJobThreads[0].mArgument);
         mFrameJobThreadNum = saved;
         mJobCount = 0;
         return;
@@ -233,7 +263,7 @@ void sMain::runJobs(u32 kind) {
     setParallelSection(true);
     mJobRunThreads = threads;
     askWorkers(0);
-    runQueuedJobs(mpJobThreads[0].mArgument);
+    runQueuedJobs(0, mpJobThreads[0].mArgument);
     // Every job is claimed now. A worker that has not joined yet is taken
     // off the batch; the ones that joined are waited for, as they may still
     // be running what they claimed.
