@@ -522,8 +522,8 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
             ordered[orderedNum++] = {tag, 0.0f, false};
         }
     }
-    if (orderedNum > 1) cDraw::orderOpaqueRuns(context->getTags(), context->getTagNum(), ordered, orderedNum);
     if (objectOpen) context->endShaderObject();
+    if (orderedNum > 1) cDraw::orderOpaqueRuns(context->getTags(), context->getTagNum(), ordered, orderedNum);
     if (!how.mSymmetry && currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);
 }
 

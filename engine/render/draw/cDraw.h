@@ -338,8 +338,11 @@ public:
     };
     // Orders a unit's draws (`draws`, in the order it recorded them) front
     // to back within each run of consecutive ones that were all drawn
-    // opaque with one key, nearest first, equal depths as they came: the
-    // run's tags change places among themselves, every other tag stays. An
+    // opaque with one key and have no other tag of that key between them
+    // (a material's further passes), nearest first, equal depths as they
+    // came: the run's tags change places among themselves, every other tag
+    // stays. Call it once nothing reads the draws' tags by their places
+    // any more (a material's further passes copy them as it ends). An
     // opaque draw hides the same pixels whatever its place among them, so
     // the picture stays but where two meet at the very same depth, and what
     // lies behind a nearer one is no longer shaded first.
