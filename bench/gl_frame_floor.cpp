@@ -53,10 +53,13 @@ struct Step {
 // view reads (the small dice strip's band, the large minigame view's rows
 // below the enlarged strip). The scene pictures a view shows texel for
 // texel now read their texels unfiltered; the floor's pictures read
-// nothing, so their rows stay.
+// nothing, so their rows stay. A model's opaque draws now go front to back
+// by each primitive's own bounds, so the panels' models shade fewer
+// samples.
 
 // The satellite's linked cockpits (1280 x 720 main display, the 3D view
 // 1280 x 552, the stations' three 768 x 512 panels).
+// clang-format off
 const Step kSatelliteLinked[] = {
     {Kind::Screen, 1280, 720, 1, 0, false},  // the main display's scene read
     {Kind::Screen, 1280, 552, 1, 240640, false},  // composite, over the strip's 188 rows
@@ -67,7 +70,7 @@ const Step kSatelliteLinked[] = {
     {Kind::Flat, 1280, 720, 21, 13511, true},  // GUI on the main display
     {Kind::Flat, 1280, 720, 29, 629, true},  // GUI on the main display, textured
     {Kind::FlatDepth, 1280, 552, 39, 6259, false},  // models, within the strip's rows
-    {Kind::FlatDepth, 768, 512, 135, 13828, false},  // the panels' models (92, 20 and 23 draws)
+    {Kind::FlatDepth, 768, 512, 141, 9612, false},  // the panels' models (98, 20 and 23 draws)
     {Kind::ClearDepth, 1280, 720, 1, 0, false},
     {Kind::ClearDepth, 1280, 552, 1, 0, false},
     {Kind::ClearDepth, 768, 512, 3, 0, false},
@@ -81,6 +84,7 @@ const Step kSatelliteLinked[] = {
     {Kind::Copy, 1280, 552, 2, 0, false},
     {Kind::CopyDepth, 1280, 552, 1, 0, false},
 };
+// clang-format on
 
 // The satellite's dice turn, its busiest frame in GL time: the dice strip
 // enlarged over the views (the upper small view's scene not drawn, the large

@@ -52,6 +52,7 @@ struct PrimSpec {
     u8 priority = 0;
     f32 x = 0.0f;  // the primitive's bounds moved along x
     u8 topology = 4;  // bit 7 makes the primitive's flag word negative
+    f32 z = 0.0f;  // the primitive's bounding sphere moved along z
 };
 
 // A model of unit quads (one per spec), their vertices in the built
@@ -82,6 +83,7 @@ inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std:
         p.mIndexNum = 6;
         rModel::Bounding b{};
         b.mSphere[0] = s.x;
+        b.mSphere[2] = s.z;
         b.mSphere[3] = 0.75f;
         b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
         b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;

@@ -170,6 +170,9 @@ public:
     static void bindUnitIndices(cDraw* d, nDraw::IndexBuffer* indices);
     // commitState, one indexed draw record (unless the recorder drops its
     // draws), endDraw.
+    // The most primitives of one model whose opaque draws are put front to
+    // back (see drawPrimitiveList); a model with more keeps its own order.
+    static constexpr u32 kMaxOrderedDraws = 64;
     static void recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex);
     // A draw record of a kind (0 plain, 1 indexed) after committing the
     // state, unless the recorder drops draws; then the end of the draw.

@@ -440,6 +440,13 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
     const rModel::Primitive* prims = model->getPrimitives();
     u32 lastMaterial = ~0u;
     bool objectOpen = false;
+    // The opaque draws of the model's primitives, put front to back by each
+    // primitive's own bounds once they are recorded (a model's primitives
+    // share its key, so they would otherwise be drawn in the model's own
+    // order: a floor first, then everything standing on it shaded over it).
+    cDraw::OpaqueDraw ordered[kMaxOrderedDraws];
+    u32 orderedNum = 0;
+    const bool order = !how.mSymmetry && count > 1 && count <= kMaxOrderedDraws;
     for (u32 i = 0; i < count; ++i) {
         const rModel::Primitive& p = prims[i];
         if (!getPartDisp(p.getPart()) || !(p.mFlags & 1) || !(detail & (p.mPartWord >> 24)) ||
@@ -504,9 +511,19 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
             scene->writeLightParams(context, mLightGroup, getMaxLightNum(),
                                     worldSphereOf({b.mSphere[0], b.mSphere[1], b.mSphere[2], b.mSphere[3]}));
         }
+        const u32 tag = context->getTagNum();
         recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
+        if (order && (set == 12 || set == 13) && p.mBoundingNum && model->getBoundings() &&
+            context->getTagNum() > tag) {
+            const rModel::Bounding& b = *model->getBounding(p);
+            const VxVector4 c = boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
+            ordered[orderedNum++] = {tag, viewDepth(context, c) + b.mSphere[3], context->drawnOpaque()};
+        } else if (order && context->getTagNum() > tag) {
+            ordered[orderedNum++] = {tag, 0.0f, false};
+        }
     }
     if (objectOpen) context->endShaderObject();
+    if (orderedNum > 1) cDraw::orderOpaqueRuns(context->getTags(), context->getTagNum(), ordered, orderedNum);
     if (!how.mSymmetry && currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);
 }
 

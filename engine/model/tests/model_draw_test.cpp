@@ -163,6 +163,67 @@ TEST_F(ModelDrawTest, TransparentSortKeyClampsWithDepth) {
     }
 }
 
+// A test material drawn as the clear pass (unblended, every channel) with
+// a depth state of its own in the pass's depth slot.
+class DepthMaterial : public modeltest::TestMaterial {
+public:
+    DepthMaterial(u32 depthSlot, nDraw::DepthStencilState* depth) : mDepthSlot(depthSlot), mpDepth(depth) {}
+    u32 beginShaderObject(cDraw* draw, u32 passKind) override {
+        const u32 passes = TestMaterial::beginShaderObject(draw, passKind);
+        draw->setBinding(mDepthSlot, reinterpret_cast<uintptr_t>(mpDepth), 0);
+        return passes;
+    }
+
+private:
+    u32 mDepthSlot;
+    nDraw::DepthStencilState* mpDepth;
+};
+
+TEST_F(ModelDrawTest, OpaquePrimitivesAreDrawnFrontToBackAndTheRestAsTheModelHasThem) {
+    // The camera at z 10 looking down z: a primitive at z 2 is the nearest.
+    // Each case's draws by their index start, in the order they stand.
+    const struct {
+        const char* name;
+        u32 set;
+        u32 depth;  // the material's depth state
+        std::vector<PrimSpec> prims;
+        std::vector<u32> starts;
+    } cases[] = {
+        {"opaque, nearest first", 12, 0x3 | 3u << 2, {{.z = -2.0f}, {.z = 2.0f}, {.z = 0.0f}}, {6, 12, 0}},
+        {"the same depth as the model has them",
+         12,
+         0x3 | 3u << 2,
+         {{.z = 1.0f}, {.z = 1.0f}, {.z = -1.0f}},
+         {0, 6, 12}},
+        {"another priority is a run of its own",
+         12,
+         0x3 | 3u << 2,
+         {{.z = -2.0f}, {.priority = 1, .z = 0.0f}, {.priority = 1, .z = 2.0f}},
+         {0, 12, 6}},
+        {"depth not written, as the model has them", 12, 0x1 | 3u << 2, {{.z = -2.0f}, {.z = 2.0f}}, {0, 6}},
+        {"translucent, as the model has them", 17, 0x3 | 3u << 2, {{.z = -2.0f}, {.z = 2.0f}, {.z = 0.0f}}, {0, 6, 12}},
+    };
+    nDraw::Texture* colour = colourTexture();
+    nDraw::Texture* depth = depthTexture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newFrame();
+        basicState(*draw, colour, depth);
+        camera(vxVector(0, 0, 10, 0));
+        draw->mDrawModeAny = 1;
+        draw->mView = 0;
+        draw->setMainTargets(colour->getRenderTargetView(0), depth->getDepthStencilView(0));
+        uBaseModel* u = addUnit(makeModel(c.prims, 1));
+        auto* m = new DepthMaterial(shader->findObjectByName("DSClearNone") & 0xFFFu, depthState(c.depth));
+        u->setMaterial(0, m);
+        m->release();
+        u->setCullLevel(0);
+        draw->mSortWord = c.set;
+        u->draw(draw.get());
+        EXPECT_EQ(starts(*draw), c.starts);
+    }
+}
+
 TEST_F(ModelDrawTest, PrimitivesOfOneMaterialShareOneShaderObject) {
     rModel* m = makeModel({{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 0}}, 2);
     uBaseModel* u = addUnit(m);

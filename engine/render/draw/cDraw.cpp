@@ -904,6 +904,42 @@ CommandTag* cDraw::sortTags(CommandTag* tags, u32 n, CommandTag* scratch) {
     return from;
 }
 
+void cDraw::orderOpaqueRuns(CommandTag* tags, u32 tagNum, OpaqueDraw* draws, u32 n) {
+    if (!tags || !draws) return;
+    for (u32 first = 0; first < n;) {
+        u32 end = first + 1;
+        const bool run = draws[first].opaque && draws[first].tag < tagNum;
+        const u32 key = run ? tags[draws[first].tag].key : 0;
+        // A tag of the run's key between two of its draws (another pass
+        // of a draw before it) ends the run: the draws change places only
+        // among themselves.
+        auto between = [&](u32 from, u32 to) {
+            for (u32 t = from + 1; t < to; ++t)
+                if (tags[t].key == key) return true;
+            return false;
+        };
+        if (run)
+            while (end < n && draws[end].opaque && draws[end].tag < tagNum && tags[draws[end].tag].key == key &&
+                   draws[end].tag > draws[end - 1].tag && !between(draws[end - 1].tag, draws[end].tag))
+                ++end;
+        if (run && end - first > 1) {
+            // Insertion by depth, stable: the runs are a unit's few draws.
+            for (u32 i = first + 1; i < end; ++i) {
+                const OpaqueDraw d = draws[i];
+                const CommandTag t = tags[d.tag];
+                u32 j = i;
+                for (; j > first && draws[j - 1].depth > d.depth; --j) {
+                    tags[draws[j].tag] = tags[draws[j - 1].tag];
+                    draws[j].depth = draws[j - 1].depth;
+                }
+                tags[draws[j].tag] = t;
+                draws[j].depth = d.depth;
+            }
+        }
+        first = end;
+    }
+}
+
 void cDraw::sortChunk(uintptr_t piece) {
     const Piece& p = *reinterpret_cast<const Piece*>(piece);
     CommandTag* result = sortTags(p.tags, p.count, p.scratch);

@@ -328,6 +328,29 @@ public:
     // Stable merge sort by key of n tags with scratch of n; the array that
     // holds the result.
     static nDraw::CommandTag* sortTags(nDraw::CommandTag* tags, u32 n, nDraw::CommandTag* scratch);
+    // One draw a unit recorded: its tag's place in the list, its depth
+    // (the larger the farther) and whether it was drawn opaque
+    // (drawnOpaque just after it).
+    struct OpaqueDraw {
+        u32 tag;
+        f32 depth;
+        bool opaque;
+    };
+    // Orders a unit's draws (`draws`, in the order it recorded them) front
+    // to back within each run of consecutive ones that were all drawn
+    // opaque with one key and have no other tag of that key between them
+    // (a material's further passes), nearest first, equal depths as they
+    // came: the run's tags change places among themselves, every other tag
+    // stays. Call it once nothing reads the draws' tags by their places
+    // any more (a material's further passes copy them as it ends). An
+    // opaque draw hides the same pixels whatever its place among them, so
+    // the picture stays but where two meet at the very same depth, and what
+    // lies behind a nearer one is no longer shaded first.
+    static void orderOpaqueRuns(nDraw::CommandTag* tags, u32 tagNum, OpaqueDraw* draws, u32 n);
+    // Whether the batch recorded last is drawn opaque into the main targets
+    // (no blending, no alpha test or alpha to coverage, no stencil, depth
+    // tested less or equal and written; see depthDuplicates).
+    bool drawnOpaque() const { return drawsOpaque(); }
     // Jobs of finish (argument: a piece or a branch of this recorder).
     void sortChunk(uintptr_t piece);
     void mergeBranchJob(uintptr_t branch);

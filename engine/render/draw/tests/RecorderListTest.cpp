@@ -264,3 +264,55 @@ TEST_F(RecorderList, ASetsOwnPassesGoWhenNothingElseInTheSectionDrawsIntoIt) {
     newFrame();
     EXPECT_FALSE(draw->dropSetUnlessDrawn(19, 0, 0, 0, 0));
 }
+
+TEST_F(RecorderList, AUnitsOpaqueDrawsGoFrontToBackWithinTheirRunsOfOneKey) {
+    // Each draw: its key, whether it was drawn opaque and its depth;
+    // `between` the keys of a tag after each draw (a draw's depth duplicate,
+    // another pass of it), which stays where it is. `order` is the draws'
+    // records after the ordering, by their number.
+    struct Draw {
+        u32 key;
+        bool opaque;
+        f32 depth;
+    };
+    const struct {
+        const char* name;
+        std::vector<Draw> draws;
+        std::vector<u32> between;
+        std::vector<u32> order;
+    } cases[] = {
+        {"one run, nearest first", {{7, true, 5.0f}, {7, true, 1.0f}, {7, true, 3.0f}}, {}, {1, 2, 0}},
+        {"equal depths keep their order", {{7, true, 2.0f}, {7, true, 2.0f}, {7, true, 1.0f}}, {}, {2, 0, 1}},
+        {"a draw not opaque ends a run and keeps its place",
+         {{7, true, 5.0f}, {7, true, 4.0f}, {7, false, 0.0f}, {7, true, 3.0f}, {7, true, 1.0f}},
+         {},
+         {1, 0, 2, 4, 3}},
+        {"another key ends a run", {{7, true, 5.0f}, {8, true, 1.0f}, {8, true, 0.5f}}, {}, {0, 2, 1}},
+        {"tags of other keys between stay", {{7, true, 3.0f}, {7, true, 2.0f}, {7, true, 1.0f}}, {3, 3, 3}, {2, 1, 0}},
+        {"a tag of the run's key between ends the run",
+         {{7, true, 3.0f}, {7, true, 2.0f}, {7, true, 1.0f}},
+         {7, 3, 3},
+         {0, 2, 1}},
+        {"one draw alone", {{7, true, 3.0f}}, {}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newFrame();
+        std::vector<cDraw::OpaqueDraw> draws;
+        for (u32 i = 0; i < c.draws.size(); ++i) {
+            draws.push_back({draw->getTagNum(), c.draws[i].depth, c.draws[i].opaque});
+            draw->tagCommand(rec(i), c.draws[i].key);
+            if (!c.between.empty()) draw->tagCommand(rec(100 + i), c.between[i]);
+        }
+        cDraw::orderOpaqueRuns(draw->getTags(), draw->getTagNum(), draws.data(), static_cast<u32>(draws.size()));
+        const nDraw::CommandTag* tags = draw->getTags();
+        for (u32 i = 0; i < c.order.size(); ++i) {
+            const u32 at = draws[i].tag;
+            EXPECT_EQ(tags[at].record, rec(c.order[i])) << i;
+            EXPECT_EQ(tags[at].key, c.draws[c.order[i]].key) << i;
+            if (!c.between.empty()) {
+                EXPECT_EQ(tags[at + 1].record, rec(100 + i)) << i;
+            }
+        }
+    }
+}
