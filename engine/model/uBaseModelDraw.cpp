@@ -447,6 +447,10 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
     cDraw::OpaqueDraw ordered[kMaxOrderedDraws];
     u32 orderedNum = 0;
     const bool order = !how.mSymmetry && count > 1 && count <= kMaxOrderedDraws;
+    // The view depth of the centre of a primitive's bounds.
+    auto centreDepth = [&](const rModel::Bounding& b) {
+        return viewDepth(context, boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f}));
+    };
     for (u32 i = 0; i < count; ++i) {
         const rModel::Primitive& p = prims[i];
         if (!getPartDisp(p.getPart()) || !(p.mFlags & 1) || !(detail & (p.mPartWord >> 24)) ||
@@ -493,10 +497,9 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
         u32 value;
         if (set == 15 || set == 17) {
             if (p.mFlags & 4) {
-                const rModel::Bounding& b = *model->getBounding(p);
-                const VxVector4 c = boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
-                value = (static_cast<u32>(0x7FFF -
-                                          clampInt(viewDepth(context, c) + static_cast<f32>(mPriorityBias), 0, 0x7FFF))
+                value = (static_cast<u32>(
+                             0x7FFF -
+                             clampInt(centreDepth(*model->getBounding(p)) + static_cast<f32>(mPriorityBias), 0, 0x7FFF))
                          << 12) +
                     p.mPriority;
             } else {
@@ -516,8 +519,7 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
         if (order && (set == 12 || set == 13) && p.mBoundingNum && model->getBoundings() &&
             context->getTagNum() > tag) {
             const rModel::Bounding& b = *model->getBounding(p);
-            const VxVector4 c = boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
-            ordered[orderedNum++] = {tag, viewDepth(context, c) + b.mSphere[3], context->drawnOpaque()};
+            ordered[orderedNum++] = {tag, centreDepth(b) + b.mSphere[3], context->drawsOpaque()};
         } else if (order && context->getTagNum() > tag) {
             ordered[orderedNum++] = {tag, 0.0f, false};
         }

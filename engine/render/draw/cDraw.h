@@ -330,7 +330,7 @@ public:
     static nDraw::CommandTag* sortTags(nDraw::CommandTag* tags, u32 n, nDraw::CommandTag* scratch);
     // One draw a unit recorded: its tag's place in the list, its depth
     // (the larger the farther) and whether it was drawn opaque
-    // (drawnOpaque just after it).
+    // (drawsOpaque just after it).
     struct OpaqueDraw {
         u32 tag;
         f32 depth;
@@ -347,10 +347,11 @@ public:
     // the picture stays but where two meet at the very same depth, and what
     // lies behind a nearer one is no longer shaded first.
     static void orderOpaqueRuns(nDraw::CommandTag* tags, u32 tagNum, OpaqueDraw* draws, u32 n);
-    // Whether the batch recorded last is drawn opaque into the main targets
-    // (no blending, no alpha test or alpha to coverage, no stencil, depth
-    // tested less or equal and written; see depthDuplicates).
-    bool drawnOpaque() const { return drawsOpaque(); }
+    // Whether the batch being recorded (or, just after a draw, the batch
+    // recorded last) is drawn opaque into the main targets: no blending, no
+    // alpha test or alpha to coverage, no stencil, depth tested less or
+    // equal and written (see depthDuplicates).
+    bool drawsOpaque() const;
     // Jobs of finish (argument: a piece or a branch of this recorder).
     void sortChunk(uintptr_t piece);
     void mergeBranchJob(uintptr_t branch);
@@ -700,9 +701,6 @@ private:
     const nDraw::ShaderCombination* fetch(u32 technique, u32 pass, u32 encode);
     bool resolve(u32 technique, u32 pass, bool passStates);
     void depthDuplicates(u32 batchFirst, u32 batchEnd);
-    // Whether the batch being recorded is drawn opaque into the main targets
-    // (see depthDuplicates).
-    bool drawsOpaque() const;
     void copyBatch(u32 first, u32 end, const nDraw::RenderStateBlock* rs, const nDraw::OutputMergerBlock* om,
                    const nDraw::ResourceBindingRecord* rb, u32 set, u32 addBias, bool full);
     bool quadOperation(u32 flags, const f32* colour, f32 depth, u32 stencil, nDraw::Texture* dest, u32 slot,
