@@ -384,6 +384,9 @@ public:
     platform::gpu::Buffer* const* getConstantBufferTable() const { return mpConstantBuffers; }
     // Section records nested deeper than the execution stack, skipped.
     u64 getSkippedSections() const { return mSkippedSections.load(std::memory_order_relaxed); }
+    // Copies left out because a later copy wrote their destination over
+    // whole before anything read it.
+    u64 getUnseenCopies() const { return mUnseenCopies.load(std::memory_order_relaxed); }
     void beginGpuTimer();
     void endGpuTimer();
 
@@ -568,6 +571,7 @@ private:
     // Body of the rendering thread.
     void renderThread();
     void walk(ExecState& state);
+    void findUnseenCopies(ExecState& state);
     // Commands of walk.
     void executeClear(ExecState& state, const nDraw::ClearRecord* record);
     void executeCopy(ExecState& state, const nDraw::CopyRecord* record, const nDraw::CommandTag** next,
@@ -657,6 +661,7 @@ private:
     u64 mPresentCount = 0;
     platform::gpu::Buffer* const* mpConstantBuffers = nullptr;
     std::atomic<u64> mSkippedSections{0};
+    std::atomic<u64> mUnseenCopies{0};
 
     // Displays and capabilities.
     Caps mCaps{};

@@ -4,6 +4,8 @@
 // thread when there is none); each device call is made under ImmediateContextGuard.
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/DeviceStates.h"
@@ -53,6 +55,11 @@ struct sRender::ExecState {
 
     Level stack[kExecStackDepth] = {};
     u32 depthLevel = 0;
+
+    // Per copy of the list, in the order they run: 1 for one left out
+    // (see findUnseenCopies), and the next copy's place.
+    std::vector<u8> unseenCopies;
+    u32 copyIndex = 0;
 };
 
 namespace {
@@ -113,10 +120,181 @@ bool takeRects(const s32 (&rects)[4][4], const s32 half[4], bool halfResolution,
     return true;
 }
 
+// The view a copy reads (its slot of the quad's targets), or null.
+const void* copySourceView(const CopyRecord* c) {
+    const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
+    if (!q) return nullptr;
+    if (c->sourceSlot < 4) return q->colour[c->sourceSlot];
+    if (c->sourceSlot < 8) return q->depth;
+    return nullptr;
+}
+
 bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
     return a->dest == b->dest && a->sourceSlot == b->sourceSlot && std::memcmp(a->rect, b->rect, sizeof a->rect) == 0 &&
-        a->destX == b->destX && a->destY == b->destY;
+        a->destX == b->destX && a->destY == b->destY && copySourceView(a) == copySourceView(b);
 }
+
+// ---- Copies nothing sees ----
+//
+// A copy whose destination a later copy of the same list writes over whole,
+// with nothing reading it between (no draw or clear binds it, as a texture
+// or a target, and no copy reads it), changes nothing anyone sees: it is
+// left out. Each copy waits for the draws queued before it on some devices,
+// so one left out also saves that wait. Textures are told apart by their
+// device objects, so two textures over one device texture count as one.
+
+using DeviceKey = const void*;
+
+enum NextUse : u8 { kUnused = 0, kRead = 1, kWrittenWhole = 2 };
+
+using NextUses = std::unordered_map<DeviceKey, u8>;
+
+void markRead(NextUses& next, const nDraw::Texture* t) {
+    // A texture over another's levels reads that one too.
+    for (u32 hops = 0; t && hops < 4; t = t->getSource(), ++hops) {
+        if (t->getHandle()) next[t->getHandle()] = kRead;
+        if (t->getDepthStencil()) next[t->getDepthStencil()] = kRead;
+    }
+}
+
+void markTargetsRead(NextUses& next, const RenderStateBlock* b) {
+    if (!b) return;
+    u32 count = b->targetWord & TARGET_COUNT_MASK;
+    if (count > 4) count = 4;
+    for (u32 i = 0; i < count; ++i)
+        if (b->colour[i]) markRead(next, b->colour[i]->getTexture());
+    if (b->depth) markRead(next, b->depth->getTexture());
+}
+
+// Every texture the record binds, whether or not its stage has a program.
+void markTexturesRead(NextUses& next, const ResourceBindingRecord* r) {
+    if (!r || !r->combination || !r->combination->bindingWords) return;
+    const ShaderCombination& c = *r->combination;
+    const uintptr_t* values = r->values();
+    u32 word = 0;
+    for (u32 stage = 0; stage < 6; ++stage) {
+        const u32 d = c.stageDescriptor[stage];
+        const u32 words = d & 0xFF, samplers = (d >> 8) & 0xFF, textures = (d >> 16) & 0xFF;
+        for (u32 k = samplers; k < samplers + textures && k < words; ++k) {
+            const u32 item = bindingItem(c.bindingWords[word + k]);
+            if (item < c.itemCount && values[item])
+                markRead(next, reinterpret_cast<const nDraw::Texture*>(values[item]));
+        }
+        word += words;
+    }
+}
+
+// The copy's source texture, or null.
+const nDraw::Texture* copySource(const CopyRecord* c) {
+    const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
+    if (!q) return nullptr;
+    if (c->sourceSlot < 4) return q->colour[c->sourceSlot] ? q->colour[c->sourceSlot]->getTexture() : nullptr;
+    if (c->sourceSlot < 8) return q->depth ? q->depth->getTexture() : nullptr;
+    return nullptr;
+}
+
+// Whether the copy, as executeCopy makes it, writes its whole destination
+// (one level, one layer) from a source of its size and format.
+bool writesWhole(const CopyRecord* c) {
+    const nDraw::Texture* d = c->dest;
+    const nDraw::Texture* source = copySource(c);
+    if (!d || !source || !d->getHandle() || c->destSubresource != 0 || d->getLevelCount() > 1 ||
+        d->getArrayCount() > 1 || d->getDepth() > 1 || d->getKind() == nDraw::Texture::KIND_2D_MS ||
+        d->getKind() == nDraw::Texture::KIND_2D_MS_ARRAY || c->destX != 0 || c->destY != 0 ||
+        source->getWidth() != d->getWidth() || source->getHeight() != d->getHeight() ||
+        source->getFormat() != d->getFormat())
+        return false;
+    const RenderStateBlock* q = c->quad->renderState;
+    if (c->sourceSlot >= 4) return source->getDepthStencil() && q->depth->getIndex() == 0;
+    if (!source->getHandle() || q->colour[c->sourceSlot]->getIndex() != 0) return false;
+    if (source->getKind() == nDraw::Texture::KIND_2D_MS || source->getKind() == nDraw::Texture::KIND_2D_MS_ARRAY)
+        return true;
+    return c->rect[0] == 0 && c->rect[1] == 0 && c->rect[2] == static_cast<s32>(d->getWidth()) &&
+        c->rect[3] == static_cast<s32>(d->getHeight());
+}
+
+}  // namespace
+
+// Flags the list's copies nothing sees, in the order walk() runs them: the
+// records in walk's order (sections as deep as its stack, a copy repeated
+// right after itself run once), then from the last back to the first, what
+// each device texture is used for next.
+void sRender::findUnseenCopies(ExecState& s) {
+    s.unseenCopies.clear();
+    s.copyIndex = 0;
+    std::vector<const void*> records;
+    ExecState::Level stack[kExecStackDepth];
+    u32 depth = 0;
+    if (s.depthLevel > 0) stack[depth++] = s.stack[0];
+    while (depth > 0) {
+        ExecState::Level& level = stack[depth - 1];
+        if (!level.next || level.next >= level.end) {
+            --depth;
+            continue;
+        }
+        const CommandTag* tag = level.next++;
+        const void* record = tag->record;
+        if (!record) continue;
+        const u32 kind = commandKind(*static_cast<const u32*>(record));
+        if (kind == CMD_SECTION) {
+            const auto* sec = static_cast<const SectionRecord*>(record);
+            if (depth < kExecStackDepth)
+                stack[depth++] = ExecState::Level{sec->name, sec->tags, sec->tags ? sec->tags + sec->count : nullptr};
+            continue;
+        }
+        if (kind > CMD_COPY) continue;
+        records.push_back(record);
+        // As executeCopy: a copy it runs at all takes the same copy right
+        // after it with it.
+        const auto* copy = static_cast<const CopyRecord*>(record);
+        if (kind == CMD_COPY && copy->quad && copy->dest && level.next < level.end && level.next->record &&
+            commandKind(*static_cast<const u32*>(level.next->record)) == CMD_COPY &&
+            sameCopy(copy, static_cast<const CopyRecord*>(level.next->record)))
+            ++level.next;
+    }
+
+    NextUses next;
+    next.reserve(256);
+    std::vector<u8> unseen;
+    for (size_t i = records.size(); i-- > 0;) {
+        const u32 kind = commandKind(*static_cast<const u32*>(records[i]));
+        if (kind == CMD_CLEAR) {
+            const auto* c = static_cast<const ClearRecord*>(records[i]);
+            if (c->quad) {
+                markTargetsRead(next, c->quad->renderState);
+                markTexturesRead(next, c->quad->resources);
+            }
+            continue;
+        }
+        if (kind != CMD_COPY) {
+            const auto* d = static_cast<const DrawBlocks*>(records[i]);
+            markTargetsRead(next, d->renderState);
+            markTexturesRead(next, d->resources);
+            continue;
+        }
+        const auto* c = static_cast<const CopyRecord*>(records[i]);
+        const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
+        if (c->sourceSlot == kCopyIntoTarget || !c->dest || !c->dest->getHandle()) {
+            // Into a target: its destination texture is the source.
+            unseen.push_back(0);
+            if (c->dest) markRead(next, c->dest);
+            markTargetsRead(next, q);
+            continue;
+        }
+        const DeviceKey into = c->dest->getHandle();
+        const auto found = next.find(into);
+        const nDraw::Texture* source = copySource(c);
+        const bool fromItself = source && (source->getHandle() == into || source->getDepthStencil() == into);
+        const bool left = found != next.end() && found->second == kWrittenWhole && !fromItself;
+        unseen.push_back(left ? 1 : 0);
+        if (left) continue;
+        next[into] = writesWhole(c) ? kWrittenWhole : kRead;
+        markTargetsRead(next, q);
+    }
+    s.unseenCopies.assign(unseen.rbegin(), unseen.rend());
+}
+
+namespace {
 
 u32 nonNegative(s32 v) { return v > 0 ? static_cast<u32>(v) : 0u; }
 
@@ -404,12 +582,17 @@ void sRender::executeClear(ExecState& s, const ClearRecord* c) {
 // A copy from a colour target (resolved when it is multisampled) or from
 // the depth target; the same copy right after it is skipped.
 void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** next, const CommandTag* end) {
+    const u32 index = s.copyIndex++;
     if (!c->quad || !c->dest) return;
     applyRenderStateBlock(s, c->quad->renderState);
     // The same copy right after this one would copy the same again.
     if (*next < end && (*next)->record && commandKind(*static_cast<const u32*>((*next)->record)) == CMD_COPY &&
         sameCopy(c, static_cast<const CopyRecord*>((*next)->record)))
         ++*next;
+    if (index < s.unseenCopies.size() && s.unseenCopies[index]) {
+        mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (c->sourceSlot == nDraw::kCopyIntoTarget) {
         const RenderTargetView* view = s.colour[0];
         gpu::TargetView* target = view ? view->getHandle() : nullptr;
@@ -449,6 +632,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
 
 void sRender::walk(ExecState& s) {
     if (!s.context) return;
+    findUnseenCopies(s);
 
     // The indexed draw waiting to be joined with the next one.
     const DrawRecord* pending = nullptr;

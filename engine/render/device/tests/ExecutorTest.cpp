@@ -28,6 +28,9 @@ protected:
         list->vertices->indexBuffer = index;
     }
     void TearDown() override {
+        combinations.clear();
+        for (Ref<Shader>& shader : readingShaders)
+            if (shader.p) shader.p->release(), shader.p = nullptr;
         list.reset();
         index->release();
         RenderFixture::TearDown();
@@ -48,8 +51,34 @@ protected:
     }
     size_t count(Call call) const { return logged(call).size(); }
 
+    // A draw whose pixel stage reads `texture` at unit 0.
+    nDraw::DrawRecord* drawReading(nDraw::Texture* texture) {
+        if (!readingShaders[0]) {
+            const std::vector<uint8_t> vsBlob = vertexBlob({}), psBlob = pixelBlob();
+            EXPECT_EQ(device->createShader(ShaderStage::Vertex, vsBlob.data(), vsBlob.size(), readingShaders[0].out()),
+                      Result::Ok);
+            EXPECT_EQ(device->createShader(ShaderStage::Pixel, psBlob.data(), psBlob.size(), readingShaders[1].out()),
+                      Result::Ok);
+        }
+        auto c = std::make_unique<nDraw::ShaderCombination>();
+        c->programs[0] = readingShaders[0];
+        c->programs[1] = readingShaders[1];
+        c->bindingWords = kReadingWords;
+        c->stageDescriptor[1] = 1 | (1u << 16);
+        c->items = kReadingItems;
+        c->itemCount = 1;
+        nDraw::DrawRecord* d = list->draw(3);
+        d->resources = list->newResources(c.get(), {reinterpret_cast<uintptr_t>(texture)});
+        combinations.push_back(std::move(c));
+        return d;
+    }
+
     std::unique_ptr<ListBuilder> list;
     nDraw::IndexBuffer* index = nullptr;
+    static constexpr u32 kReadingItems[1] = {40};
+    static constexpr u32 kReadingWords[1] = {nDraw::makeBindingWord(0, 40, 0)};
+    Ref<Shader> readingShaders[2];
+    std::vector<std::unique_ptr<nDraw::ShaderCombination>> combinations;
 };
 
 }  // namespace
@@ -181,9 +210,11 @@ TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
 
+    // Not right after it, the same copy runs again (a draw reading the
+    // destination between; without one the first would be left out, below).
     list->tags.clear();
     list->add(a);
-    list->add(list->draw(3));
+    list->add(drawReading(dest));
     list->add(a);
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 2u);
@@ -199,6 +230,82 @@ TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
     for (nDraw::Texture* t : {plain, multi, depth, dest, depthDest}) t->release();
+}
+
+TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
+    nDraw::Texture* plain = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* other = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0x80, nullptr, nullptr);
+    nDraw::Texture* dest = new nDraw::Texture(64, 64, 1, 1, 7, 0, 0, nullptr, nullptr);
+    nDraw::Texture* depthDest = new nDraw::Texture(64, 64, 1, 1, 15, 0, 0x80, nullptr, nullptr);
+    nDraw::Texture* small = new nDraw::Texture(32, 32, 1, 1, 7, 2, 0, nullptr, nullptr);
+    auto copy = [&](nDraw::Texture* source, nDraw::Texture* to, u32 slot, std::array<s32, 4> rect) {
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = slot < 4 ? source->getRenderTargetView(0) : nullptr;
+        q->targetWord = slot < 4 ? 1 : 0;
+        q->depth = slot >= 4 && slot < 8 ? source->getDepthStencilView(0) : nullptr;
+        if (slot == nDraw::kCopyIntoTarget) {
+            q->colour[0] = other->getRenderTargetView(0);
+            q->targetWord = 1;
+        }
+        nDraw::DrawRecord* quad = list->draw(4);
+        quad->renderState = q;
+        auto* c = list->record<nDraw::CopyRecord>();
+        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot, {rect[0], rect[1], rect[2], rect[3]},
+                               0, 0, quad};
+        return c;
+    };
+    const std::array<s32, 4> whole{0, 0, 64, 64}, part{0, 0, 32, 32};
+    nDraw::CopyRecord* wholeCopy = copy(plain, dest, 0, whole);
+    nDraw::CopyRecord* fromOther = copy(other, dest, 0, whole);
+    nDraw::CopyRecord* partCopy = copy(other, dest, 0, part);
+    nDraw::CopyRecord* depthCopy = copy(depth, depthDest, 4, whole);
+    nDraw::CopyRecord* smallCopy = copy(small, dest, 0, {0, 0, 32, 32});
+    nDraw::CopyRecord* readBack = copy(nullptr, dest, nDraw::kCopyIntoTarget, whole);
+    // A copy with no quad runs nothing, and the flags of the copies after it
+    // stay theirs.
+    auto* nothing = list->record<nDraw::CopyRecord>();
+    *nothing = *wholeCopy;
+    nothing->quad = nullptr;
+    nDraw::SectionRecord section{nDraw::commandHeader(nDraw::CMD_SECTION), "S", nullptr, 0};
+    nDraw::CommandTag inSection[1] = {{0, wholeCopy}};
+    section.tags = inSection;
+    section.count = 1;
+
+    struct Case {
+        const char* name;
+        std::vector<const void*> records;
+        size_t copies;  // made
+    };
+    const Case cases[] = {
+        {"a draw reading nothing between", {wholeCopy, list->draw(3), fromOther}, 1},
+        {"the destination read between", {wholeCopy, drawReading(dest), fromOther}, 2},
+        {"read only after the second", {wholeCopy, fromOther, drawReading(dest)}, 1},
+        {"the last copy of the list", {list->draw(3), wholeCopy}, 1},
+        {"a part written over", {wholeCopy, partCopy}, 2},
+        {"a part, then the whole", {partCopy, list->draw(3), wholeCopy}, 1},
+        {"from a smaller source", {wholeCopy, smallCopy}, 2},
+        {"copied from into a target", {wholeCopy, readBack, fromOther}, 3},
+        {"in a section, then again after it", {&section, list->draw(3), fromOther}, 1},
+        {"depth twice", {depthCopy, list->draw(3), depthCopy}, 1},
+        {"three times over", {wholeCopy, list->draw(3), fromOther, list->draw(3), wholeCopy}, 1},
+        {"after one that runs nothing", {nothing, nothing, wholeCopy, drawReading(dest), fromOther}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->tags.clear();
+        for (const void* r : c.records) list->tags.push_back(nDraw::CommandTag{0, r});
+        const u64 before = render->getUnseenCopies();
+        run();
+        EXPECT_EQ(count(Call::CopySubresourceRegion), c.copies);
+        // Every copy written is either made or counted as left out.
+        size_t written = 0;
+        for (const void* r : c.records)
+            written += r == &section ||
+                (r != nothing && nDraw::commandKind(*static_cast<const u32*>(r)) == nDraw::CMD_COPY);
+        EXPECT_EQ(c.copies + (render->getUnseenCopies() - before), written);
+    }
+    for (nDraw::Texture* t : {plain, other, depth, dest, depthDest, small}) t->release();
 }
 
 TEST_F(Executor, NewTargetsUnbindTheTexturesFirstAndFewerTargetsRebind) {
