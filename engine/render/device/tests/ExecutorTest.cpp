@@ -251,8 +251,8 @@ TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
         nDraw::DrawRecord* quad = list->draw(4);
         quad->renderState = q;
         auto* c = list->record<nDraw::CopyRecord>();
-        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot, {rect[0], rect[1], rect[2], rect[3]},
-                               0, 0, quad};
+        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot,
+                               {rect[0], rect[1], rect[2], rect[3]},  0,  0, quad};
         return c;
     };
     const std::array<s32, 4> whole{0, 0, 64, 64}, part{0, 0, 32, 32};
@@ -301,8 +301,8 @@ TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
         // Every copy written is either made or counted as left out.
         size_t written = 0;
         for (const void* r : c.records)
-            written += r == &section ||
-                (r != nothing && nDraw::commandKind(*static_cast<const u32*>(r)) == nDraw::CMD_COPY);
+            written +=
+                r == &section || (r != nothing && nDraw::commandKind(*static_cast<const u32*>(r)) == nDraw::CMD_COPY);
         EXPECT_EQ(c.copies + (render->getUnseenCopies() - before), written);
     }
     for (nDraw::Texture* t : {plain, other, depth, dest, depthDest, small}) t->release();
