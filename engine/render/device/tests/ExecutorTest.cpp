@@ -51,6 +51,35 @@ protected:
     }
     size_t count(Call call) const { return logged(call).size(); }
 
+    // The textures the copy tests copy between: 64 x 64 targets, a depth
+    // target and a destination for each.
+    struct CopyTextures {
+        nDraw::Texture* plain = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+        nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0x80, nullptr, nullptr);
+        nDraw::Texture* dest = new nDraw::Texture(64, 64, 1, 1, 7, 0, 0, nullptr, nullptr);
+        nDraw::Texture* depthDest = new nDraw::Texture(64, 64, 1, 1, 15, 0, 0x80, nullptr, nullptr);
+        ~CopyTextures() {
+            for (nDraw::Texture* t : {plain, depth, dest, depthDest}) t->release();
+        }
+    };
+
+    // A copy record from slot `slot` of a quad whose targets are `source`'s
+    // (its depth for slots 4-7); one into a target (kCopyIntoTarget) copies
+    // `to` into `into`.
+    nDraw::CopyRecord* copyRecord(nDraw::Texture* source, nDraw::Texture* to, u32 slot,
+                                  std::array<s32, 4> rect = {0, 0, 64, 64}, nDraw::Texture* into = nullptr) {
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = slot < 4 ? source->getRenderTargetView(0) : into ? into->getRenderTargetView(0) : nullptr;
+        q->targetWord = q->colour[0] ? 1 : 0;
+        q->depth = slot >= 4 && slot < 8 ? source->getDepthStencilView(0) : nullptr;
+        nDraw::DrawRecord* quad = list->draw(4);
+        quad->renderState = q;
+        auto* c = list->record<nDraw::CopyRecord>();
+        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot,
+                               {rect[0], rect[1], rect[2], rect[3]},  0,  0, quad};
+        return c;
+    }
+
     // A draw whose pixel stage reads `texture` at unit 0.
     nDraw::DrawRecord* drawReading(nDraw::Texture* texture) {
         if (!readingShaders[0]) {
@@ -184,29 +213,11 @@ TEST_F(Executor, AClearCoveringTheTargetClearsByViewElseDrawsItsQuad) {
 }
 
 TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
-    nDraw::Texture* plain = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    CopyTextures t;
     nDraw::Texture* multi = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0x200, nullptr, nullptr);
-    nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0x80, nullptr, nullptr);
-    nDraw::Texture* dest = new nDraw::Texture(64, 64, 1, 1, 7, 0, 0, nullptr, nullptr);
-    nDraw::Texture* depthDest = new nDraw::Texture(64, 64, 1, 1, 15, 0, 0x80, nullptr, nullptr);
-    auto copy = [&](nDraw::Texture* source, nDraw::Texture* to, u32 slot) {
-        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
-        q->colour[0] = source->getRenderTargetView(0);
-        q->targetWord = 1;
-        if (slot >= 4) {
-            q->colour[0] = nullptr;
-            q->targetWord = 0;
-            q->depth = source->getDepthStencilView(0);
-        }
-        nDraw::DrawRecord* quad = list->draw(4);
-        quad->renderState = q;
-        auto* c = list->record<nDraw::CopyRecord>();
-        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot, {0, 0, 64, 64}, 0, 0, quad};
-        return c;
-    };
-    nDraw::CopyRecord* a = copy(plain, dest, 0);
+    nDraw::CopyRecord* a = copyRecord(t.plain, t.dest, 0);
     list->add(a);
-    list->add(copy(plain, dest, 0));
+    list->add(copyRecord(t.plain, t.dest, 0));
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
 
@@ -214,54 +225,36 @@ TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
     // destination between; without one the first would be left out, below).
     list->tags.clear();
     list->add(a);
-    list->add(drawReading(dest));
+    list->add(drawReading(t.dest));
     list->add(a);
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 2u);
 
     list->tags.clear();
-    list->add(copy(multi, dest, 0));
+    list->add(copyRecord(multi, t.dest, 0));
     run();
     EXPECT_EQ(count(Call::ResolveSubresource), 1u);
     EXPECT_EQ(count(Call::CopySubresourceRegion), 0u);
 
     list->tags.clear();
-    list->add(copy(depth, depthDest, 4));
+    list->add(copyRecord(t.depth, t.depthDest, 4));
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
-    for (nDraw::Texture* t : {plain, multi, depth, dest, depthDest}) t->release();
+    multi->release();
 }
 
 TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
-    nDraw::Texture* plain = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    CopyTextures t;
     nDraw::Texture* other = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
-    nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0x80, nullptr, nullptr);
-    nDraw::Texture* dest = new nDraw::Texture(64, 64, 1, 1, 7, 0, 0, nullptr, nullptr);
-    nDraw::Texture* depthDest = new nDraw::Texture(64, 64, 1, 1, 15, 0, 0x80, nullptr, nullptr);
     nDraw::Texture* small = new nDraw::Texture(32, 32, 1, 1, 7, 2, 0, nullptr, nullptr);
-    auto copy = [&](nDraw::Texture* source, nDraw::Texture* to, u32 slot, std::array<s32, 4> rect) {
-        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
-        q->colour[0] = slot < 4 ? source->getRenderTargetView(0) : nullptr;
-        q->targetWord = slot < 4 ? 1 : 0;
-        q->depth = slot >= 4 && slot < 8 ? source->getDepthStencilView(0) : nullptr;
-        if (slot == nDraw::kCopyIntoTarget) {
-            q->colour[0] = other->getRenderTargetView(0);
-            q->targetWord = 1;
-        }
-        nDraw::DrawRecord* quad = list->draw(4);
-        quad->renderState = q;
-        auto* c = list->record<nDraw::CopyRecord>();
-        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot,
-                               {rect[0], rect[1], rect[2], rect[3]},  0,  0, quad};
-        return c;
-    };
+    nDraw::Texture* dest = t.dest;
     const std::array<s32, 4> whole{0, 0, 64, 64}, part{0, 0, 32, 32};
-    nDraw::CopyRecord* wholeCopy = copy(plain, dest, 0, whole);
-    nDraw::CopyRecord* fromOther = copy(other, dest, 0, whole);
-    nDraw::CopyRecord* partCopy = copy(other, dest, 0, part);
-    nDraw::CopyRecord* depthCopy = copy(depth, depthDest, 4, whole);
-    nDraw::CopyRecord* smallCopy = copy(small, dest, 0, {0, 0, 32, 32});
-    nDraw::CopyRecord* readBack = copy(nullptr, dest, nDraw::kCopyIntoTarget, whole);
+    nDraw::CopyRecord* wholeCopy = copyRecord(t.plain, dest, 0, whole);
+    nDraw::CopyRecord* fromOther = copyRecord(other, dest, 0, whole);
+    nDraw::CopyRecord* partCopy = copyRecord(other, dest, 0, part);
+    nDraw::CopyRecord* depthCopy = copyRecord(t.depth, t.depthDest, 4, whole);
+    nDraw::CopyRecord* smallCopy = copyRecord(small, dest, 0, part);
+    nDraw::CopyRecord* readBack = copyRecord(nullptr, dest, nDraw::kCopyIntoTarget, whole, other);
     // A copy with no quad runs nothing, and the flags of the copies after it
     // stay theirs.
     auto* nothing = list->record<nDraw::CopyRecord>();
@@ -305,7 +298,8 @@ TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
                 r == &section || (r != nothing && nDraw::commandKind(*static_cast<const u32*>(r)) == nDraw::CMD_COPY);
         EXPECT_EQ(c.copies + (render->getUnseenCopies() - before), written);
     }
-    for (nDraw::Texture* t : {plain, other, depth, dest, depthDest, small}) t->release();
+    other->release();
+    small->release();
 }
 
 TEST_F(Executor, NewTargetsUnbindTheTexturesFirstAndFewerTargetsRebind) {
