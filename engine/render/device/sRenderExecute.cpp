@@ -134,6 +134,13 @@ bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
         a->destX == b->destX && a->destY == b->destY && copySourceView(a) == copySourceView(b);
 }
 
+// Whether the tag at `next` (before `end`) is the same copy as `c` again,
+// which would copy the same once more: the executor runs the two as one.
+bool repeatedNext(const CopyRecord* c, const CommandTag* next, const CommandTag* end) {
+    return next < end && next->record && commandKind(*static_cast<const u32*>(next->record)) == CMD_COPY &&
+        sameCopy(c, static_cast<const CopyRecord*>(next->record));
+}
+
 // ---- Copies nothing sees ----
 //
 // A copy whose destination a later copy of the same list writes over whole,
@@ -145,7 +152,9 @@ bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
 
 using DeviceKey = const void*;
 
-enum NextUse : u8 { kUnused = 0, kRead = 1, kWrittenWhole = 2 };
+// A device object's next use after a place in the list; one not in the
+// map is not used again in the list.
+enum NextUse : u8 { kRead = 1, kWrittenWhole = 2 };
 
 using NextUses = std::unordered_map<DeviceKey, u8>;
 
@@ -186,11 +195,10 @@ void markTexturesRead(NextUses& next, const ResourceBindingRecord* r) {
 
 // The copy's source texture, or null.
 const nDraw::Texture* copySource(const CopyRecord* c) {
-    const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
-    if (!q) return nullptr;
-    if (c->sourceSlot < 4) return q->colour[c->sourceSlot] ? q->colour[c->sourceSlot]->getTexture() : nullptr;
-    if (c->sourceSlot < 8) return q->depth ? q->depth->getTexture() : nullptr;
-    return nullptr;
+    const void* view = copySourceView(c);
+    if (!view) return nullptr;
+    return c->sourceSlot < 4 ? static_cast<const RenderTargetView*>(view)->getTexture()
+                             : static_cast<const DepthStencilView*>(view)->getTexture();
 }
 
 // Whether the copy, as executeCopy makes it, writes its whole destination
@@ -247,10 +255,7 @@ void sRender::findUnseenCopies(ExecState& s) {
         // As executeCopy: a copy it runs at all takes the same copy right
         // after it with it.
         const auto* copy = static_cast<const CopyRecord*>(record);
-        if (kind == CMD_COPY && copy->quad && copy->dest && level.next < level.end && level.next->record &&
-            commandKind(*static_cast<const u32*>(level.next->record)) == CMD_COPY &&
-            sameCopy(copy, static_cast<const CopyRecord*>(level.next->record)))
-            ++level.next;
+        if (kind == CMD_COPY && copy->quad && copy->dest && repeatedNext(copy, level.next, level.end)) ++level.next;
     }
 
     NextUses next;
@@ -585,10 +590,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
     const u32 index = s.copyIndex++;
     if (!c->quad || !c->dest) return;
     applyRenderStateBlock(s, c->quad->renderState);
-    // The same copy right after this one would copy the same again.
-    if (*next < end && (*next)->record && commandKind(*static_cast<const u32*>((*next)->record)) == CMD_COPY &&
-        sameCopy(c, static_cast<const CopyRecord*>((*next)->record)))
-        ++*next;
+    if (repeatedNext(c, *next, end)) ++*next;
     if (index < s.unseenCopies.size() && s.unseenCopies[index]) {
         mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
         return;
