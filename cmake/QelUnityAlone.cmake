@@ -16,3 +16,5 @@ list(APPEND QEL_UNITY_ALONE game/center/tests/center_record_test.cpp)
 # Bool, Status, True, ...) would rename the enumerators and names of every
 # source after it in a batch; it is small and includes no test framework.
 list(APPEND QEL_UNITY_ALONE platform/gpu/tests/GlXPixels.cpp)
+# So does the GL back end's window shown from memory.
+list(APPEND QEL_UNITY_ALONE platform/gpu/gl/GlXImage.cpp)

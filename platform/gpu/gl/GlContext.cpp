@@ -110,6 +110,8 @@ const BlendDesc kDefaultBlend{};
 }  // namespace
 
 void ContextImpl::destroyGl() {
+    mPendingClearsGl.clear();
+    if (device()->mContext == this) device()->mContext = nullptr;
     if (mFramebufferGl) glDeleteFramebuffers(1, &mFramebufferGl);
     if (mPipelineGl) glDeleteProgramPipelines(1, &mPipelineGl);
     if (mEmptyVaoGl) glDeleteVertexArrays(1, &mEmptyVaoGl);
@@ -119,7 +121,7 @@ void ContextImpl::destroyGl() {
 // ---- State setting (queued) ----
 
 void ContextImpl::clearState() {
-    device()->post([this] {
+    device()->postKeepingClears([this] {
         mState = GlState{};
         mState.targetsDirty = mState.programDirty = mState.statesDirty = true;
     });
@@ -131,19 +133,19 @@ void ContextImpl::flush() {
 
 void ContextImpl::setInputLayout(InputLayout* layout) {
     Ref<InputLayoutImpl> l(static_cast<InputLayoutImpl*>(layout));
-    device()->post([this, l] {
+    device()->postKeepingClears([this, l] {
         mState.layout = l;
         mState.programDirty = true;
     });
 }
 
 void ContextImpl::setTopology(Topology topology) {
-    device()->post([this, topology] { mState.topology = topology; });
+    device()->postKeepingClears([this, topology] { mState.topology = topology; });
 }
 
 void ContextImpl::setIndexBuffer(Buffer* buffer, Format, uint32_t offset) {
     Ref<BufferImpl> b(static_cast<BufferImpl*>(buffer));
-    device()->post([this, b, offset] {
+    device()->postKeepingClears([this, b, offset] {
         mState.indexBuffer = b;
         mState.indexOffset = offset;
     });
@@ -159,7 +161,7 @@ void ContextImpl::setVertexBuffers(uint32_t first, uint32_t count, Buffer* const
         s[i] = strides ? strides[i] : 0;
         o[i] = offsets ? offsets[i] : 0;
     }
-    device()->post([this, first, b = std::move(b), s = std::move(s), o = std::move(o)] {
+    device()->postKeepingClears([this, first, b = std::move(b), s = std::move(s), o = std::move(o)] {
         for (size_t i = 0; i < b.size(); ++i) {
             mState.vertexBuffers[first + i] = b[i];
             mState.strides[first + i] = s[i];
@@ -172,7 +174,7 @@ void ContextImpl::setShader(ShaderStage stage, Shader* shader) {
     const auto s = static_cast<uint32_t>(stage);
     if (s >= kShaderStageCount) return;
     Ref<ShaderImpl> p(static_cast<ShaderImpl*>(shader));
-    device()->post([this, s, p] {
+    device()->postKeepingClears([this, s, p] {
         mState.stages[s].shader = p;
         mState.programDirty = true;
     });
@@ -183,7 +185,7 @@ void ContextImpl::setShaderViews(ShaderStage stage, uint32_t first, uint32_t cou
     if (s >= kShaderStageCount || first >= kShaderViewSlots || count > kShaderViewSlots - first) return;
     std::vector<Ref<ShaderViewImpl>> v(count);
     for (uint32_t i = 0; i < count; ++i) v[i] = views ? static_cast<ShaderViewImpl*>(views[i]) : nullptr;
-    device()->post([this, s, first, v = std::move(v)] {
+    device()->postKeepingClears([this, s, first, v = std::move(v)] {
         for (size_t i = 0; i < v.size(); ++i) mState.stages[s].views[first + i] = v[i];
     });
 }
@@ -193,7 +195,7 @@ void ContextImpl::setSamplers(ShaderStage stage, uint32_t first, uint32_t count,
     if (s >= kShaderStageCount || first >= kSamplerSlots || count > kSamplerSlots - first) return;
     std::vector<Ref<SamplerImpl>> v(count);
     for (uint32_t i = 0; i < count; ++i) v[i] = samplers ? static_cast<SamplerImpl*>(samplers[i]) : nullptr;
-    device()->post([this, s, first, v = std::move(v)] {
+    device()->postKeepingClears([this, s, first, v = std::move(v)] {
         for (size_t i = 0; i < v.size(); ++i) mState.stages[s].samplers[first + i] = v[i];
     });
 }
@@ -203,7 +205,7 @@ void ContextImpl::setConstantBuffers(ShaderStage stage, uint32_t first, uint32_t
     if (s >= kShaderStageCount || first >= kConstantBufferSlots || count > kConstantBufferSlots - first) return;
     std::vector<Ref<BufferImpl>> v(count);
     for (uint32_t i = 0; i < count; ++i) v[i] = buffers ? static_cast<BufferImpl*>(buffers[i]) : nullptr;
-    device()->post([this, s, first, v = std::move(v)] {
+    device()->postKeepingClears([this, s, first, v = std::move(v)] {
         for (size_t i = 0; i < v.size(); ++i) mState.stages[s].constants[first + i] = v[i];
     });
 }
@@ -212,7 +214,7 @@ void ContextImpl::setViewports(uint32_t count, const Viewport* viewports) {
     if (count > kViewportSlots || (count && !viewports)) return;
     std::array<Viewport, kViewportSlots> v{};
     for (uint32_t i = 0; i < count; ++i) v[i] = viewports[i];
-    device()->post([this, count, v] {
+    device()->postKeepingClears([this, count, v] {
         mState.viewportCount = count;
         mState.viewports = v;
         mState.statesDirty = true;
@@ -223,7 +225,7 @@ void ContextImpl::setScissorRects(uint32_t count, const Rect* rects) {
     if (count > kViewportSlots || (count && !rects)) return;
     std::array<Rect, kViewportSlots> v{};
     for (uint32_t i = 0; i < count; ++i) v[i] = rects[i];
-    device()->post([this, count, v] {
+    device()->postKeepingClears([this, count, v] {
         mState.scissorCount = count;
         mState.scissors = v;
         mState.statesDirty = true;
@@ -232,7 +234,7 @@ void ContextImpl::setScissorRects(uint32_t count, const Rect* rects) {
 
 void ContextImpl::setRasterizerState(RasterizerState* state) {
     Ref<RasterImpl> r(static_cast<RasterImpl*>(state));
-    device()->post([this, r] {
+    device()->postKeepingClears([this, r] {
         mState.raster = r;
         mState.statesDirty = true;
     });
@@ -242,7 +244,7 @@ void ContextImpl::setBlendState(BlendState* state, const float factor[4], uint32
     Ref<BlendImpl> b(static_cast<BlendImpl*>(state));
     std::array<float, 4> f{1, 1, 1, 1};
     if (factor) f = {factor[0], factor[1], factor[2], factor[3]};
-    device()->post([this, b, f, sampleMask] {
+    device()->postKeepingClears([this, b, f, sampleMask] {
         mState.blend = b;
         mState.blendFactor = f;
         mState.sampleMask = sampleMask;
@@ -252,7 +254,7 @@ void ContextImpl::setBlendState(BlendState* state, const float factor[4], uint32
 
 void ContextImpl::setDepthStencilState(DepthStencilState* state, uint32_t stencilRef) {
     Ref<DepthStencilImpl> d(static_cast<DepthStencilImpl*>(state));
-    device()->post([this, d, stencilRef] {
+    device()->postKeepingClears([this, d, stencilRef] {
         mState.depthStencil = d;
         mState.stencilRef = stencilRef;
         mState.statesDirty = true;
@@ -264,7 +266,7 @@ void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, D
     std::array<Ref<TargetViewImpl>, kTargetSlots> t;
     for (uint32_t i = 0; i < count; ++i) t[i] = targets ? static_cast<TargetViewImpl*>(targets[i]) : nullptr;
     Ref<DepthViewImpl> d(static_cast<DepthViewImpl*>(depth));
-    device()->post([this, count, t, d] {
+    device()->postKeepingClears([this, count, t, d] {
         mState.targetCount = count;
         mState.targets = t;
         mState.depth = d;
@@ -450,7 +452,11 @@ void ContextImpl::bindResourcesGl() {
 
 bool ContextImpl::prepareGl() {
     if (mState.targetsDirty) applyTargetsGl();
-    if (!mFramebufferOk) return false;
+    if (!mFramebufferOk) {
+        settleClearsGl();
+        return false;
+    }
+    if (!mPendingClearsGl.empty()) foldClearsGl();
     if (mState.statesDirty) applyStatesGl();
     if (mState.programDirty) applyProgramGl();
     if (!mProgramsOk) return false;
@@ -477,22 +483,23 @@ void ContextImpl::drawGl(uint32_t count, uint32_t instances, uint32_t first, int
 }
 
 void ContextImpl::draw(uint32_t vertexCount, uint32_t startVertex) {
-    device()->post([this, vertexCount, startVertex] { drawGl(vertexCount, 1, startVertex, 0, 0, false); });
+    device()->postKeepingClears([this, vertexCount, startVertex] { drawGl(vertexCount, 1, startVertex, 0, 0, false); });
 }
 
 void ContextImpl::drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
-    device()->post(
+    device()->postKeepingClears(
         [this, indexCount, startIndex, baseVertex] { drawGl(indexCount, 1, startIndex, baseVertex, 0, true); });
 }
 
 void ContextImpl::drawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                                 uint32_t startInstance) {
-    device()->post([=, this] { drawGl(vertexCountPerInstance, instanceCount, startVertex, 0, startInstance, false); });
+    device()->postKeepingClears(
+        [=, this] { drawGl(vertexCountPerInstance, instanceCount, startVertex, 0, startInstance, false); });
 }
 
 void ContextImpl::drawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
                                        int32_t baseVertex, uint32_t startInstance) {
-    device()->post(
+    device()->postKeepingClears(
         [=, this] { drawGl(indexCountPerInstance, instanceCount, startIndex, baseVertex, startInstance, true); });
 }
 
@@ -512,51 +519,106 @@ GLuint framebufferOf(View* v, GLenum point) {
 
 }  // namespace
 
+void ContextImpl::clearTargetGl(TargetViewImpl* t, const std::array<float, 4>& c, GLuint fb, GLint slot) {
+    if (!fb) {
+        fb = framebufferOf(t, GL_COLOR_ATTACHMENT0);
+        slot = 0;
+    }
+    // Clears ignore the scissor and the write mask.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(static_cast<GLuint>(slot), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (formatComponentKind(t->mDesc.format)) {
+        case ComponentKind::Uint: {
+            const GLuint u[4] = {static_cast<GLuint>(c[0]), static_cast<GLuint>(c[1]), static_cast<GLuint>(c[2]),
+                                 static_cast<GLuint>(c[3])};
+            glClearNamedFramebufferuiv(fb, GL_COLOR, slot, u);
+            break;
+        }
+        case ComponentKind::Sint: {
+            const GLint i[4] = {static_cast<GLint>(c[0]), static_cast<GLint>(c[1]), static_cast<GLint>(c[2]),
+                                static_cast<GLint>(c[3])};
+            glClearNamedFramebufferiv(fb, GL_COLOR, slot, i);
+            break;
+        }
+        default: glClearNamedFramebufferfv(fb, GL_COLOR, slot, c.data()); break;
+    }
+    mState.statesDirty = true;
+}
+
+void ContextImpl::clearDepthGl(DepthViewImpl* d, uint32_t flags, float depthValue, uint8_t stencil, GLuint fb) {
+    if (!fb) fb = framebufferOf(d, GL_DEPTH_STENCIL_ATTACHMENT);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    const float value = depthValue < 0.0f ? 0.0f : depthValue > 1.0f ? 1.0f : depthValue;
+    const GLint s = stencil;
+    if ((flags & kClearDepth) && (flags & kClearStencil))
+        glClearNamedFramebufferfi(fb, GL_DEPTH_STENCIL, 0, value, s);
+    else if (flags & kClearDepth)
+        glClearNamedFramebufferfv(fb, GL_DEPTH, 0, &value);
+    else
+        glClearNamedFramebufferiv(fb, GL_STENCIL, 0, &s);
+    mState.statesDirty = true;
+}
+
+void ContextImpl::settleClearsGl() {
+    if (mPendingClearsGl.empty()) return;
+    for (const PendingClear& c : mPendingClearsGl) {
+        if (c.target)
+            clearTargetGl(c.target.get(), c.colour, 0, 0);
+        else
+            clearDepthGl(c.depth.get(), c.flags, c.depthValue, c.stencil, 0);
+    }
+    mPendingClearsGl.clear();
+}
+
+namespace {
+
+bool sameAttachment(const Attachment* a, const Attachment* b) {
+    return a && b && a->texture == b->texture && a->level == b->level && a->layer == b->layer;
+}
+
+}  // namespace
+
+void ContextImpl::foldClearsGl() {
+    for (const PendingClear& c : mPendingClearsGl) {
+        if (c.target) {
+            GLint slot = -1;
+            const Attachment* a = c.target->attachmentGl();
+            for (uint32_t i = 0; i < mState.targetCount && slot < 0; ++i)
+                if (mState.targets[i] && sameAttachment(mState.targets[i]->attachmentGl(), a))
+                    slot = static_cast<GLint>(i);
+            clearTargetGl(c.target.get(), c.colour, slot >= 0 ? mFramebufferGl : 0, slot >= 0 ? slot : 0);
+        } else {
+            const bool bound = mState.depth && sameAttachment(mState.depth->attachmentGl(), c.depth->attachmentGl());
+            clearDepthGl(c.depth.get(), c.flags, c.depthValue, c.stencil, bound ? mFramebufferGl : 0);
+        }
+    }
+    mPendingClearsGl.clear();
+}
+
 void ContextImpl::clearTarget(TargetView* target, const float colour[4]) {
     if (!target || !colour) return;
     Ref<TargetViewImpl> t(static_cast<TargetViewImpl*>(target));
     const std::array<float, 4> c{colour[0], colour[1], colour[2], colour[3]};
-    device()->post([this, t, c] {
-        const GLuint fb = framebufferOf(t.get(), GL_COLOR_ATTACHMENT0);
-        // Clears ignore the scissor and the write mask.
-        glDisable(GL_SCISSOR_TEST);
-        glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        switch (formatComponentKind(t->mDesc.format)) {
-            case ComponentKind::Uint: {
-                const GLuint u[4] = {static_cast<GLuint>(c[0]), static_cast<GLuint>(c[1]), static_cast<GLuint>(c[2]),
-                                     static_cast<GLuint>(c[3])};
-                glClearNamedFramebufferuiv(fb, GL_COLOR, 0, u);
-                break;
-            }
-            case ComponentKind::Sint: {
-                const GLint s[4] = {static_cast<GLint>(c[0]), static_cast<GLint>(c[1]), static_cast<GLint>(c[2]),
-                                    static_cast<GLint>(c[3])};
-                glClearNamedFramebufferiv(fb, GL_COLOR, 0, s);
-                break;
-            }
-            default: glClearNamedFramebufferfv(fb, GL_COLOR, 0, c.data()); break;
-        }
-        mState.statesDirty = true;
+    device()->postKeepingClears([this, t, c] {
+        PendingClear p;
+        p.target = t;
+        p.colour = c;
+        mPendingClearsGl.push_back(std::move(p));
     });
 }
 
 void ContextImpl::clearDepth(DepthView* depth, uint32_t flags, float depthValue, uint8_t stencil) {
     if (!depth || !(flags & (kClearDepth | kClearStencil))) return;
     Ref<DepthViewImpl> d(static_cast<DepthViewImpl*>(depth));
-    device()->post([this, d, flags, depthValue, stencil] {
-        const GLuint fb = framebufferOf(d.get(), GL_DEPTH_STENCIL_ATTACHMENT);
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glStencilMask(0xFF);
-        const float value = depthValue < 0.0f ? 0.0f : depthValue > 1.0f ? 1.0f : depthValue;
-        const GLint s = stencil;
-        if ((flags & kClearDepth) && (flags & kClearStencil))
-            glClearNamedFramebufferfi(fb, GL_DEPTH_STENCIL, 0, value, s);
-        else if (flags & kClearDepth)
-            glClearNamedFramebufferfv(fb, GL_DEPTH, 0, &value);
-        else
-            glClearNamedFramebufferiv(fb, GL_STENCIL, 0, &s);
-        mState.statesDirty = true;
+    device()->postKeepingClears([this, d, flags, depthValue, stencil] {
+        PendingClear p;
+        p.depth = d;
+        p.flags = flags;
+        p.depthValue = depthValue;
+        p.stencil = stencil;
+        mPendingClearsGl.push_back(std::move(p));
     });
 }
 
@@ -750,7 +812,8 @@ void ContextImpl::updateSubresource(Resource* dest, uint32_t subresource, const 
         if (subresource || right <= left || right > b->mDesc.byteWidth || b->mDesc.usage != Usage::Default) return;
         std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data),
                                    static_cast<const uint8_t*>(data) + (right - left));
-        device()->post([b, left, bytes = std::move(bytes)] {
+        // A buffer: nothing a clear is waiting for.
+        device()->postKeepingClears([b, left, bytes = std::move(bytes)] {
             glNamedBufferSubData(b->mName, left, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
         });
         return;
@@ -825,7 +888,7 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
                 }
                 b->mSlot = slot;
                 Ref<BufferImpl> r(b);
-                dev->post([dev, r, slot] {
+                dev->postKeepingClears([dev, r, slot] {
                     dev->fenceSlotGl(r.get(), r->mSlotGl);
                     r->mSlotGl = slot;
                 });
@@ -904,7 +967,7 @@ void ContextImpl::begin(Query* query) {
     auto* q = static_cast<QueryImpl*>(query);
     if (!q || q->mKind != QueryKind::Occlusion) return;
     Ref<QueryImpl> r(q);
-    device()->post([r] { glBeginQuery(GL_SAMPLES_PASSED, r->mName); });
+    device()->postKeepingClears([r] { glBeginQuery(GL_SAMPLES_PASSED, r->mName); });
 }
 
 void ContextImpl::end(Query* query) {

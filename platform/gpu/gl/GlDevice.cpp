@@ -262,7 +262,7 @@ void DeviceImpl::threadMain(const WindowTarget* window, std::string* why) {
     }
 
     for (;;) {
-        std::deque<std::function<void()>> batch;
+        std::deque<Queued> batch;
         {
             std::unique_lock<std::mutex> lock(mQueueMutex);
             mQueueWake.wait(lock, [this] { return mStop || !mQueue.empty(); });
@@ -270,9 +270,10 @@ void DeviceImpl::threadMain(const WindowTarget* window, std::string* why) {
             batch.swap(mQueue);
         }
         const uint64_t n = batch.size();
-        for (auto& call : batch) {
-            call();
-            call = nullptr;  // its references go here, on this thread
+        for (Queued& q : batch) {
+            if (!q.keepsClears && mContext) mContext->settleClearsGl();
+            q.call();
+            q.call = nullptr;  // its references go here, on this thread
             // Back from a call it was found hanging in: the calls after it
             // were given up by those who queued them.
             if (mHungSeenGl) return;
@@ -398,10 +399,12 @@ void DeviceImpl::initGl() {
         gPolygonOffsetClamp =
             reinterpret_cast<PFNGLPOLYGONOFFSETCLAMPPROC>(eglGetProcAddress("glPolygonOffsetClampEXT"));
     querySamples();
-    // The software rasteriser's swap waits until the picture is drawn, then
-    // hands it to the X server; drawn first, the picture leaves no time
-    // between the last look at the display and the driver's call on it.
-    mFinishBeforeSwap =
+    // A software rasteriser's windows are shown from memory (see
+    // xImageWindowGl). Where one still has a surface, its swap waits until
+    // the picture is drawn, then hands it to the X server; drawn first, the
+    // picture leaves no time between the last look at the display and the
+    // driver's call on it.
+    mSoftwareRasteriser =
         mX11 && (mRenderer.find("llvmpipe") != std::string::npos || mRenderer.find("softpipe") != std::string::npos);
 }
 
@@ -436,12 +439,16 @@ void DeviceImpl::shutdownGl() {
     mDisplay = nullptr;
 }
 
-uint64_t DeviceImpl::post(std::function<void()> call) {
+uint64_t DeviceImpl::post(std::function<void()> call) { return queue(std::move(call), false); }
+
+uint64_t DeviceImpl::postKeepingClears(std::function<void()> call) { return queue(std::move(call), true); }
+
+uint64_t DeviceImpl::queue(std::function<void()> call, bool keepsClears) {
     uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (!hung()) {
-            mQueue.push_back(std::move(call));
+            mQueue.push_back(Queued{std::move(call), keepsClears});
             ticket = ++mQueued;
         }
     }
@@ -497,7 +504,7 @@ bool DeviceImpl::run(const std::function<void()>& call) {
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
         if (hung()) return false;
-        mQueue.push_back([&call] { call(); });
+        mQueue.push_back(Queued{[&call] { call(); }, false});
         ticket = ++mQueued;
     }
     mQueueWake.notify_one();
@@ -573,6 +580,7 @@ GlStats DeviceImpl::stats() const {
     s.mapWaits = mMapWaits.load();
     s.dynamicSlots = mDynamicSlots.load();
     s.presents = mPresents.load();
+    s.presentsFromMemory = mPresentsFromMemory.load();
     s.programsLinked = mProgramsLinked.load();
     s.programsRefused = mProgramsRefused.load();
     s.textures = mTextures.load();

@@ -33,6 +33,7 @@ struct GlStats {
     uint64_t mapWaits = 0;  // maps that had to wait for the GL thread
     uint32_t dynamicSlots = 0;  // copies of dynamic buffers made so far
     uint64_t presents = 0;
+    uint64_t presentsFromMemory = 0;  // ... of them handed to the window's X server from memory
     uint32_t programsLinked = 0;  // stage programs the driver compiled and linked
     uint32_t programsRefused = 0;  // ... and those it refused
     // What the device holds now: textures (render targets among them),

@@ -1,7 +1,8 @@
 // Outputs and swap chains of the GL device. A swap chain's back buffer is a
 // texture; present blits it to the window (turned over, so that row 0 is
-// the window's top row) and swaps the window's buffers. Without a window
-// the picture stays in the texture.
+// the window's top row) and swaps the window's buffers, or, on a software
+// rasteriser, reads it back into the window's memory on the X server's
+// side. Without a window the picture stays in the texture.
 #include "platform/gpu/gl/GlInternal.h"
 #include "platform/window/Window.h"
 
@@ -92,6 +93,16 @@ bool DeviceImpl::makeCurrentGl(void* surface) {
         return false;
     mCurrentSurface = surface;
     return true;
+}
+
+std::unique_ptr<XImageWindow> DeviceImpl::xImageWindowGl(const WindowTarget& window) {
+    if (!mSoftwareRasteriser || !window.backend) return nullptr;
+    void* display = nullptr;
+    unsigned long x11Window = 0;
+    if (!window.backend->x11Window(window.window, &display, &x11Window)) return nullptr;
+    std::unique_ptr<XImageWindow> made;
+    if (!windowCallGl([&] { made = XImageWindow::make(display, x11Window); })) return nullptr;
+    return made;
 }
 
 // ---- Outputs ----
@@ -186,7 +197,8 @@ Result DeviceImpl::createSwapChain(const SwapChainDesc& desc, SwapChain** out) {
     // surface leaves the call in hand (see windowCallGl).
     Ref<SwapChainImpl> made(s);
     waitFor(post([this, made, window = desc.window] {
-        made->mSurfaceGl = createWindowSurfaceGl(window);
+        made->mXImageGl = xImageWindowGl(window);
+        if (!made->mXImageGl) made->mSurfaceGl = createWindowSurfaceGl(window);
         glCreateFramebuffers(1, &made->mReadFramebufferGl);
     }));
     if (hung()) {
@@ -198,6 +210,7 @@ Result DeviceImpl::createSwapChain(const SwapChainDesc& desc, SwapChain** out) {
 }
 
 void SwapChainImpl::destroyGl() {
+    if (mXImageGl && !device()->windowCallGl([this] { mXImageGl->close(true); })) mXImageGl->close(false);
     device()->destroySurfaceGl(mSurfaceGl);
     if (mReadFramebufferGl) glDeleteFramebuffers(1, &mReadFramebufferGl);
 }
@@ -214,8 +227,12 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
         Ref<TextureImpl> buffer = mBuffer;
         const uint64_t ticket = dev->post([this, dev, buffer, syncInterval, &w] {
             // The window may have gone since the present was asked for.
-            if (!mSurfaceGl || (w.backend && !w.backend->exists(w.window))) {
+            if ((!mSurfaceGl && !mXImageGl) || (w.backend && !w.backend->exists(w.window))) {
                 glFlush();
+                return;
+            }
+            if (mXImageGl) {
+                showFromMemoryGl(*buffer.get());
                 return;
             }
             // Each step that reaches the X server goes only while its
@@ -260,6 +277,29 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
         }
     }
     return dev->hung() ? Result::DeviceRemoved : dev->pendingError();
+}
+
+// The picture read back into the window's memory, its rows as they are
+// (row 0 of both the top) and its bytes as the window lays them out, and
+// the window handed that memory. The read-back waits for the picture.
+void SwapChainImpl::showFromMemoryGl(TextureImpl& buffer) {
+    DeviceImpl* dev = device();
+    const uint32_t width = buffer.mDesc.width, height = buffer.mDesc.height;
+    uint8_t* pixels = nullptr;
+    if (!dev->windowCallGl([&] { pixels = mXImageGl->pixels(width, height); }) || !pixels) {
+        glFlush();
+        return;
+    }
+    const uint32_t rowBytes = mXImageGl->rowBytes();
+    if (!buffer.storageGl() || rowBytes < width * 4) {
+        glFlush();
+        return;
+    }
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowBytes / 4));
+    glGetTextureSubImage(buffer.mName, 0, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 1,
+                         GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(rowBytes * height), pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (dev->windowCallGl([this] { mXImageGl->put(); })) dev->mPresentsFromMemory.fetch_add(1);
 }
 
 Result SwapChainImpl::resizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format, uint32_t) {

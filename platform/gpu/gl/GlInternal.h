@@ -6,6 +6,7 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gpu/gl/GlDevice.h"
+#include "platform/gpu/gl/GlXImage.h"
 #include "platform/shader/ShaderBlob.h"
 #include "platform/window/Window.h"
 
@@ -313,12 +314,16 @@ public:
     Result getContainingOutput(Output** out) override;
     void getDesc(SwapChainDesc* out) const override { *out = mDesc; }
     void destroyGl() override;
+    void showFromMemoryGl(TextureImpl& buffer);
 
     SwapChainDesc mDesc;
     Ref<TextureImpl> mBuffer;
     bool mFullscreen = false;
     std::deque<uint64_t> mFrames;  // tickets of the presents not yet known done
     void* mSurfaceGl = nullptr;  // EGLSurface of the window
+    // The window's pixels, for a software rasteriser (see DeviceImpl's
+    // xImageWindowGl); the window then has no surface.
+    std::unique_ptr<XImageWindow> mXImageGl;
     GLuint mReadFramebufferGl = 0;
 };
 
@@ -402,6 +407,30 @@ public:
 
     // GL thread.
     GlState mState;
+    // Clears wait until a call uses what they clear. A draw whose targets
+    // they clear makes them on its own framebuffer, right before it: the
+    // software rasteriser then clears each part of the target as it draws
+    // there, instead of once more on a framebuffer of the clear's own
+    // before the draws. Every other call of the GL thread (a copy, an
+    // upload, a read, a draw into other targets, ...) makes them first as
+    // they were asked for. Either way they are made in the order asked.
+    struct PendingClear {
+        Ref<TargetViewImpl> target;  // a colour clear, or
+        Ref<DepthViewImpl> depth;  // a depth and stencil one
+        std::array<float, 4> colour{};
+        uint32_t flags = 0;
+        float depthValue = 0;
+        uint8_t stencil = 0;
+    };
+    std::vector<PendingClear> mPendingClearsGl;
+    void settleClearsGl();
+    // Makes each waiting clear, on the bound framebuffer where it clears one
+    // of its targets (those attached by applyTargetsGl).
+    void foldClearsGl();
+    // A clear on the framebuffer given (the view's own when 0), at its draw
+    // buffer `slot`.
+    void clearTargetGl(TargetViewImpl* target, const std::array<float, 4>& colour, GLuint framebuffer, GLint slot);
+    void clearDepthGl(DepthViewImpl* depth, uint32_t flags, float depthValue, uint8_t stencil, GLuint framebuffer);
     void drawGl(uint32_t count, uint32_t instances, uint32_t first, int32_t baseVertex, uint32_t startInstance,
                 bool indexed);
     bool prepareGl();
@@ -458,6 +487,9 @@ public:
     // Queues a call; answers its ticket for waitFor. Once the thread hangs
     // the call is dropped.
     uint64_t post(std::function<void()> call);
+    // The same for a call that only sets the context's state, or clears: the
+    // clears asked for before it may still wait for the next draw.
+    uint64_t postKeepingClears(std::function<void()> call);
     // Waits until the call of the ticket has been carried out, or until the
     // thread is found hanging.
     void waitFor(uint64_t ticket);
@@ -481,7 +513,7 @@ public:
     // thread are left as they are.
     bool windowCallGl(const std::function<void()>& call);
     bool hung() const { return mHung.load(std::memory_order_acquire); }
-    bool finishesBeforeSwapGl() const { return mFinishBeforeSwap; }
+    bool finishesBeforeSwapGl() const { return mSoftwareRasteriser; }
     static constexpr int64_t kHangMs = 2000;
     // An object's last reference went: destroyed on the GL thread.
     void retire(Retirable* object);
@@ -509,6 +541,13 @@ public:
     // Makes the context current on a window's surface, or on none.
     bool makeCurrentGl(void* surface);
     void* createWindowSurfaceGl(const WindowTarget& window);
+    // A software rasteriser's picture shown in its window: the driver's own
+    // way there, a pass drawing the picture into the window's buffer turned
+    // over and then its copy to the X server, costs that rasteriser about
+    // what a pass of the frame's own does; read back into memory the X
+    // server is handed, it costs a copy. Null for a device on a GPU, and for
+    // a window that cannot be shown so (the window then gets a surface).
+    std::unique_ptr<XImageWindow> xImageWindowGl(const WindowTarget& window);
     void destroySurfaceGl(void* surface);
 
     std::atomic<uint32_t> mRefs{1};
@@ -516,6 +555,7 @@ public:
     std::string mRenderer;
     std::atomic<uint64_t> mMapWaits{0};
     std::atomic<uint64_t> mPresents{0};
+    std::atomic<uint64_t> mPresentsFromMemory{0};
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
@@ -541,6 +581,7 @@ public:
 
 private:
     void threadMain(const WindowTarget* window, std::string* why);
+    uint64_t queue(std::function<void()> call, bool keepsClears);
     bool initEgl(const WindowTarget* window, std::string* why);
     void initGl();
     void shutdownGl();
@@ -557,7 +598,13 @@ private:
     mutable std::mutex mQueueMutex;
     std::condition_variable mQueueWake;
     std::condition_variable mQueueDone;
-    std::deque<std::function<void()>> mQueue;
+    // A call, and whether it leaves the context's clears waiting (see
+    // ContextImpl::settleClearsGl).
+    struct Queued {
+        std::function<void()> call;
+        bool keepsClears = false;
+    };
+    std::deque<Queued> mQueue;
     uint64_t mQueued = 0;
     uint64_t mDone = 0;
     bool mStop = false;
@@ -568,7 +615,7 @@ private:
     std::atomic<int64_t> mWindowCallSince{0};
     std::atomic<bool> mHung{false};
     bool mHungSeenGl = false;  // GL thread: it came back from a call after it was found hanging
-    bool mFinishBeforeSwap = false;  // see initGl
+    bool mSoftwareRasteriser = false;  // see initGl
 
     // Driver errors.
     std::mutex mErrorMutex;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace gltest;
 using platform::shader::Stage;
@@ -362,6 +363,186 @@ TEST_F(GlDraw, ClearByViewAndByQuadWithRowZeroOnTop) {
     EXPECT_TRUE(isColour(image, 8, 32, 0, 255, 0, 255));  // the clockwise triangle
     EXPECT_TRUE(isColour(image, 44, 32, 0, 0, 128, 255));  // the culled one
     EXPECT_TRUE(matchesReference("gl_clear_view_and_quad", image));
+    std::string message;
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+}
+
+// A clear waits for the call that uses what it clears: a draw into it makes
+// it on the draw's own framebuffer, anything else first as asked. Either
+// way it clears the whole view whatever the scissor and write masks bound,
+// in the order the clears were asked for, before the call that reads it.
+// Everything a case draws with is made before its clears: a creation call
+// in between would make them first.
+TEST_F(GlDraw, ClearsAreMadeBeforeWhatUsesThemWhereverTheyWait) {
+    Painter p(*this);
+    const auto mrtPs = blob(Stage::Pixel,
+                            "layout(location = 0) in vec4 vColour;\n"
+                            "layout(location = 0) out vec4 oColour0;\n"
+                            "layout(location = 1) out vec4 oColour1;\n"
+                            "void main() { oColour0 = vColour; oColour1 = vColour; }\n");
+    Owned<Shader> bothPs;
+    ASSERT_EQ(device->createShader(Stage::Pixel, mrtPs.data(), mrtPs.size(), bothPs.out()), Result::Ok);
+    Owned<DepthStencilState> less;
+    ASSERT_EQ(device->createDepthStencilState(DepthStencilDesc{}, less.out()), Result::Ok);
+    Owned<RasterizerState> scissored;
+    RasterizerDesc r;
+    r.cull = CullMode::None;
+    r.scissor = 1;
+    ASSERT_EQ(device->createRasterizerState(r, scissored.out()), Result::Ok);
+    Owned<BlendState> nothing;
+    BlendDesc bd;
+    bd.targets[0].writeMask = 0;
+    ASSERT_EQ(device->createBlendState(bd, nothing.out()), Result::Ok);
+    Owned<Buffer> wholeGreen, wholeBlue, cornerGreen, cornerBlue, wholeTextured;
+    wholeGreen.p = p.vertices(quad(-1, 1, 1, -1, 0, 255, 0));
+    wholeBlue.p = p.vertices(quad(-1, 1, 1, -1, 0, 0, 255));
+    cornerGreen.p = p.vertices(quad(-1, 1, -0.5f, 0.5f, 0, 255, 0));
+    cornerBlue.p = p.vertices(quad(-1, 1, -0.5f, 0.5f, 0, 0, 255));
+    wholeTextured.p = p.vertices(std::vector<TexturedVertex>{{-1, 1, 0, 0, {255, 255, 255, 255}},
+                                                             {1, 1, 1, 0, {255, 255, 255, 255}},
+                                                             {-1, -1, 0, 1, {255, 255, 255, 255}},
+                                                             {1, -1, 1, 1, {255, 255, 255, 255}}});
+    auto strip = [&](Buffer* b, uint32_t stride) {
+        const uint32_t offset = 0;
+        context->setVertexBuffers(0, 1, &b, &stride, &offset);
+        context->setTopology(Topology::TriangleStrip);
+        context->draw(4, 0);
+    };
+    const uint32_t colourStride = sizeof(ColourVertex);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, yellow[4] = {1, 1, 0, 1},
+                black[4] = {0, 0, 0, 1};
+    struct Targets {
+        Owned<Texture> a, b, depth;
+        Owned<TargetView> aView, bView;
+        Owned<ShaderView> bRead;
+        Owned<DepthView> depthView;
+    };
+    // A green draw over A at depth 0.5 through the depth view, tested less.
+    auto depthDraw = [&](Targets& t) {
+        TargetView* a = t.aView;
+        context->setRenderTargets(1, &a, t.depthView);
+        const Viewport vp{0, 0, 32, 32, 0.0f, 1.0f};
+        context->setViewports(1, &vp);
+        context->setDepthStencilState(less, 0);
+        p.useColour(p.noCull, p.opaque);
+        strip(wholeGreen, colourStride);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Targets&)> steps;
+        uint8_t a[3], aCorner[3], b[3];  // A at (20, 20) and (2, 2), B at (20, 20)
+    };
+    const Case cases[] = {
+        {"the depth cleared behind the draw's test (fails)",
+         [&](Targets& t) {
+             context->clearTarget(t.aView, red);
+             context->clearDepth(t.depthView, kClearDepth | kClearStencil, 0.25f, 0);
+             depthDraw(t);
+         },
+         {255, 0, 0},
+         {255, 0, 0},
+         {0, 0, 0}},
+        {"the depth cleared in front of it (passes)",
+         [&](Targets& t) {
+             context->clearTarget(t.aView, red);
+             context->clearDepth(t.depthView, kClearDepth, 1.0f, 0);
+             depthDraw(t);
+         },
+         {0, 255, 0},
+         {0, 255, 0},
+         {0, 0, 0}},
+        {"a scissor and a write mask of nothing bound before the clear and the draw",
+         [&](Targets& t) {
+             p.target(t.aView, 0, 0, 32, 32);
+             p.useColour(scissored, nothing);
+             const Rect corner{0, 0, 8, 8};
+             context->setScissorRects(1, &corner);
+             context->clearTarget(t.aView, blue);
+             strip(wholeGreen, colourStride);
+             // Drawn again with the mask whole: only the scissor's corner.
+             p.useColour(scissored, p.opaque);
+             strip(wholeGreen, colourStride);
+         },
+         {0, 0, 255},
+         {0, 255, 0},
+         {0, 0, 0}},
+        {"a copy out of a target cleared and never drawn into",
+         [&](Targets& t) {
+             context->clearTarget(t.bView, blue);
+             context->copyResource(t.a, t.b);
+         },
+         {0, 0, 255},
+         {0, 0, 255},
+         {0, 0, 255}},
+        {"a draw reading the cleared texture",
+         [&](Targets& t) {
+             context->clearTarget(t.bView, yellow);
+             p.target(t.aView, 0, 0, 32, 32);
+             p.useTextured(t.bRead, p.point, p.opaque);
+             strip(wholeTextured, sizeof(TexturedVertex));
+         },
+         {255, 255, 0},
+         {255, 255, 0},
+         {255, 255, 0}},
+        {"two clears before the draw: the second",
+         [&](Targets& t) {
+             context->clearTarget(t.aView, red);
+             context->clearTarget(t.aView, green);
+             p.target(t.aView, 0, 0, 32, 32);
+             p.useColour(p.noCull, p.opaque);
+             strip(cornerBlue, colourStride);
+         },
+         {0, 255, 0},
+         {0, 0, 255},
+         {0, 0, 0}},
+        {"a draw into another target first",
+         [&](Targets& t) {
+             context->clearTarget(t.aView, red);
+             p.target(t.bView, 0, 0, 32, 32);
+             p.useColour(p.noCull, p.opaque);
+             strip(wholeBlue, colourStride);
+         },
+         {255, 0, 0},
+         {255, 0, 0},
+         {0, 0, 255}},
+        {"both targets of a draw into two, each at its own slot",
+         [&](Targets& t) {
+             context->clearTarget(t.aView, yellow);
+             context->clearTarget(t.bView, red);
+             TargetView* both[2] = {t.aView, t.bView};
+             context->setRenderTargets(2, both, nullptr);
+             const Viewport vp{0, 0, 32, 32, 0.0f, 1.0f};
+             context->setViewports(1, &vp);
+             context->setDepthStencilState(p.noDepth, 0);
+             p.useColour(p.noCull, p.opaque);
+             context->setShader(Stage::Pixel, bothPs);
+             strip(cornerGreen, colourStride);
+         },
+         {255, 255, 0},
+         {0, 255, 0},
+         {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Targets t;
+        t.a.p = texture(32, 32, kBindRenderTarget | kBindShaderResource);
+        t.b.p = texture(32, 32, kBindRenderTarget | kBindShaderResource);
+        t.depth.p = texture(32, 32, kBindDepthStencil, Format::D24UnormS8Uint);
+        ASSERT_EQ(device->createTargetView(t.a, nullptr, t.aView.out()), Result::Ok);
+        ASSERT_EQ(device->createTargetView(t.b, nullptr, t.bView.out()), Result::Ok);
+        ASSERT_EQ(device->createShaderView(t.b, nullptr, t.bRead.out()), Result::Ok);
+        ASSERT_EQ(device->createDepthView(t.depth, nullptr, t.depthView.out()), Result::Ok);
+        // Both start black, made before the case's steps.
+        context->clearTarget(t.aView, black);
+        context->clearTarget(t.bView, black);
+        context->copyResource(t.a, t.b);
+        c.steps(t);
+        context->clearState();
+        const Image a = readBack(t.a), b = readBack(t.b);
+        EXPECT_TRUE(isColour(a, 20, 20, c.a[0], c.a[1], c.a[2], 255));
+        EXPECT_TRUE(isColour(a, 2, 2, c.aCorner[0], c.aCorner[1], c.aCorner[2], 255));
+        EXPECT_TRUE(isColour(b, 20, 20, c.b[0], c.b[1], c.b[2], 255));
+    }
     std::string message;
     EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -346,6 +347,49 @@ TEST(GlWindows, AWindowShowsTheBackBuffersBytesUnchanged) {
                     std::abs(rgb[1] - c.green) <= 1 && std::abs(rgb[2] - c.blue) <= 1;
             });
             EXPECT_TRUE(shown) << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+        }
+        // A buffer made smaller shows whole, from the window's top left
+        // corner, rows the right way up: the top rows of one colour, the
+        // rest of another.
+        ASSERT_EQ(chain->resizeBuffers(0, 100, 80, Format::Unknown, 0), Result::Ok);
+        {
+            Texture* back = nullptr;
+            ASSERT_EQ(chain->getBuffer(0, &back), Result::Ok);
+            TargetView* view = nullptr;
+            ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
+            const float teal[4] = {0, 0.5f, 0.5f, 1}, plum[4] = {0.5f, 0, 0.5f, 1};
+            context->clearTarget(view, plum);
+            Texture* band = nullptr;
+            TextureDesc td;
+            td.width = 100;
+            td.height = 10;
+            td.format = Format::Rgba8Unorm;
+            td.bindFlags = kBindRenderTarget;
+            ASSERT_EQ(device->createTexture(td, nullptr, &band), Result::Ok);
+            TargetView* bandView = nullptr;
+            ASSERT_EQ(device->createTargetView(band, nullptr, &bandView), Result::Ok);
+            context->clearTarget(bandView, teal);
+            context->copySubresourceRegion(back, 0, 0, 0, 0, band, 0, nullptr);
+            bandView->release();
+            band->release();
+            view->release();
+            back->release();
+        }
+        EXPECT_EQ(chain->present(0, 0), Result::Ok);
+        static_cast<GlDevice*>(device)->finish();
+        for (const auto& [x, y, red, green, blue] :
+             {std::array<int, 5>{50, 5, 0, 128, 128}, {99, 79, 128, 0, 128}, {2, 40, 128, 0, 128}}) {
+            uint8_t rgb[3] = {};
+            EXPECT_TRUE(testing_wait::eventually([&] {
+                return readXWindowPixel(win::sdlWindowOf(*b, window), x, y, rgb) && std::abs(rgb[0] - red) <= 1 &&
+                    std::abs(rgb[1] - green) <= 1 && std::abs(rgb[2] - blue) <= 1;
+            })) << x
+                << "," << y << ": " << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+        }
+        // A software rasteriser shows its pictures from memory.
+        const GlStats stats = static_cast<GlDevice*>(device)->stats();
+        if (static_cast<GlDevice*>(device)->renderer().find("llvmpipe") != std::string::npos) {
+            EXPECT_EQ(stats.presentsFromMemory, stats.presents);
         }
         chain->release();
         context->release();
