@@ -111,7 +111,8 @@ const BlendDesc kDefaultBlend{};
 
 void ContextImpl::destroyGl() {
     mPendingClearsGl.clear();
-    if (device()->mContext == this) device()->mContext = nullptr;
+    ContextImpl* self = this;
+    device()->mContext.compare_exchange_strong(self, nullptr);
     if (mFramebufferGl) glDeleteFramebuffers(1, &mFramebufferGl);
     if (mPipelineGl) glDeleteProgramPipelines(1, &mPipelineGl);
     if (mEmptyVaoGl) glDeleteVertexArrays(1, &mEmptyVaoGl);

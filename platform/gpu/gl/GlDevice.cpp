@@ -271,7 +271,8 @@ void DeviceImpl::threadMain(const WindowTarget* window, std::string* why) {
         }
         const uint64_t n = batch.size();
         for (Queued& q : batch) {
-            if (!q.keepsClears && mContext) mContext->settleClearsGl();
+            if (ContextImpl* c = q.keepsClears ? nullptr : mContext.load(std::memory_order_acquire))
+                c->settleClearsGl();
             q.call();
             q.call = nullptr;  // its references go here, on this thread
             // Back from a call it was found hanging in: the calls after it

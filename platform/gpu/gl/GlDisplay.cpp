@@ -243,7 +243,7 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
                 glFlush();
                 return;
             }
-            if (dev->mContext) dev->mContext->mState.statesDirty = true;
+            if (ContextImpl* c = dev->mContext.load(std::memory_order_acquire)) c->mState.statesDirty = true;
             const auto width = static_cast<GLint>(buffer->mDesc.width),
                        height = static_cast<GLint>(buffer->mDesc.height);
             buffer->storageGl();

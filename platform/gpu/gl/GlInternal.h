@@ -551,7 +551,9 @@ public:
     void destroySurfaceGl(void* surface);
 
     std::atomic<uint32_t> mRefs{1};
-    ContextImpl* mContext = nullptr;  // the immediate context (it holds a device reference)
+    // The immediate context (it holds a device reference): set by the
+    // creating thread, read and cleared on the GL thread.
+    std::atomic<ContextImpl*> mContext{nullptr};
     std::string mRenderer;
     std::atomic<uint64_t> mMapWaits{0};
     std::atomic<uint64_t> mPresents{0};
