@@ -34,6 +34,32 @@ bool waitForPaint(win::Backend& b, win::WindowId window) {
     });
 }
 
+// Clears the back buffer to `base` and, with rows, copies its top rows
+// from a texture of its width cleared to `top`.
+void paintBuffer(Device* device, Context* context, Texture* back, const float base[4], uint32_t rows = 0,
+                 const float* top = nullptr) {
+    TextureDesc bd;
+    back->getDesc(&bd);
+    TargetView* view = nullptr;
+    ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
+    context->clearTarget(view, base);
+    view->release();
+    if (rows == 0) return;
+    Texture* band = nullptr;
+    TextureDesc td;
+    td.width = bd.width;
+    td.height = rows;
+    td.format = Format::Rgba8Unorm;
+    td.bindFlags = kBindRenderTarget;
+    ASSERT_EQ(device->createTexture(td, nullptr, &band), Result::Ok);
+    TargetView* bandView = nullptr;
+    ASSERT_EQ(device->createTargetView(band, nullptr, &bandView), Result::Ok);
+    context->clearTarget(bandView, top);
+    context->copySubresourceRegion(back, 0, 0, 0, 0, band, 0, nullptr);
+    bandView->release();
+    band->release();
+}
+
 // Set in the process that a test of a lost display runs its scenario in.
 const char kLostDisplayChild[] = "QEL_GL_LOST_DISPLAY_CHILD";
 
@@ -236,26 +262,8 @@ TEST(GlWindows, TwoSdlWindowsEachShowTheirDisplaysPicture) {
             for (int i = 0; i < 2; ++i) {
                 Texture* back = nullptr;
                 ASSERT_EQ(chains[i]->getBuffer(0, &back), Result::Ok);
-                TargetView* view = nullptr;
-                ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
-                context->clearTarget(view, colours[i]);
-                if (i == 0) {
-                    // The top 40 rows, copied from a green texture.
-                    Texture* band = nullptr;
-                    TextureDesc td;
-                    td.width = 320;
-                    td.height = 40;
-                    td.format = Format::Rgba8Unorm;
-                    td.bindFlags = kBindRenderTarget;
-                    ASSERT_EQ(device->createTexture(td, nullptr, &band), Result::Ok);
-                    TargetView* bandView = nullptr;
-                    ASSERT_EQ(device->createTargetView(band, nullptr, &bandView), Result::Ok);
-                    context->clearTarget(bandView, green);
-                    context->copySubresourceRegion(back, 0, 0, 0, 0, band, 0, nullptr);
-                    bandView->release();
-                    band->release();
-                }
-                view->release();
+                // Main: the top 40 rows copied from a green texture.
+                paintBuffer(device, context, back, colours[i], i == 0 ? 40 : 0, green);
                 back->release();
                 EXPECT_EQ(chains[i]->present(0, 0), Result::Ok);
             }
@@ -355,24 +363,8 @@ TEST(GlWindows, AWindowShowsTheBackBuffersBytesUnchanged) {
         {
             Texture* back = nullptr;
             ASSERT_EQ(chain->getBuffer(0, &back), Result::Ok);
-            TargetView* view = nullptr;
-            ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
             const float teal[4] = {0, 0.5f, 0.5f, 1}, plum[4] = {0.5f, 0, 0.5f, 1};
-            context->clearTarget(view, plum);
-            Texture* band = nullptr;
-            TextureDesc td;
-            td.width = 100;
-            td.height = 10;
-            td.format = Format::Rgba8Unorm;
-            td.bindFlags = kBindRenderTarget;
-            ASSERT_EQ(device->createTexture(td, nullptr, &band), Result::Ok);
-            TargetView* bandView = nullptr;
-            ASSERT_EQ(device->createTargetView(band, nullptr, &bandView), Result::Ok);
-            context->clearTarget(bandView, teal);
-            context->copySubresourceRegion(back, 0, 0, 0, 0, band, 0, nullptr);
-            bandView->release();
-            band->release();
-            view->release();
+            paintBuffer(device, context, back, plum, 10, teal);
             back->release();
         }
         EXPECT_EQ(chain->present(0, 0), Result::Ok);
