@@ -471,6 +471,8 @@ void Texture::resume() {
 Texture::Mapped Texture::map(u32 subresource, u32 mode, const Box* box) {
     Mapped out{nullptr, 0, 0};
     if (mMapOpen) return out;
+    // What the processor reads or writes here is as the lists left it.
+    if (sRender* render = sRender::getInstance(); render && mpTexture) render->settleDeferredCopies(mpTexture);
     gpu::MapType type;
     gpu::Resource* target = mpTexture;
     bool ownStaging = false;

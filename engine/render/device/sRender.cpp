@@ -127,6 +127,7 @@ sRender::sRender(u32 flags, u32 commandMemorySize, u32, u32 dynamicVertexSize, u
 }
 
 sRender::~sRender() {
+    dropDeferredCopies();
     if (mpView && RenderView::getCurrent() == mpView.get()) RenderView::setCurrent(nullptr);
     if (mFullSystem) {
         {

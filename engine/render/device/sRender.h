@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ namespace platform::gpu {
 class Device;
 class Context;
 class SwapChain;
+class Texture;
 class Output;
 class Query;
 class Buffer;
@@ -371,8 +373,10 @@ public:
     // Executes the list beginExecution chooses.
     void executeCommandList();
     // Executes a list of tags (count of them; null executes nothing) and
-    // ends with ClearState.
-    void executeList(const nDraw::CommandTag* tags, u32 count);
+    // ends with ClearState. Its copies are made by the time it returns;
+    // asFrame runs it as the frame's own list, whose copies may wait for the
+    // next list (see settleDeferredCopies).
+    void executeList(const nDraw::CommandTag* tags, u32 count, bool asFrame = false);
     void beginExecution(ExecState& state);
     void applyRenderStateBlock(ExecState& state, const nDraw::RenderStateBlock* block);
     void applyOutputMergerBlock(ExecState& state, const nDraw::OutputMergerBlock* block);
@@ -387,6 +391,14 @@ public:
     // Copies left out because a later copy wrote their destination over
     // whole before anything read it.
     u64 getUnseenCopies() const { return mUnseenCopies.load(std::memory_order_relaxed); }
+    // A whole copy after which nothing of its list uses its destination or
+    // its source waits: the next list makes it before anything else, or
+    // leaves it out when it first writes the destination over whole itself.
+    // Whatever reads a texture outside the lists makes the waiting copies
+    // first (settleDeferredCopies); a reset lets them go.
+    // (All of them, or those that read or write the device texture given.)
+    void settleDeferredCopies(const platform::gpu::Texture* touching = nullptr);
+    void dropDeferredCopies();
     void beginGpuTimer();
     void endGpuTimer();
 
@@ -572,6 +584,8 @@ private:
     void renderThread();
     void walk(ExecState& state);
     void findUnseenCopies(ExecState& state);
+    void keepCopy(platform::gpu::Texture* dest, u32 destSubresource, platform::gpu::Texture* source,
+                  u32 sourceSubresource);
     // Commands of walk.
     void executeClear(ExecState& state, const nDraw::ClearRecord* record);
     void executeCopy(ExecState& state, const nDraw::CopyRecord* record, const nDraw::CommandTag** next,
@@ -662,6 +676,16 @@ private:
     platform::gpu::Buffer* const* mpConstantBuffers = nullptr;
     std::atomic<u64> mSkippedSections{0};
     std::atomic<u64> mUnseenCopies{0};
+    // The copies waiting for the next list, in the order made; their
+    // textures referenced until then.
+    struct DeferredCopy {
+        platform::gpu::Texture* dest;
+        u32 destSubresource;
+        platform::gpu::Texture* source;
+        u32 sourceSubresource;
+    };
+    std::mutex mDeferredMutex;
+    std::vector<DeferredCopy> mDeferredCopies;
 
     // Displays and capabilities.
     Caps mCaps{};

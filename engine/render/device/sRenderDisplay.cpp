@@ -344,6 +344,7 @@ void sRender::resetDevice() {
 }
 
 void sRender::releaseDeviceObjects() {
+    dropDeferredCopies();
     auto flush = [] {
         ImmediateContextGuard lock;
         if (Context* context = lock.lock()) context->flush();

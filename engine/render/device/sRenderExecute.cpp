@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/device/Buffer.h"
@@ -56,9 +57,9 @@ struct sRender::ExecState {
     Level stack[kExecStackDepth] = {};
     u32 depthLevel = 0;
 
-    // Per copy of the list, in the order they run: 1 for one left out
-    // (see findUnseenCopies), and the next copy's place.
-    std::vector<u8> unseenCopies;
+    // Per copy of the list, in the order they run, what becomes of it (see
+    // findUnseenCopies), and the next copy's place.
+    std::vector<u8> copyFates;
     u32 copyIndex = 0;
 };
 
@@ -156,6 +157,10 @@ using DeviceKey = const void*;
 // map is not used again in the list.
 enum NextUse : u8 { kRead = 1, kWrittenWhole = 2 };
 
+// What becomes of a copy of the list: made where it stands, left out, or
+// kept for later (see sRender::settleDeferredCopies).
+enum CopyFate : u8 { kCopyMade = 0, kCopyUnseen = 1, kCopyLater = 2 };
+
 using NextUses = std::unordered_map<DeviceKey, u8>;
 
 void markRead(NextUses& next, const nDraw::Texture* t) {
@@ -173,6 +178,33 @@ void markTargetsRead(NextUses& next, const RenderStateBlock* b) {
     for (u32 i = 0; i < count; ++i)
         if (b->colour[i]) markRead(next, b->colour[i]->getTexture());
     if (b->depth) markRead(next, b->depth->getTexture());
+}
+
+// The device textures something later in the list writes into (a copy is
+// kept for later only while its source is not among them).
+using Written = std::unordered_set<DeviceKey>;
+
+void markWritten(Written& written, const nDraw::Texture* t) {
+    for (u32 hops = 0; t && hops < 4; t = t->getSource(), ++hops) {
+        if (t->getHandle()) written.insert(t->getHandle());
+        if (t->getDepthStencil()) written.insert(t->getDepthStencil());
+    }
+}
+
+// The colour targets a draw binds, and its depth target when its depth or
+// stencil state writes.
+void markTargetsWritten(Written& written, const RenderStateBlock* b, const OutputMergerBlock* m) {
+    if (!b) return;
+    u32 count = b->targetWord & TARGET_COUNT_MASK;
+    if (count > 4) count = 4;
+    for (u32 i = 0; i < count; ++i)
+        if (b->colour[i]) markWritten(written, b->colour[i]->getTexture());
+    if (!b->depth) return;
+    const nDraw::DepthStencilState* d = m ? m->depthStencil : nullptr;
+    const u32 word = d ? d->mDesc.depth : ~0u;
+    const bool depthWrites = (word & 3u) == 3u;
+    const bool stencilWrites = (word & (1u << 6)) && ((word >> 15) & 0xFFu);
+    if (!d || depthWrites || stencilWrites) markWritten(written, b->depth->getTexture());
 }
 
 // Every texture the record binds, whether or not its stage has a program.
@@ -228,7 +260,7 @@ bool writesWhole(const CopyRecord* c) {
 // right after itself run once), then from the last back to the first, what
 // each device texture is used for next.
 void sRender::findUnseenCopies(ExecState& s) {
-    s.unseenCopies.clear();
+    s.copyFates.clear();
     s.copyIndex = 0;
     std::vector<const void*> records;
     ExecState::Level stack[kExecStackDepth];
@@ -260,6 +292,8 @@ void sRender::findUnseenCopies(ExecState& s) {
 
     NextUses next;
     next.reserve(256);
+    Written written;
+    written.reserve(256);
     std::vector<u8> unseen;
     for (size_t i = records.size(); i-- > 0;) {
         const u32 kind = commandKind(*static_cast<const u32*>(records[i]));
@@ -268,6 +302,7 @@ void sRender::findUnseenCopies(ExecState& s) {
             if (c->quad) {
                 markTargetsRead(next, c->quad->renderState);
                 markTexturesRead(next, c->quad->resources);
+                markTargetsWritten(written, c->quad->renderState, nullptr);
             }
             continue;
         }
@@ -275,15 +310,17 @@ void sRender::findUnseenCopies(ExecState& s) {
             const auto* d = static_cast<const DrawBlocks*>(records[i]);
             markTargetsRead(next, d->renderState);
             markTexturesRead(next, d->resources);
+            markTargetsWritten(written, d->renderState, d->outputMerger);
             continue;
         }
         const auto* c = static_cast<const CopyRecord*>(records[i]);
         const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
         if (c->sourceSlot == kCopyIntoTarget || !c->dest || !c->dest->getHandle()) {
             // Into a target: its destination texture is the source.
-            unseen.push_back(0);
+            unseen.push_back(kCopyMade);
             if (c->dest) markRead(next, c->dest);
             markTargetsRead(next, q);
+            markTargetsWritten(written, q, nullptr);
             continue;
         }
         const DeviceKey into = c->dest->getHandle();
@@ -291,12 +328,95 @@ void sRender::findUnseenCopies(ExecState& s) {
         const nDraw::Texture* source = copySource(c);
         const bool fromItself = source && (source->getHandle() == into || source->getDepthStencil() == into);
         const bool left = found != next.end() && found->second == kWrittenWhole && !fromItself;
-        unseen.push_back(left ? 1 : 0);
-        if (left) continue;
-        next[into] = writesWhole(c) ? kWrittenWhole : kRead;
+        if (left) {
+            unseen.push_back(kCopyUnseen);
+            continue;
+        }
+        // Nothing after it in the list uses its destination or its source:
+        // what it copies is still there when the next list starts.
+        const bool whole = writesWhole(c);
+        const DeviceKey from = !source ? nullptr
+            : c->sourceSlot < 4        ? DeviceKey(source->getHandle())
+                                       : DeviceKey(source->getDepthStencil());
+        const bool later = whole && !fromItself && from && found == next.end() && written.count(from) == 0 &&
+            source->getKind() != nDraw::Texture::KIND_2D_MS && source->getKind() != nDraw::Texture::KIND_2D_MS_ARRAY;
+        unseen.push_back(later ? kCopyLater : kCopyMade);
+        next[into] = whole ? kWrittenWhole : kRead;
+        markWritten(written, c->dest);
         markTargetsRead(next, q);
     }
-    s.unseenCopies.assign(unseen.rbegin(), unseen.rend());
+    s.copyFates.assign(unseen.rbegin(), unseen.rend());
+    // The copies kept from the list before: one whose destination this list
+    // first writes over whole is left out, the others are made now, before
+    // anything of this list changes their sources.
+    std::vector<DeferredCopy> kept;
+    {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        kept.swap(mDeferredCopies);
+    }
+    for (DeferredCopy& k : kept) {
+        const auto found = next.find(DeviceKey(k.dest));
+        if (found != next.end() && found->second == kWrittenWhole) {
+            mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            Locked l;
+            s.context->copySubresourceRegion(k.dest, k.destSubresource, 0, 0, 0, k.source, k.sourceSubresource,
+                                             nullptr);
+        }
+        k.dest->release();
+        k.source->release();
+    }
+}
+
+void sRender::keepCopy(platform::gpu::Texture* dest, u32 destSubresource, platform::gpu::Texture* source,
+                       u32 sourceSubresource) {
+    dest->addRef();
+    source->addRef();
+    std::lock_guard<std::mutex> lock(mDeferredMutex);
+    mDeferredCopies.push_back(DeferredCopy{dest, destSubresource, source, sourceSubresource});
+}
+
+void sRender::settleDeferredCopies(const platform::gpu::Texture* touching) {
+    std::vector<DeferredCopy> kept;
+    {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        if (!touching) {
+            kept.swap(mDeferredCopies);
+        } else {
+            // A copy of one list never reads what another of its list
+            // writes: those of the texture go alone, in their order.
+            auto keep = mDeferredCopies.begin();
+            for (DeferredCopy& k : mDeferredCopies) {
+                if (k.dest == touching || k.source == touching)
+                    kept.push_back(k);
+                else
+                    *keep++ = k;
+            }
+            mDeferredCopies.erase(keep, mDeferredCopies.end());
+        }
+    }
+    for (DeferredCopy& k : kept) {
+        {
+            ImmediateContextGuard lock;
+            if (gpu::Context* context = lock.lock())
+                context->copySubresourceRegion(k.dest, k.destSubresource, 0, 0, 0, k.source, k.sourceSubresource,
+                                               nullptr);
+        }
+        k.dest->release();
+        k.source->release();
+    }
+}
+
+void sRender::dropDeferredCopies() {
+    std::vector<DeferredCopy> kept;
+    {
+        std::lock_guard<std::mutex> lock(mDeferredMutex);
+        kept.swap(mDeferredCopies);
+    }
+    for (DeferredCopy& k : kept) {
+        k.dest->release();
+        k.source->release();
+    }
 }
 
 namespace {
@@ -335,12 +455,14 @@ void sRender::executeCommandList() {
     walk(state);
 }
 
-void sRender::executeList(const CommandTag* tags, u32 count) {
+void sRender::executeList(const CommandTag* tags, u32 count, bool asFrame) {
     ExecState state;
     state.context = mpContext;
     state.stack[0] = ExecState::Level{"", tags, tags ? tags + count : tags};
     state.depthLevel = 1;
     walk(state);
+    // A list of its own: what it copies is there when it returns.
+    if (!asFrame) settleDeferredCopies();
 }
 
 void sRender::applyRenderStateBlock(ExecState& s, const RenderStateBlock* b) {
@@ -591,7 +713,8 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
     if (!c->quad || !c->dest) return;
     applyRenderStateBlock(s, c->quad->renderState);
     if (repeatedNext(c, *next, end)) ++*next;
-    if (index < s.unseenCopies.size() && s.unseenCopies[index]) {
+    const u8 fate = index < s.copyFates.size() ? s.copyFates[index] : u8(kCopyMade);
+    if (fate == kCopyUnseen) {
         mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -616,6 +739,8 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
             Locked l;
             s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
                                           static_cast<gpu::Format>(c->dest->getGPUFormat()));
+        } else if (fate == kCopyLater) {
+            keepCopy(dest, c->destSubresource, source->getHandle(), view->getIndex());
         } else {
             const gpu::Box box = copyBox(c);
             Locked l;
@@ -626,6 +751,10 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
         const DepthStencilView* view = s.depth;
         const nDraw::Texture* source = view ? view->getTexture() : nullptr;
         if (!source || !source->getDepthStencil()) return;
+        if (fate == kCopyLater) {
+            keepCopy(dest, c->destSubresource, source->getDepthStencil(), view->getIndex());
+            return;
+        }
         Locked l;
         s.context->copySubresourceRegion(dest, c->destSubresource, 0, 0, 0, source->getDepthStencil(), view->getIndex(),
                                          nullptr);

@@ -212,6 +212,83 @@ TEST_F(Executor, AClearCoveringTheTargetClearsByViewElseDrawsItsQuad) {
     depth->release();
 }
 
+// A whole copy after which nothing of its frame's list uses its destination
+// or writes its source waits for the next list: that list makes it before
+// anything else, or leaves it out when it first writes the destination over
+// whole itself. A list run on its own, a map of either texture, or the
+// settle asked for make it at once; a reset lets it go.
+TEST_F(Executor, ACopyNothingAfterItUsesWaitsForTheNextList) {
+    CopyTextures t;
+    auto copies = [&](bool asFrame) {
+        device->clearLog();
+        render->executeList(list->tags.data(), static_cast<u32>(list->tags.size()), asFrame);
+        return count(Call::CopySubresourceRegion);
+    };
+    auto drawInto = [&](nDraw::Texture* target) {
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = target->getRenderTargetView(0);
+        q->targetWord = 1;
+        nDraw::DrawRecord* d = list->draw(3);
+        d->renderState = q;
+        return d;
+    };
+    const u64 unseen = render->getUnseenCopies();
+    nDraw::CopyRecord* colour = copyRecord(t.plain, t.dest, 0);
+    nDraw::CopyRecord* depth = copyRecord(t.depth, t.depthDest, 4);
+
+    // Waits; the next frame's same copy waits in turn and the first is left
+    // out; a list reading the destination makes the second first.
+    list->add(colour);
+    EXPECT_EQ(copies(true), 0u);
+    EXPECT_EQ(copies(true), 0u);
+    EXPECT_EQ(render->getUnseenCopies(), unseen + 1);
+    list->tags.clear();
+    list->add(drawReading(t.dest));
+    EXPECT_EQ(copies(false), 1u);
+    const std::vector<CallRecord>& log = device->callLog();
+    size_t copyAt = log.size(), drawAt = log.size();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].call == Call::CopySubresourceRegion && copyAt == log.size()) copyAt = i;
+        if (log[i].call == Call::Draw && drawAt == log.size()) drawAt = i;
+    }
+    EXPECT_LT(copyAt, drawAt);
+
+    // Made where it stands: its destination read after it, or its source
+    // drawn into after it.
+    list->tags.clear();
+    list->add(colour);
+    list->add(drawReading(t.dest));
+    EXPECT_EQ(copies(true), 1u);
+    list->tags.clear();
+    list->add(colour);
+    list->add(drawInto(t.plain));
+    EXPECT_EQ(copies(true), 1u);
+    EXPECT_EQ(copies(false), 1u);  // the same list again, with nothing waiting
+
+    // Depth waits too; the settle makes it, and so does a map of the source.
+    list->tags.clear();
+    list->add(depth);
+    EXPECT_EQ(copies(true), 0u);
+    device->clearLog();
+    render->settleDeferredCopies();
+    EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
+    list->tags.clear();
+    list->add(colour);
+    EXPECT_EQ(copies(true), 0u);
+    device->clearLog();
+    t.plain->map(0, nDraw::Buffer::MAP_READ_WRITE, nullptr);
+    t.plain->unmap(0);
+    EXPECT_GE(count(Call::CopySubresourceRegion), 1u);
+    render->settleDeferredCopies();
+
+    // A reset lets what waits go.
+    EXPECT_EQ(copies(true), 0u);
+    render->dropDeferredCopies();
+    list->tags.clear();
+    list->add(drawReading(t.dest));
+    EXPECT_EQ(copies(false), 0u);
+}
+
 TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
     CopyTextures t;
     nDraw::Texture* multi = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0x200, nullptr, nullptr);
