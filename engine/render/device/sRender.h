@@ -584,8 +584,20 @@ private:
     void renderThread();
     void walk(ExecState& state);
     void findUnseenCopies(ExecState& state);
+    // A copy waiting for the next list (see settleDeferredCopies).
+    struct DeferredCopy {
+        platform::gpu::Texture* dest;
+        u32 destSubresource;
+        platform::gpu::Texture* source;
+        u32 sourceSubresource;
+    };
     void keepCopy(platform::gpu::Texture* dest, u32 destSubresource, platform::gpu::Texture* source,
                   u32 sourceSubresource);
+    // Takes the waiting copies out: all of them, or those that read or write
+    // the device texture given.
+    std::vector<DeferredCopy> takeDeferredCopies(const platform::gpu::Texture* touching);
+    // Makes the copy (when asked) and lets its textures go.
+    void endDeferredCopy(DeferredCopy& copy, bool make);
     // Commands of walk.
     void executeClear(ExecState& state, const nDraw::ClearRecord* record);
     void executeCopy(ExecState& state, const nDraw::CopyRecord* record, const nDraw::CommandTag** next,
@@ -678,12 +690,6 @@ private:
     std::atomic<u64> mUnseenCopies{0};
     // The copies waiting for the next list, in the order made; their
     // textures referenced until then.
-    struct DeferredCopy {
-        platform::gpu::Texture* dest;
-        u32 destSubresource;
-        platform::gpu::Texture* source;
-        u32 sourceSubresource;
-    };
     std::mutex mDeferredMutex;
     std::vector<DeferredCopy> mDeferredCopies;
 

@@ -163,12 +163,18 @@ enum CopyFate : u8 { kCopyMade = 0, kCopyUnseen = 1, kCopyLater = 2 };
 
 using NextUses = std::unordered_map<DeviceKey, u8>;
 
-void markRead(NextUses& next, const nDraw::Texture* t) {
-    // A texture over another's levels reads that one too.
+// The device textures a texture stands for: its own, and those of the
+// texture whose levels it is over.
+template <class F>
+void eachDeviceTexture(const nDraw::Texture* t, F f) {
     for (u32 hops = 0; t && hops < 4; t = t->getSource(), ++hops) {
-        if (t->getHandle()) next[t->getHandle()] = kRead;
-        if (t->getDepthStencil()) next[t->getDepthStencil()] = kRead;
+        if (t->getHandle()) f(DeviceKey(t->getHandle()));
+        if (t->getDepthStencil()) f(DeviceKey(t->getDepthStencil()));
     }
+}
+
+void markRead(NextUses& next, const nDraw::Texture* t) {
+    eachDeviceTexture(t, [&](DeviceKey k) { next[k] = kRead; });
 }
 
 void markTargetsRead(NextUses& next, const RenderStateBlock* b) {
@@ -185,10 +191,7 @@ void markTargetsRead(NextUses& next, const RenderStateBlock* b) {
 using Written = std::unordered_set<DeviceKey>;
 
 void markWritten(Written& written, const nDraw::Texture* t) {
-    for (u32 hops = 0; t && hops < 4; t = t->getSource(), ++hops) {
-        if (t->getHandle()) written.insert(t->getHandle());
-        if (t->getDepthStencil()) written.insert(t->getDepthStencil());
-    }
+    eachDeviceTexture(t, [&](DeviceKey k) { written.insert(k); });
 }
 
 // The colour targets a draw binds, and its depth target when its depth or
@@ -349,22 +352,11 @@ void sRender::findUnseenCopies(ExecState& s) {
     // The copies kept from the list before: one whose destination this list
     // first writes over whole is left out, the others are made now, before
     // anything of this list changes their sources.
-    std::vector<DeferredCopy> kept;
-    {
-        std::lock_guard<std::mutex> lock(mDeferredMutex);
-        kept.swap(mDeferredCopies);
-    }
-    for (DeferredCopy& k : kept) {
+    for (DeferredCopy& k : takeDeferredCopies(nullptr)) {
         const auto found = next.find(DeviceKey(k.dest));
-        if (found != next.end() && found->second == kWrittenWhole) {
-            mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            Locked l;
-            s.context->copySubresourceRegion(k.dest, k.destSubresource, 0, 0, 0, k.source, k.sourceSubresource,
-                                             nullptr);
-        }
-        k.dest->release();
-        k.source->release();
+        const bool over = found != next.end() && found->second == kWrittenWhole;
+        if (over) mUnseenCopies.fetch_add(1, std::memory_order_relaxed);
+        endDeferredCopy(k, !over);
     }
 }
 
@@ -376,47 +368,41 @@ void sRender::keepCopy(platform::gpu::Texture* dest, u32 destSubresource, platfo
     mDeferredCopies.push_back(DeferredCopy{dest, destSubresource, source, sourceSubresource});
 }
 
+std::vector<sRender::DeferredCopy> sRender::takeDeferredCopies(const platform::gpu::Texture* touching) {
+    std::vector<DeferredCopy> taken;
+    std::lock_guard<std::mutex> lock(mDeferredMutex);
+    if (!touching) {
+        taken.swap(mDeferredCopies);
+        return taken;
+    }
+    // A copy of one list never reads what another of its list writes: those
+    // of the texture go alone, in their order.
+    auto keep = mDeferredCopies.begin();
+    for (DeferredCopy& k : mDeferredCopies) {
+        if (k.dest == touching || k.source == touching)
+            taken.push_back(k);
+        else
+            *keep++ = k;
+    }
+    mDeferredCopies.erase(keep, mDeferredCopies.end());
+    return taken;
+}
+
+void sRender::endDeferredCopy(DeferredCopy& k, bool make) {
+    if (make && mpContext) {
+        Locked l;
+        mpContext->copySubresourceRegion(k.dest, k.destSubresource, 0, 0, 0, k.source, k.sourceSubresource, nullptr);
+    }
+    k.dest->release();
+    k.source->release();
+}
+
 void sRender::settleDeferredCopies(const platform::gpu::Texture* touching) {
-    std::vector<DeferredCopy> kept;
-    {
-        std::lock_guard<std::mutex> lock(mDeferredMutex);
-        if (!touching) {
-            kept.swap(mDeferredCopies);
-        } else {
-            // A copy of one list never reads what another of its list
-            // writes: those of the texture go alone, in their order.
-            auto keep = mDeferredCopies.begin();
-            for (DeferredCopy& k : mDeferredCopies) {
-                if (k.dest == touching || k.source == touching)
-                    kept.push_back(k);
-                else
-                    *keep++ = k;
-            }
-            mDeferredCopies.erase(keep, mDeferredCopies.end());
-        }
-    }
-    for (DeferredCopy& k : kept) {
-        {
-            ImmediateContextGuard lock;
-            if (gpu::Context* context = lock.lock())
-                context->copySubresourceRegion(k.dest, k.destSubresource, 0, 0, 0, k.source, k.sourceSubresource,
-                                               nullptr);
-        }
-        k.dest->release();
-        k.source->release();
-    }
+    for (DeferredCopy& k : takeDeferredCopies(touching)) endDeferredCopy(k, true);
 }
 
 void sRender::dropDeferredCopies() {
-    std::vector<DeferredCopy> kept;
-    {
-        std::lock_guard<std::mutex> lock(mDeferredMutex);
-        kept.swap(mDeferredCopies);
-    }
-    for (DeferredCopy& k : kept) {
-        k.dest->release();
-        k.source->release();
-    }
+    for (DeferredCopy& k : takeDeferredCopies(nullptr)) endDeferredCopy(k, false);
 }
 
 namespace {
