@@ -128,7 +128,12 @@ protected:
     }
 
     // Level 0 of a device texture read back through a staging copy.
-    Image readBack(Texture* texture) { return readBackTexture(device, render->getDeviceContext(), texture); }
+    // What a texture holds once the copies a frame's list kept for the next
+    // are made, as a map of the texture would see it.
+    Image readBack(Texture* texture) {
+        render->settleDeferredCopies();
+        return readBackTexture(device, render->getDeviceContext(), texture);
+    }
 
     // Display `index`'s back buffer as the last present left it.
     Image backBuffer(u32 index = 0) {

@@ -16,6 +16,12 @@ namespace platform::gpu::null {
 
 namespace {
 
+uint32_t idOf(const Resource* r) {
+    if (!r) return 0;
+    return r->kind() == ResourceKind::Buffer ? static_cast<const BufferImpl*>(r)->mId
+                                             : static_cast<const TextureImpl*>(r)->mId;
+}
+
 bool validStage(ShaderStage stage) { return static_cast<uint32_t>(stage) < kShaderStageCount; }
 
 // The opening of a call that binds count slots from first of a stage:
@@ -327,6 +333,8 @@ void ContextImpl::setShaderViews(ShaderStage stage, uint32_t first, uint32_t cou
     if (!stageSlots(scope, stage, first, count, views, kShaderViewSlots)) return;
     for (uint32_t i = 0; i < count; ++i)
         if (!mDevice->check(scope, static_cast<const ShaderViewImpl*>(views[i]), true)) return;
+    // The texture the first view reads (0 for none).
+    if (count && views[0]) scope.arg(3, idOf(views[0]->texture()));
     StageBindings& bindings = mStages[static_cast<uint32_t>(stage)];
     for (uint32_t i = 0; i < count; ++i) {
         ShaderViewImpl* v = static_cast<ShaderViewImpl*>(views[i]);
@@ -601,12 +609,6 @@ namespace {
 bool mapped(const Resource* r) {
     if (r->kind() == ResourceKind::Buffer) return static_cast<const BufferImpl*>(r)->mMapped;
     return static_cast<const TextureImpl*>(r)->mMappedCount != 0;
-}
-
-uint32_t idOf(const Resource* r) {
-    if (!r) return 0;
-    return r->kind() == ResourceKind::Buffer ? static_cast<const BufferImpl*>(r)->mId
-                                             : static_cast<const TextureImpl*>(r)->mId;
 }
 
 const Base* baseOf(const Resource* r) {

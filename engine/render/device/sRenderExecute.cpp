@@ -20,6 +20,52 @@
 using namespace nDraw;
 namespace gpu = platform::gpu;
 
+namespace {
+
+// ---- Reads of a copy taken from its source ----
+//
+// After a whole copy of a colour target, until its source or its
+// destination is bound as a target or another copy writes one of them, the
+// destination holds what the source holds: a draw reading the destination
+// reads the source in its place. The copy is then needed only where the
+// destination is read as it is (see findUnseenCopies), so the frame's list
+// can leave it out or keep it for the next list. The executor and its look
+// over the list make the same calls in the same order, so both forward the
+// same reads.
+class CopyForwards {
+public:
+    // The texture read for `t`.
+    const nDraw::Texture* read(const nDraw::Texture* t) const {
+        for (u32 i = 0; i < mCount; ++i)
+            if (mForwards[i].dest == t) return mForwards[i].source;
+        return t;
+    }
+    // What a copy into a target copies from: the source of its texture's
+    // forward, unless that is the target itself.
+    const nDraw::Texture* readInto(const CopyRecord* c) const;
+    // Before a draw or a clear: the forwards its targets touch end. True
+    // when one did.
+    bool bind(const RenderStateBlock* b);
+    // After a copy, made or not: the forwards of what it writes end, and a
+    // whole copy of a colour target starts its own. True when they changed.
+    bool copy(const CopyRecord* c);
+
+private:
+    struct Forward {
+        const nDraw::Texture* dest;
+        const nDraw::Texture* source;
+    };
+    bool end(const nDraw::Texture* t);
+
+    static constexpr u32 kMost = 16;
+    Forward mForwards[kMost] = {};
+    u32 mCount = 0;
+    // The block last bound, while no forward began after it.
+    const RenderStateBlock* mBound = nullptr;
+};
+
+}  // namespace
+
 struct sRender::ExecState {
     struct Level {
         const char* name;
@@ -61,6 +107,7 @@ struct sRender::ExecState {
     // findUnseenCopies), and the next copy's place.
     std::vector<u8> copyFates;
     u32 copyIndex = 0;
+    CopyForwards forwards;
 };
 
 namespace {
@@ -211,7 +258,8 @@ void markTargetsWritten(Written& written, const RenderStateBlock* b, const Outpu
 }
 
 // Every texture the record binds, whether or not its stage has a program.
-void markTexturesRead(NextUses& next, const ResourceBindingRecord* r) {
+template <class F>
+void eachTextureBound(const ResourceBindingRecord* r, F f) {
     if (!r || !r->combination || !r->combination->bindingWords) return;
     const ShaderCombination& c = *r->combination;
     const uintptr_t* values = r->values();
@@ -221,11 +269,42 @@ void markTexturesRead(NextUses& next, const ResourceBindingRecord* r) {
         const u32 words = d & 0xFF, samplers = (d >> 8) & 0xFF, textures = (d >> 16) & 0xFF;
         for (u32 k = samplers; k < samplers + textures && k < words; ++k) {
             const u32 item = bindingItem(c.bindingWords[word + k]);
-            if (item < c.itemCount && values[item])
-                markRead(next, reinterpret_cast<const nDraw::Texture*>(values[item]));
+            if (item < c.itemCount && values[item]) f(reinterpret_cast<const nDraw::Texture*>(values[item]));
         }
         word += words;
     }
+}
+
+// A read of one record that goes to a copy's source (see CopyForwards).
+struct ForwardedRead {
+    size_t record;
+    const nDraw::Texture* dest;
+    const nDraw::Texture* source;
+};
+
+// The forwarded reads of one record at a time, from the last record back.
+class ForwardedReads {
+public:
+    explicit ForwardedReads(const std::vector<ForwardedRead>& reads) : mReads(reads), mCursor(reads.size()) {}
+    // Moves to record `i` (records are visited from the last back).
+    void at(size_t i) {
+        mEnd = mCursor;
+        while (mCursor > 0 && mReads[mCursor - 1].record >= i) --mCursor;
+        mBegin = mCursor;
+    }
+    const nDraw::Texture* read(const nDraw::Texture* t) const {
+        for (size_t k = mBegin; k < mEnd; ++k)
+            if (mReads[k].dest == t) return mReads[k].source;
+        return t;
+    }
+
+private:
+    const std::vector<ForwardedRead>& mReads;
+    size_t mCursor, mBegin = 0, mEnd = 0;
+};
+
+void markTexturesRead(NextUses& next, const ResourceBindingRecord* r, const ForwardedReads& forwarded) {
+    eachTextureBound(r, [&](const nDraw::Texture* t) { markRead(next, forwarded.read(t)); });
 }
 
 // The copy's source texture, or null.
@@ -256,12 +335,86 @@ bool writesWhole(const CopyRecord* c) {
         c->rect[3] == static_cast<s32>(d->getHeight());
 }
 
+// Whether two textures share a device texture.
+bool overlap(const nDraw::Texture* a, const nDraw::Texture* b) {
+    bool shared = false;
+    eachDeviceTexture(a, [&](DeviceKey k) {
+        eachDeviceTexture(b, [&](DeviceKey l) { shared = shared || k == l; });
+    });
+    return shared;
+}
+
+// Whether a draw sampling the copy's source sees what it would sampling
+// its destination after it: a whole single-level copy between textures of
+// one description, read through shader views alike.
+bool forwardable(const CopyRecord* c) {
+    if (!c->quad || !c->dest || c->sourceSlot >= 4 || !writesWhole(c)) return false;
+    const nDraw::Texture* source = copySource(c);
+    const nDraw::Texture* dest = c->dest;
+    if (source->getKind() != dest->getKind() || source->getLevelCount() != 1 || source->getArrayCount() != 1 ||
+        source->getDepth() > 1 || source->isSRGB() != dest->isSRGB())
+        return false;
+    gpu::ShaderView* from = source->getShaderView();
+    gpu::ShaderView* into = dest->getShaderView();
+    if (!from || !into || from->texture() != source->getHandle() || into->texture() != dest->getHandle()) return false;
+    gpu::ViewDesc a, b;
+    from->getDesc(&a);
+    into->getDesc(&b);
+    return a.format == b.format && a.dimension == b.dimension && a.firstMip == b.firstMip &&
+        a.mipCount == b.mipCount && a.firstSlice == b.firstSlice && a.sliceCount == b.sliceCount;
+}
+
+bool CopyForwards::end(const nDraw::Texture* t) {
+    if (!t) return false;
+    u32 kept = 0;
+    for (u32 i = 0; i < mCount; ++i)
+        if (!overlap(mForwards[i].dest, t) && !overlap(mForwards[i].source, t)) mForwards[kept++] = mForwards[i];
+    const bool ended = kept != mCount;
+    mCount = kept;
+    return ended;
+}
+
+const nDraw::Texture* CopyForwards::readInto(const CopyRecord* c) const {
+    const nDraw::Texture* from = read(c->dest);
+    const RenderStateBlock* q = c->quad ? c->quad->renderState : nullptr;
+    const RenderTargetView* into = q ? q->colour[0] : nullptr;
+    return into && overlap(from, into->getTexture()) ? c->dest : from;
+}
+
+bool CopyForwards::bind(const RenderStateBlock* b) {
+    if (!b || mCount == 0 || b == mBound) return false;
+    mBound = b;
+    u32 count = b->targetWord & TARGET_COUNT_MASK;
+    if (count > 4) count = 4;
+    bool ended = false;
+    for (u32 i = 0; i < count; ++i)
+        if (b->colour[i]) ended |= end(b->colour[i]->getTexture());
+    if (b->depth) ended |= end(b->depth->getTexture());
+    return ended;
+}
+
+bool CopyForwards::copy(const CopyRecord* c) {
+    if (!c->quad || !c->dest) return false;
+    if (c->sourceSlot == kCopyIntoTarget) {
+        const RenderStateBlock* q = c->quad->renderState;
+        return q && q->colour[0] && end(q->colour[0]->getTexture());
+    }
+    bool changed = end(c->dest);
+    if (forwardable(c) && mCount < kMost) {
+        mForwards[mCount++] = Forward{c->dest, copySource(c)};
+        mBound = nullptr;
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 // Flags the list's copies nothing sees, in the order walk() runs them: the
 // records in walk's order (sections as deep as its stack, a copy repeated
-// right after itself run once), then from the last back to the first, what
-// each device texture is used for next.
+// right after itself run once); from the first on, the reads walk takes
+// from copies' sources (CopyForwards, called as walk calls it); then from
+// the last back to the first, what each device texture is used for next.
 void sRender::findUnseenCopies(ExecState& s) {
     s.copyFates.clear();
     s.copyIndex = 0;
@@ -293,18 +446,47 @@ void sRender::findUnseenCopies(ExecState& s) {
         if (kind == CMD_COPY && copy->quad && copy->dest && repeatedNext(copy, level.next, level.end)) ++level.next;
     }
 
+    std::vector<ForwardedRead> forwardedReads;
+    CopyForwards forwards;
+    auto forwardReads = [&](size_t i, const ResourceBindingRecord* r) {
+        eachTextureBound(r, [&](const nDraw::Texture* t) {
+            const nDraw::Texture* f = forwards.read(t);
+            if (f != t) forwardedReads.push_back(ForwardedRead{i, t, f});
+        });
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const u32 kind = commandKind(*static_cast<const u32*>(records[i]));
+        if (kind == CMD_CLEAR) {
+            const auto* c = static_cast<const ClearRecord*>(records[i]);
+            if (!c->quad) continue;
+            forwards.bind(c->quad->renderState);
+            forwardReads(i, c->quad->resources);
+        } else if (kind == CMD_COPY) {
+            const auto* c = static_cast<const CopyRecord*>(records[i]);
+            if (c->sourceSlot == kCopyIntoTarget && c->dest && forwards.readInto(c) != c->dest)
+                forwardedReads.push_back(ForwardedRead{i, c->dest, forwards.readInto(c)});
+            forwards.copy(c);
+        } else {
+            const auto* d = static_cast<const DrawBlocks*>(records[i]);
+            forwards.bind(d->renderState);
+            forwardReads(i, d->resources);
+        }
+    }
+    ForwardedReads forwarded(forwardedReads);
+
     NextUses next;
     next.reserve(256);
     Written written;
     written.reserve(256);
     std::vector<u8> unseen;
     for (size_t i = records.size(); i-- > 0;) {
+        forwarded.at(i);
         const u32 kind = commandKind(*static_cast<const u32*>(records[i]));
         if (kind == CMD_CLEAR) {
             const auto* c = static_cast<const ClearRecord*>(records[i]);
             if (c->quad) {
                 markTargetsRead(next, c->quad->renderState);
-                markTexturesRead(next, c->quad->resources);
+                markTexturesRead(next, c->quad->resources, forwarded);
                 markTargetsWritten(written, c->quad->renderState, nullptr);
             }
             continue;
@@ -312,7 +494,7 @@ void sRender::findUnseenCopies(ExecState& s) {
         if (kind != CMD_COPY) {
             const auto* d = static_cast<const DrawBlocks*>(records[i]);
             markTargetsRead(next, d->renderState);
-            markTexturesRead(next, d->resources);
+            markTexturesRead(next, d->resources, forwarded);
             markTargetsWritten(written, d->renderState, d->outputMerger);
             continue;
         }
@@ -321,7 +503,7 @@ void sRender::findUnseenCopies(ExecState& s) {
         if (c->sourceSlot == kCopyIntoTarget || !c->dest || !c->dest->getHandle()) {
             // Into a target: its destination texture is the source.
             unseen.push_back(kCopyMade);
-            if (c->dest) markRead(next, c->dest);
+            if (c->dest) markRead(next, forwarded.read(c->dest));
             markTargetsRead(next, q);
             markTargetsWritten(written, q, nullptr);
             continue;
@@ -640,7 +822,7 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
                 } else if (k < samplers + textures) {
                     // A null texture unbinds the unit: a shader reading it
                     // sees no texture, not the one an earlier draw left there.
-                    const auto* texture = reinterpret_cast<const nDraw::Texture*>(value);
+                    const auto* texture = s.forwards.read(reinterpret_cast<const nDraw::Texture*>(value));
                     if (texture == s.textures[stage][point]) continue;
                     s.textures[stage][point] = texture;
                     gpu::ShaderView* view = texture ? texture->getShaderView() : nullptr;
@@ -666,6 +848,7 @@ void sRender::executeClear(ExecState& s, const ClearRecord* c) {
     const DrawRecord* quad = c->quad;
     const RenderStateBlock* q = quad ? quad->renderState : nullptr;
     if (!q) return;
+    if (s.forwards.bind(q)) s.resources = nullptr;
     const s32* rect = (q->targetWord & TARGET_HALF_RESOLUTION) ? q->halfViewport : q->viewport[0];
     if (rect[0] == 0 && rect[1] == 0 && rect[2] == static_cast<s32>(q->targetWidth) &&
         rect[3] == static_cast<s32>(q->targetHeight)) {
@@ -708,7 +891,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
         const RenderTargetView* view = s.colour[0];
         gpu::TargetView* target = view ? view->getHandle() : nullptr;
         gpu::Texture* into = target ? target->texture() : nullptr;
-        gpu::Texture* source = c->dest->getHandle();
+        gpu::Texture* source = s.forwards.readInto(c)->getHandle();
         if (!into || !source) return;
         const gpu::Box box = copyBox(c);
         Locked l;
@@ -761,6 +944,7 @@ void sRender::walk(ExecState& s) {
         pending = nullptr;
     };
     auto applyDraw = [&](const auto* d) {
+        if (s.forwards.bind(d->renderState)) s.resources = nullptr;
         applyRenderStateBlock(s, d->renderState);
         applyOutputMergerBlock(s, d->outputMerger);
         applyVertexBindingBlock(s, d->vertices);
@@ -828,7 +1012,12 @@ void sRender::walk(ExecState& s) {
                 break;
             }
             case CMD_CLEAR: executeClear(s, static_cast<const ClearRecord*>(record)); break;
-            case CMD_COPY: executeCopy(s, static_cast<const CopyRecord*>(record), &level.next, level.end); break;
+            case CMD_COPY: {
+                const auto* c = static_cast<const CopyRecord*>(record);
+                executeCopy(s, c, &level.next, level.end);
+                if (s.forwards.copy(c)) s.resources = nullptr;
+                break;
+            }
             case CMD_SECTION: {
                 const auto* sec = static_cast<const SectionRecord*>(record);
                 if (s.depthLevel >= kExecStackDepth) {

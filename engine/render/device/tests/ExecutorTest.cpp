@@ -80,8 +80,9 @@ protected:
         return c;
     }
 
-    // A draw whose pixel stage reads `texture` at unit 0.
-    nDraw::DrawRecord* drawReading(nDraw::Texture* texture) {
+    // A draw whose pixel stage reads `texture` at unit 0, into `target`
+    // when one is given.
+    nDraw::DrawRecord* drawReading(nDraw::Texture* texture, nDraw::Texture* target = nullptr) {
         if (!readingShaders[0]) {
             const std::vector<uint8_t> vsBlob = vertexBlob({}), psBlob = pixelBlob();
             EXPECT_EQ(device->createShader(ShaderStage::Vertex, vsBlob.data(), vsBlob.size(), readingShaders[0].out()),
@@ -98,7 +99,20 @@ protected:
         c->itemCount = 1;
         nDraw::DrawRecord* d = list->draw(3);
         d->resources = list->newResources(c.get(), {reinterpret_cast<uintptr_t>(texture)});
+        if (target) d->renderState = into(target);
         combinations.push_back(std::move(c));
+        return d;
+    }
+    // A render state drawing into `target`.
+    nDraw::RenderStateBlock* into(nDraw::Texture* target) {
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = target->getRenderTargetView(0);
+        q->targetWord = 1;
+        return q;
+    }
+    nDraw::DrawRecord* drawInto(nDraw::Texture* target) {
+        nDraw::DrawRecord* d = list->draw(3);
+        d->renderState = into(target);
         return d;
     }
 
@@ -224,14 +238,6 @@ TEST_F(Executor, ACopyNothingAfterItUsesWaitsForTheNextList) {
         render->executeList(list->tags.data(), static_cast<u32>(list->tags.size()), asFrame);
         return count(Call::CopySubresourceRegion);
     };
-    auto drawInto = [&](nDraw::Texture* target) {
-        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
-        q->colour[0] = target->getRenderTargetView(0);
-        q->targetWord = 1;
-        nDraw::DrawRecord* d = list->draw(3);
-        d->renderState = q;
-        return d;
-    };
     const u64 unseen = render->getUnseenCopies();
     nDraw::CopyRecord* colour = copyRecord(t.plain, t.dest, 0);
     nDraw::CopyRecord* depth = copyRecord(t.depth, t.depthDest, 4);
@@ -253,11 +259,11 @@ TEST_F(Executor, ACopyNothingAfterItUsesWaitsForTheNextList) {
     }
     EXPECT_LT(copyAt, drawAt);
 
-    // Made where it stands: its destination read after it, or its source
-    // drawn into after it.
+    // Made where it stands: its destination read after it (while its source
+    // is drawn into), or its source drawn into after it.
     list->tags.clear();
     list->add(colour);
-    list->add(drawReading(t.dest));
+    list->add(drawReading(t.dest, t.plain));
     EXPECT_EQ(copies(true), 1u);
     list->tags.clear();
     list->add(colour);
@@ -298,11 +304,12 @@ TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
 
-    // Not right after it, the same copy runs again (a draw reading the
-    // destination between; without one the first would be left out, below).
+    // Not right after it, the same copy runs again (a draw into its source
+    // reading the destination between; without one the first would be left
+    // out, below).
     list->tags.clear();
     list->add(a);
-    list->add(drawReading(t.dest));
+    list->add(drawReading(t.dest, t.plain));
     list->add(a);
     run();
     EXPECT_EQ(count(Call::CopySubresourceRegion), 2u);
@@ -349,17 +356,19 @@ TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
     };
     const Case cases[] = {
         {"a draw reading nothing between", {wholeCopy, list->draw(3), fromOther}, 1},
-        {"the destination read between", {wholeCopy, drawReading(dest), fromOther}, 2},
+        {"the destination read between", {wholeCopy, drawReading(dest, t.plain), fromOther}, 2},
+        {"its source read in its place between", {wholeCopy, drawReading(dest), fromOther}, 1},
         {"read only after the second", {wholeCopy, fromOther, drawReading(dest)}, 1},
         {"the last copy of the list", {list->draw(3), wholeCopy}, 1},
         {"a part written over", {wholeCopy, partCopy}, 2},
         {"a part, then the whole", {partCopy, list->draw(3), wholeCopy}, 1},
         {"from a smaller source", {wholeCopy, smallCopy}, 2},
-        {"copied from into a target", {wholeCopy, readBack, fromOther}, 3},
+        {"copied from into a target", {wholeCopy, drawInto(t.plain), readBack, fromOther}, 3},
+        {"its source copied into a target in its place", {wholeCopy, readBack, fromOther}, 2},
         {"in a section, then again after it", {&section, list->draw(3), fromOther}, 1},
         {"depth twice", {depthCopy, list->draw(3), depthCopy}, 1},
         {"three times over", {wholeCopy, list->draw(3), fromOther, list->draw(3), wholeCopy}, 1},
-        {"after one that runs nothing", {nothing, nothing, wholeCopy, drawReading(dest), fromOther}, 2},
+        {"after one that runs nothing", {nothing, nothing, wholeCopy, drawReading(dest, t.plain), fromOther}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,6 +386,89 @@ TEST_F(Executor, ACopyNothingReadsBeforeACopyOverItWholeIsLeftOut) {
     }
     other->release();
     small->release();
+}
+
+TEST_F(Executor, AWholeCopysDestinationIsReadFromItsSourceUntilEitherIsWritten) {
+    CopyTextures t;
+    nDraw::Texture* other = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* target = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* dest = t.dest;
+    nDraw::CopyRecord* colour = copyRecord(t.plain, dest, 0);
+    nDraw::CopyRecord* fromOther = copyRecord(other, dest, 0);
+    nDraw::CopyRecord* part = copyRecord(t.plain, dest, 0, {0, 0, 32, 32});
+    nDraw::CopyRecord* depth = copyRecord(t.depth, t.depthDest, 4);
+    nDraw::CopyRecord* readBack = copyRecord(nullptr, dest, nDraw::kCopyIntoTarget, {0, 0, 64, 64}, target);
+    nDraw::DrawRecord* reading = drawReading(dest, target);
+    nDraw::DrawRecord* readingDepth = drawReading(t.depthDest, target);
+    auto* clear = list->record<nDraw::ClearRecord>();
+    nDraw::DrawRecord* clearQuad = list->draw(4);
+    clearQuad->renderState = into(t.plain);
+    *clear = nDraw::ClearRecord{nDraw::commandHeader(nDraw::CMD_CLEAR), 0x1, 1.0f, 0, {0, 0, 0, 1}, clearQuad};
+    const std::pair<const nDraw::Texture*, char> names[] = {
+        {t.plain, 'P'}, {dest, 'd'}, {other, 'O'}, {t.depthDest, 'z'}, {t.depth, 'Z'}};
+    auto nameOf = [&](u32 id) {
+        for (const auto& [texture, name] : names) {
+            const platform::gpu::Texture* handle = texture->getHandle() ? texture->getHandle()
+                                                                       : texture->getDepthStencil();
+            if (device->objectId(handle) == id) return name;
+        }
+        return '?';
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<const void*> records;
+        const char* reads;  // what unit 0 of the pixel stage is given, in turn
+        size_t copies;      // made by the list, as a frame's
+    };
+    const Case cases[] = {
+        {"read after it", {colour, reading}, "P", 0},
+        {"the source drawn into between", {colour, drawInto(t.plain), reading}, "d", 1},
+        {"read while drawing into the source", {colour, drawReading(dest, t.plain)}, "d", 1},
+        {"the source cleared between", {colour, clear, reading}, "d", 1},
+        {"the destination copied over between", {colour, fromOther, reading}, "O", 0},
+        {"a part copied", {part, reading}, "d", 1},
+        {"depth", {depth, readingDepth}, "z", 1},
+        // The same bindings again once the forward has begun or ended.
+        {"read before and after it", {reading, colour, reading}, "dP", 0},
+        {"read, then the source drawn into", {colour, reading, drawInto(t.plain), reading}, "Pd", 1},
+        {"read, then the source cleared", {colour, reading, clear, reading}, "Pd", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->tags.clear();
+        for (const void* r : c.records) list->tags.push_back(nDraw::CommandTag{0, r});
+        device->clearLog();
+        render->executeList(list->tags.data(), static_cast<u32>(list->tags.size()), true);
+        EXPECT_EQ(device->misuseTotal(), 0u);
+        std::string reads;
+        for (const CallRecord& r : device->callLog())
+            if (r.call == Call::SetShaderViews && r.args[0] == 1 && r.args[1] == 0 && r.args[2] == 1 && r.args[3])
+                reads += nameOf(r.args[3]);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(count(Call::CopySubresourceRegion), c.copies);
+        render->dropDeferredCopies();
+    }
+
+    // A copy into a target takes the source too.
+    list->tags.clear();
+    list->add(colour);
+    list->add(readBack);
+    run();
+    const std::vector<CallRecord> made = logged(Call::CopySubresourceRegion);
+    ASSERT_EQ(made.size(), 2u);  // the read-back, then the settled copy
+    EXPECT_EQ(nameOf(made[0].args[2]), 'P');
+    // But not into that source itself: the copy is made first.
+    list->tags.clear();
+    list->add(colour);
+    list->add(copyRecord(nullptr, dest, nDraw::kCopyIntoTarget, {0, 0, 64, 64}, t.plain));
+    run();
+    const std::vector<CallRecord> back = logged(Call::CopySubresourceRegion);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(nameOf(back[0].args[2]), 'P');
+    EXPECT_EQ(nameOf(back[1].args[2]), 'd');
+    other->release();
+    target->release();
 }
 
 TEST_F(Executor, NewTargetsUnbindTheTexturesFirstAndFewerTargetsRebind) {
