@@ -338,9 +338,7 @@ bool writesWhole(const CopyRecord* c) {
 // Whether two textures share a device texture.
 bool overlap(const nDraw::Texture* a, const nDraw::Texture* b) {
     bool shared = false;
-    eachDeviceTexture(a, [&](DeviceKey k) {
-        eachDeviceTexture(b, [&](DeviceKey l) { shared = shared || k == l; });
-    });
+    eachDeviceTexture(a, [&](DeviceKey k) { eachDeviceTexture(b, [&](DeviceKey l) { shared = shared || k == l; }); });
     return shared;
 }
 
@@ -360,8 +358,8 @@ bool forwardable(const CopyRecord* c) {
     gpu::ViewDesc a, b;
     from->getDesc(&a);
     into->getDesc(&b);
-    return a.format == b.format && a.dimension == b.dimension && a.firstMip == b.firstMip &&
-        a.mipCount == b.mipCount && a.firstSlice == b.firstSlice && a.sliceCount == b.sliceCount;
+    return a.format == b.format && a.dimension == b.dimension && a.firstMip == b.firstMip && a.mipCount == b.mipCount &&
+        a.firstSlice == b.firstSlice && a.sliceCount == b.sliceCount;
 }
 
 bool CopyForwards::end(const nDraw::Texture* t) {

@@ -408,8 +408,8 @@ TEST_F(Executor, AWholeCopysDestinationIsReadFromItsSourceUntilEitherIsWritten) 
         {t.plain, 'P'}, {dest, 'd'}, {other, 'O'}, {t.depthDest, 'z'}, {t.depth, 'Z'}};
     auto nameOf = [&](u32 id) {
         for (const auto& [texture, name] : names) {
-            const platform::gpu::Texture* handle = texture->getHandle() ? texture->getHandle()
-                                                                       : texture->getDepthStencil();
+            const platform::gpu::Texture* handle =
+                texture->getHandle() ? texture->getHandle() : texture->getDepthStencil();
             if (device->objectId(handle) == id) return name;
         }
         return '?';
@@ -419,7 +419,7 @@ TEST_F(Executor, AWholeCopysDestinationIsReadFromItsSourceUntilEitherIsWritten) 
         const char* name;
         std::vector<const void*> records;
         const char* reads;  // what unit 0 of the pixel stage is given, in turn
-        size_t copies;      // made by the list, as a frame's
+        size_t copies;  // made by the list, as a frame's
     };
     const Case cases[] = {
         {"read after it", {colour, reading}, "P", 0},
