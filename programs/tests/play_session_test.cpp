@@ -369,7 +369,7 @@ protected:
         const unsigned long window = windowOf(kWindows[0]);
         return window && x.picture(window, &picture.width, &picture.height, &picture.rgba) &&
             testing_image::isColour(picture, 1000, 350, 132, 159, 200, 255, 3) &&
-            testing_image::isColour(picture, 1000, 560, 132, 159, 200, 255, 3);
+            testing_image::isColour(picture, 1000, 540, 132, 159, 200, 255, 3);
     }
 
     // The last value the left seat's station gives in its log lines
