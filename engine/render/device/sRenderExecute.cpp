@@ -461,8 +461,10 @@ void sRender::findUnseenCopies(ExecState& s) {
             forwardReads(i, c->quad->resources);
         } else if (kind == CMD_COPY) {
             const auto* c = static_cast<const CopyRecord*>(records[i]);
-            if (c->sourceSlot == kCopyIntoTarget && c->dest && forwards.readInto(c) != c->dest)
-                forwardedReads.push_back(ForwardedRead{i, c->dest, forwards.readInto(c)});
+            if (c->sourceSlot == kCopyIntoTarget && c->dest) {
+                const nDraw::Texture* from = forwards.readInto(c);
+                if (from != c->dest) forwardedReads.push_back(ForwardedRead{i, c->dest, from});
+            }
             forwards.copy(c);
         } else {
             const auto* d = static_cast<const DrawBlocks*>(records[i]);
