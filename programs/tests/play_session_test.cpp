@@ -845,7 +845,29 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     announcement = partOf(announcement, kAnnouncement);
     const unsigned long right = windowOf(kWindows[1]);
     ASSERT_NE(right, 0u);
-    ASSERT_TRUE(x.click(right, 640, 360));
+    // A touch begun where an area of a row before the arrival's lies (a
+    // screen's touch-anywhere, a notice's) belongs to that area, and the
+    // player has not arrived: as a player would, the session touches again
+    // while the announcement stays, each time once the window has drawn a
+    // few frames since the touch before (a taken touch has ended the
+    // announcement in the picture by then).
+    constexpr long kFramesAfterTouch = 10;
+    long touchedAt = -1;
+    EXPECT_TRUE(until(
+        [&] {
+            const long frames = x.frames(right);
+            if (frames < 0) return false;
+            if (touchedAt >= 0 && frames < touchedAt + kFramesAfterTouch) return false;
+            testing_image::Image p;
+            if (!x.picture(right, &p.width, &p.height, &p.rgba)) return false;
+            if (touchedAt >= 0 && !samePicture(partOf(p, kAnnouncement), announcement)) return true;
+            if (!x.click(right, 640, 360)) return false;
+            touchedAt = x.frames(right);
+            return false;
+        },
+        kPictureMs, std::chrono::milliseconds(100)))
+        << "the right seat's announcement stayed through every touch\n"
+        << satelliteLog();
     windowShows(kWindows[1], "touched", Look(kIdleLook, [&](const testing_image::Image& p) {
                     return !samePicture(partOf(p, kAnnouncement), announcement);
                 }));
